@@ -1,0 +1,210 @@
+/*
+ * veskfs: file access for host applications through a small C interface.
+ *
+ * Two families of functions:
+ *   veskfs...  directory, file and enumeration handles over system directories;
+ *   veskFS...  a process-wide table of mount names ("app:") and stream stubs.
+ *
+ * Conventions that hold for every function:
+ *   - Every path is NUL-terminated UTF-8. Each '\' is taken as '/'. The caller's
+ *     string is never written.
+ *   - Failure is reported only through the result: NULL for a handle, 0 for a
+ *     bool, a count, a position or a length, -1 for veskfsSeek. There is no error
+ *     code and no message. No function ever crashes on a NULL handle or path.
+ *   - A bool (veskfsBool) is one byte, 0 or 1.
+ *   - Whatever a function hands out is released by its close function; the only
+ *     memory the host releases itself are the names from veskfsGetName and
+ *     veskfsGetFullName, with veskfsFreeName.
+ *
+ * Threads: the library starts none and takes no locks. Distinct handles and
+ * stubs share no state and may be used from different threads; calls on one
+ * handle or stub must not overlap. The mount table is used from one thread at a
+ * time: the host serialises veskFSMountPath, veskFSUnmountPath,
+ * veskFSVeskToSyspath and veskFSCreateStub.
+ *
+ * Open modes (veskfsCreateFile, veskfsCreateFileIndir, veskFSCreateStub):
+ *   mode  stream  makes missing directories
+ *   0     "rb"    no
+ *   1     "wb"    yes
+ *   2     "ab"    yes
+ *   3     "rb+"   no
+ *   4     "wb+"   yes
+ *   5     "ab+"   yes
+ * Other values open nothing and make nothing, except that values of 8 and above
+ * use the entry of their low three bits (and make directories like modes 1, 2,
+ * 4, 5 when that entry exists).
+ */
+#ifndef VESKFS_H
+#define VESKFS_H
+
+#include <stdint.h>
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define VESKFS_CALL __cdecl
+#else
+#define VESKFS_CALL
+#endif
+
+#if defined(VESKFS_BUILDING) && !defined(_WIN32)
+#define VESKFS_API __attribute__((visibility("default")))
+#else
+/* On Windows the DLL's exports are listed in its .def file. */
+#define VESKFS_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One byte, 0 (false) or 1 (true). */
+typedef uint8_t veskfsBool;
+
+/* A directory handle, opened on a system directory. */
+typedef struct veskfsDirHandle veskfsDirHandle;
+/* File and enumeration handles share one record and one close function. */
+typedef struct veskfsHandle veskfsFileHandle;
+typedef struct veskfsHandle veskfsEnumHandle;
+
+/* ---- Directory handles ------------------------------------------------- */
+
+/* Opens a handle on an existing system directory (a trailing ':' is ignored).
+ * NULL for a NULL or empty path, a missing path or a regular file. */
+VESKFS_API veskfsDirHandle* VESKFS_CALL veskfsOpenDir(const char* path);
+/* Closes a directory handle; NULL is ignored. Files and enumerations opened in
+ * it stay usable. */
+VESKFS_API void VESKFS_CALL veskfsCloseDir(veskfsDirHandle* dir);
+/* Sets *exists to whether path (relative to dir) names an existing entry that is
+ * not a directory. Returns 1 when it answered; 0 for a NULL dir, path or exists,
+ * in which case *exists is not written. */
+VESKFS_API veskfsBool VESKFS_CALL veskfsIsFileExist(veskfsDirHandle* dir, const char* path,
+                                                    veskfsBool* exists);
+/* As veskfsIsFileExist, for an existing directory. */
+VESKFS_API veskfsBool VESKFS_CALL veskfsIsDirectoryExist(veskfsDirHandle* dir, const char* path,
+                                                         veskfsBool* exists);
+/* Changing operations. The native file system declines them all: they return 0
+ * and change nothing on disk. */
+VESKFS_API veskfsBool VESKFS_CALL veskfsDeleteDirectory(veskfsDirHandle* dir, const char* path);
+VESKFS_API veskfsBool VESKFS_CALL veskfsDeleteFile(veskfsDirHandle* dir, const char* path);
+VESKFS_API veskfsBool VESKFS_CALL veskfsRenameFile(veskfsDirHandle* dir, const char* from,
+                                                   const char* to);
+VESKFS_API veskfsBool VESKFS_CALL veskfsCopyFile(veskfsDirHandle* dir, const char* from,
+                                                 const char* to, uint32_t flag);
+VESKFS_API veskfsBool VESKFS_CALL veskfsMoveFile(veskfsDirHandle* dir, const char* from,
+                                                 const char* to, uint32_t flag);
+VESKFS_API veskfsBool VESKFS_CALL veskfsBeginTrans(veskfsDirHandle* dir);
+VESKFS_API veskfsBool VESKFS_CALL veskfsCommitTrans(veskfsDirHandle* dir);
+
+/* ---- File handles ------------------------------------------------------ */
+
+/* Opens path, relative to dir, in one of the open modes. NULL for a NULL dir, a
+ * NULL or empty path, or when the file cannot be opened. The handle does not
+ * keep dir open: dir may be closed before or after it. */
+VESKFS_API veskfsFileHandle* VESKFS_CALL veskfsCreateFileIndir(veskfsDirHandle* dir,
+                                                              const char* path, int32_t mode);
+/* Opens a file by full system path. An existing entry splits after its last '/'.
+ * A file that does not exist yet is written as an existing directory, a ':', and
+ * the path inside it: "C:/game/save:slots/1.dat" opens slots/1.dat inside
+ * C:/game/save, making slots in modes 1, 2, 4 and 5. NULL on any failure. */
+VESKFS_API veskfsFileHandle* VESKFS_CALL veskfsCreateFile(const char* path, int32_t mode);
+/* Closes a file or enumeration handle; NULL is ignored. */
+VESKFS_API void VESKFS_CALL veskfsCloseFile(veskfsFileHandle* file);
+/* Reads up to size bytes; returns the count read (0 for a NULL handle or buffer). */
+VESKFS_API uint32_t VESKFS_CALL veskfsRead(veskfsFileHandle* file, void* buffer, uint32_t size);
+/* Writes size bytes; returns the count written (0 for a NULL handle or buffer). */
+VESKFS_API uint32_t VESKFS_CALL veskfsWrite(veskfsFileHandle* file, const void* buffer,
+                                            uint32_t size);
+/* The position from the start of the file; -1 when it cannot be had or does not
+ * fit 31 bits (at or past 2 GiB); 0 for a NULL handle. */
+VESKFS_API int32_t VESKFS_CALL veskfsTell(veskfsFileHandle* file);
+/* origin 0: from the start, 1: from the current position, 2: from the end.
+ * Returns 0 on success, non-zero on failure, -1 for a NULL handle. */
+VESKFS_API int32_t VESKFS_CALL veskfsSeek(veskfsFileHandle* file, int32_t offset, int32_t origin);
+/* 1 once a read has met the end of the file (cleared by a successful seek). */
+VESKFS_API veskfsBool VESKFS_CALL veskfsError(veskfsFileHandle* file);
+/* Declined by native files: returns 0 and leaves the file as it is. */
+VESKFS_API veskfsBool VESKFS_CALL veskfsResize(veskfsFileHandle* file, uint32_t size);
+
+/* ---- Enumeration handles ----------------------------------------------- */
+
+/* Walks the directory at path relative to dir ("" is dir itself, "sub/" a
+ * subdirectory). A path without a trailing '/' lists the entries of its parent
+ * whose names begin with its last component. NULL for a NULL dir or path, or
+ * when the directory does not exist. */
+VESKFS_API veskfsEnumHandle* VESKFS_CALL veskfsCreateEnumIndir(veskfsDirHandle* dir,
+                                                              const char* path);
+/* Walks a directory by system path, split as veskfsCreateFile splits it:
+ * "C:/data/docs/" walks docs. NULL on any failure. */
+VESKFS_API veskfsEnumHandle* VESKFS_CALL veskfsCreateEnum(const char* path);
+/* Steps to the next entry ("." and ".." are skipped); 0 at the end. */
+VESKFS_API veskfsBool VESKFS_CALL veskfsMoveNext(veskfsEnumHandle* h);
+/* Goes back to before the first entry. */
+VESKFS_API void VESKFS_CALL veskfsReset(veskfsEnumHandle* h);
+/* On 1, *name holds a new copy of the current entry's name, released with
+ * veskfsFreeName. 0 (and *name untouched) outside an entry or for NULL. */
+VESKFS_API veskfsBool VESKFS_CALL veskfsGetName(veskfsEnumHandle* h, char** name);
+/* As veskfsGetName, with the enumeration's path in front of the name and a '/'
+ * after a directory's name: a path that veskfsCreateFileIndir and
+ * veskfsCreateEnumIndir accept on the same directory handle. */
+VESKFS_API veskfsBool VESKFS_CALL veskfsGetFullName(veskfsEnumHandle* h, char** fullName);
+/* 1 when the current entry is a directory. */
+VESKFS_API veskfsBool VESKFS_CALL veskfsIsDirectory(veskfsEnumHandle* h);
+/* The same function as veskfsCloseFile. */
+VESKFS_API void VESKFS_CALL veskfsCloseEnum(veskfsEnumHandle* h);
+/* Releases a name from veskfsGetName or veskfsGetFullName; NULL is ignored. */
+VESKFS_API void VESKFS_CALL veskfsFreeName(char* name);
+
+/* ---- Mount table ------------------------------------------------------- */
+
+/* Does nothing; the library needs no initialisation. */
+VESKFS_API void VESKFS_CALL veskFSInitFileSystem(void);
+/* Mounts an existing system directory under name (usually a word and a ':',
+ * "app:"). A name already mounted is left as it is. The host is not told
+ * whether the mount was made. */
+VESKFS_API void VESKFS_CALL veskFSMountPath(const char* name, const char* systemPath);
+/* Removes the mount of exactly this name. Files and stubs opened through it stay
+ * usable. */
+VESKFS_API void VESKFS_CALL veskFSUnmountPath(const char* name);
+/* Translates "name:rest" into the mount's system path, '/', rest. Returns the
+ * full length of the result without terminator, 0 when the path selects no
+ * mount. length 0: only the length is returned. dest NULL with length > 0:
+ * returns 0. Otherwise copies as strncpy does: zero-filled up to length when
+ * shorter, and not terminated when the result is length bytes or longer. */
+VESKFS_API uint32_t VESKFS_CALL veskFSVeskToSyspath(const char* veskPath, char* dest,
+                                                    uint32_t length);
+/* Creates one system directory (not resolved through the mounts). Returns 1 when
+ * it was created, 0 otherwise (exists, parent missing, refused). */
+VESKFS_API int32_t VESKFS_CALL veskFSCreateDirectory(const char* systemPath);
+
+/* ---- Stream stubs ------------------------------------------------------ */
+
+typedef uint32_t(VESKFS_CALL* StubReadFn)(void* file, void* buffer, uint32_t count);
+typedef uint32_t(VESKFS_CALL* StubWriteFn)(void* file, const void* buffer, uint32_t count);
+typedef int32_t(VESKFS_CALL* StubTellFn)(void* file);
+typedef int32_t(VESKFS_CALL* StubSeekFn)(void* file, int32_t offset, int32_t origin);
+typedef int32_t(VESKFS_CALL* StubErrorFn)(void* file);
+
+/* A file opened by vesk path, for components that do their I/O through
+ * callbacks: call each callback with the record's file as first argument.
+ * Results: read/write the byte count; tell the position (-1 on failure); seek 0
+ * on success; error non-zero once a read has met the end of the file. */
+typedef struct StreamStub {
+  StubReadFn read;
+  StubWriteFn write;
+  StubTellFn tell;
+  StubSeekFn seek;
+  StubErrorFn error;
+  void* file;
+} StreamStub;
+
+/* Opens a file by vesk path in one of the open modes; a path without any ':' is
+ * taken inside "app:". NULL when the mount does not exist or the file cannot be
+ * opened. Released with veskFSDeleteStub. */
+VESKFS_API StreamStub* VESKFS_CALL veskFSCreateStub(const char* veskPath, int32_t mode);
+/* Closes the stub's file and frees the record; NULL is ignored. */
+VESKFS_API void VESKFS_CALL veskFSDeleteStub(StreamStub* stub);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VESKFS_H */

@@ -1,0 +1,120 @@
+// Directory handles: veskfsOpenDir, veskfsCloseDir and the per-directory
+// functions, each a thin pass to one backend operation.
+#include <cstdint>
+
+#include "api/frame.h"
+#include "api/handles.h"
+#include "backend/native_file_system.h"
+
+namespace veskfs {
+
+void CloseDirHandle(veskfsDirHandle* dir) {
+  if (dir == nullptr) return;
+  delete dir->backend;
+  delete dir;
+}
+
+DirHandlePtr OpenDirHandle(PathString path) {
+  DirHandlePtr dir(new veskfsDirHandle);
+  dir->path = std::move(path);
+  dir->backend = OpenNativeBackend(dir->path.c_str());
+  if (dir->backend == nullptr) return nullptr;
+  return dir;
+}
+
+namespace {
+
+bool Usable(const veskfsDirHandle* dir) { return dir != nullptr && dir->backend != nullptr; }
+
+// The shape of every per-directory function with one path.
+template <typename Operation>
+veskfsBool WithPath(veskfsDirHandle* dir, const char* path, Operation operation) {
+  if (!Usable(dir) || path == nullptr) return 0;
+  return Guarded<veskfsBool>(0, [&] {
+    const PathString copy = NormalizedCopy(path);
+    return operation(dir->backend, copy.c_str()) ? 1 : 0;
+  });
+}
+
+template <typename Operation>
+veskfsBool WithTwoPaths(veskfsDirHandle* dir, const char* from, const char* to,
+                        Operation operation) {
+  if (!Usable(dir) || from == nullptr || to == nullptr) return 0;
+  return Guarded<veskfsBool>(0, [&] {
+    const PathString fromCopy = NormalizedCopy(from);
+    const PathString toCopy = NormalizedCopy(to);
+    return operation(dir->backend, fromCopy.c_str(), toCopy.c_str()) ? 1 : 0;
+  });
+}
+
+}  // namespace
+}  // namespace veskfs
+
+using namespace veskfs;
+
+extern "C" {
+
+VESKFS_API veskfsDirHandle* VESKFS_CALL veskfsOpenDir(const char* path) {
+  if (!HasText(path)) return nullptr;
+  return Guarded<veskfsDirHandle*>(nullptr,
+                                   [&] { return OpenDirHandle(NormalizedCopy(path)).release(); });
+}
+
+VESKFS_API void VESKFS_CALL veskfsCloseDir(veskfsDirHandle* dir) {
+  GuardedVoid([&] { CloseDirHandle(dir); });
+}
+
+VESKFS_API veskfsBool VESKFS_CALL veskfsIsFileExist(veskfsDirHandle* dir, const char* path,
+                                                    veskfsBool* exists) {
+  return WithPath(dir, path, [&](IFileSystem* fs, const char* p) {
+    return fs->IsFileExist(p, exists);
+  });
+}
+
+VESKFS_API veskfsBool VESKFS_CALL veskfsIsDirectoryExist(veskfsDirHandle* dir, const char* path,
+                                                         veskfsBool* exists) {
+  return WithPath(dir, path, [&](IFileSystem* fs, const char* p) {
+    return fs->IsDirectoryExist(p, exists);
+  });
+}
+
+VESKFS_API veskfsBool VESKFS_CALL veskfsDeleteDirectory(veskfsDirHandle* dir, const char* path) {
+  return WithPath(dir, path, [](IFileSystem* fs, const char* p) { return fs->DeleteDirectory(p); });
+}
+
+VESKFS_API veskfsBool VESKFS_CALL veskfsDeleteFile(veskfsDirHandle* dir, const char* path) {
+  return WithPath(dir, path, [](IFileSystem* fs, const char* p) { return fs->DeleteFile(p); });
+}
+
+VESKFS_API veskfsBool VESKFS_CALL veskfsRenameFile(veskfsDirHandle* dir, const char* from,
+                                                   const char* to) {
+  return WithTwoPaths(dir, from, to, [](IFileSystem* fs, const char* f, const char* t) {
+    return fs->RenameFile(f, t);
+  });
+}
+
+VESKFS_API veskfsBool VESKFS_CALL veskfsCopyFile(veskfsDirHandle* dir, const char* from,
+                                                 const char* to, uint32_t flag) {
+  return WithTwoPaths(dir, from, to, [&](IFileSystem* fs, const char* f, const char* t) {
+    return fs->CopyFile(f, t, flag);
+  });
+}
+
+VESKFS_API veskfsBool VESKFS_CALL veskfsMoveFile(veskfsDirHandle* dir, const char* from,
+                                                 const char* to, uint32_t flag) {
+  return WithTwoPaths(dir, from, to, [&](IFileSystem* fs, const char* f, const char* t) {
+    return fs->MoveFile(f, t, flag);
+  });
+}
+
+VESKFS_API veskfsBool VESKFS_CALL veskfsBeginTrans(veskfsDirHandle* dir) {
+  if (!Usable(dir)) return 0;
+  return Guarded<veskfsBool>(0, [&] { return dir->backend->BeginTrans() ? 1 : 0; });
+}
+
+VESKFS_API veskfsBool VESKFS_CALL veskfsCommitTrans(veskfsDirHandle* dir) {
+  if (!Usable(dir)) return 0;
+  return Guarded<veskfsBool>(0, [&] { return dir->backend->CommitTrans() ? 1 : 0; });
+}
+
+}  // extern "C"

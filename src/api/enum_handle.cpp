@@ -1,0 +1,89 @@
+// Enumeration handles: made like file handles, closed by the same routine.
+#include <memory>
+
+#include "api/frame.h"
+#include "api/handles.h"
+
+namespace veskfs {
+namespace {
+
+IFileEnum* EnumOf(veskfsEnumHandle* handle) {
+  return handle == nullptr ? nullptr : handle->enumerator;
+}
+
+// Until a handle is handed out it owns only its enumerator (and, when it made
+// one, its directory handle, held apart in a DirHandlePtr).
+struct PendingEnum {
+  std::unique_ptr<veskfsHandle> record{new veskfsHandle};
+  std::unique_ptr<IFileEnum> enumerator;
+  veskfsEnumHandle* HandOut() {
+    record->enumerator = enumerator.release();
+    return record.release();
+  }
+};
+
+}  // namespace
+}  // namespace veskfs
+
+using namespace veskfs;
+
+extern "C" {
+
+VESKFS_API veskfsEnumHandle* VESKFS_CALL veskfsCreateEnumIndir(veskfsDirHandle* dir,
+                                                              const char* path) {
+  if (dir == nullptr || dir->backend == nullptr || path == nullptr) return nullptr;
+  return Guarded<veskfsEnumHandle*>(nullptr, [&]() -> veskfsEnumHandle* {
+    PendingEnum pending;
+    pending.record->dir = dir;
+    pending.enumerator.reset(BackendCreateEnum(dir->backend, path));
+    if (!pending.enumerator) return nullptr;
+    return pending.HandOut();
+  });
+}
+
+VESKFS_API veskfsEnumHandle* VESKFS_CALL veskfsCreateEnum(const char* path) {
+  if (path == nullptr) return nullptr;
+  return Guarded<veskfsEnumHandle*>(nullptr, [&]() -> veskfsEnumHandle* {
+    PathString directory, name;
+    if (!SplitPath(path, directory, name)) return nullptr;
+    DirHandlePtr dir = OpenDirHandle(std::move(directory));
+    if (!dir) return nullptr;
+    PendingEnum pending;
+    pending.enumerator.reset(BackendCreateEnum(dir->backend, name.c_str()));
+    if (!pending.enumerator) return nullptr;
+    pending.record->dir = dir.release();
+    pending.record->ownsDir = true;
+    return pending.HandOut();
+  });
+}
+
+VESKFS_API veskfsBool VESKFS_CALL veskfsMoveNext(veskfsEnumHandle* h) {
+  IFileEnum* e = EnumOf(h);
+  return Guarded<veskfsBool>(0, [&] { return e != nullptr && e->MoveNext() ? 1 : 0; });
+}
+
+VESKFS_API void VESKFS_CALL veskfsReset(veskfsEnumHandle* h) {
+  IFileEnum* e = EnumOf(h);
+  GuardedVoid([&] {
+    if (e != nullptr) e->Reset();
+  });
+}
+
+VESKFS_API veskfsBool VESKFS_CALL veskfsGetName(veskfsEnumHandle* h, char** name) {
+  IFileEnum* e = EnumOf(h);
+  return Guarded<veskfsBool>(0, [&] { return e != nullptr && e->GetName(name) ? 1 : 0; });
+}
+
+VESKFS_API veskfsBool VESKFS_CALL veskfsGetFullName(veskfsEnumHandle* h, char** fullName) {
+  IFileEnum* e = EnumOf(h);
+  return Guarded<veskfsBool>(0, [&] { return e != nullptr && e->GetFullName(fullName) ? 1 : 0; });
+}
+
+VESKFS_API veskfsBool VESKFS_CALL veskfsIsDirectory(veskfsEnumHandle* h) {
+  IFileEnum* e = EnumOf(h);
+  return e != nullptr && e->IsDirectory() ? 1 : 0;
+}
+
+VESKFS_API void VESKFS_CALL veskfsFreeName(char* name) { delete[] name; }
+
+}  // extern "C"

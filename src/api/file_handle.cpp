@@ -1,0 +1,103 @@
+// File handles, and the close routine that file and enumeration handles share.
+#include <memory>
+
+#include "api/frame.h"
+#include "api/handles.h"
+
+namespace veskfs {
+namespace {
+
+// Owns a handle record until it is handed out; closes whatever it holds.
+struct HandleCloser {
+  void operator()(veskfsHandle* handle) const;
+};
+using HandlePtr = std::unique_ptr<veskfsHandle, HandleCloser>;
+
+void CloseHandle(veskfsHandle* handle) {
+  if (handle == nullptr) return;
+  // The object always goes before the backend that made it.
+  delete handle->file;
+  delete handle->enumerator;
+  if (handle->ownsDir) CloseDirHandle(handle->dir);
+  delete handle;
+}
+
+void HandleCloser::operator()(veskfsHandle* handle) const { CloseHandle(handle); }
+
+IFile* FileOf(veskfsFileHandle* handle) { return handle == nullptr ? nullptr : handle->file; }
+
+}  // namespace
+}  // namespace veskfs
+
+using namespace veskfs;
+
+extern "C" {
+
+VESKFS_API veskfsFileHandle* VESKFS_CALL veskfsCreateFileIndir(veskfsDirHandle* dir,
+                                                              const char* path, int32_t mode) {
+  if (!HasText(path) || dir == nullptr || dir->backend == nullptr) return nullptr;
+  return Guarded<veskfsFileHandle*>(nullptr, [&]() -> veskfsFileHandle* {
+    HandlePtr handle(new veskfsHandle);
+    handle->dir = dir;
+    handle->file = BackendCreateFile(dir->backend, path, mode);
+    if (handle->file == nullptr) return nullptr;
+    return handle.release();
+  });
+}
+
+VESKFS_API veskfsFileHandle* VESKFS_CALL veskfsCreateFile(const char* path, int32_t mode) {
+  if (!HasText(path)) return nullptr;
+  return Guarded<veskfsFileHandle*>(nullptr, [&]() -> veskfsFileHandle* {
+    PathString directory, name;
+    if (!SplitPath(path, directory, name)) return nullptr;
+    DirHandlePtr dir = OpenDirHandle(std::move(directory));
+    if (!dir) return nullptr;
+    HandlePtr handle(new veskfsHandle);
+    handle->dir = dir.release();
+    handle->ownsDir = true;  // from here the record closes the private directory
+    handle->file = BackendCreateFile(handle->dir->backend, name.c_str(), mode);
+    if (handle->file == nullptr) return nullptr;
+    return handle.release();
+  });
+}
+
+VESKFS_API void VESKFS_CALL veskfsCloseFile(veskfsFileHandle* file) {
+  GuardedVoid([&] { CloseHandle(file); });
+}
+
+// One entry point under two names.
+VESKFS_API void VESKFS_CALL veskfsCloseEnum(veskfsEnumHandle* h)
+    __attribute__((alias("veskfsCloseFile")));
+
+VESKFS_API uint32_t VESKFS_CALL veskfsRead(veskfsFileHandle* file, void* buffer, uint32_t size) {
+  IFile* f = FileOf(file);
+  return f == nullptr ? 0 : f->Read(buffer, size);
+}
+
+VESKFS_API uint32_t VESKFS_CALL veskfsWrite(veskfsFileHandle* file, const void* buffer,
+                                            uint32_t size) {
+  IFile* f = FileOf(file);
+  return f == nullptr ? 0 : f->Write(buffer, size);
+}
+
+VESKFS_API int32_t VESKFS_CALL veskfsTell(veskfsFileHandle* file) {
+  IFile* f = FileOf(file);
+  return f == nullptr ? 0 : f->Tell();
+}
+
+VESKFS_API int32_t VESKFS_CALL veskfsSeek(veskfsFileHandle* file, int32_t offset, int32_t origin) {
+  IFile* f = FileOf(file);
+  return f == nullptr ? -1 : f->Seek(offset, origin);
+}
+
+VESKFS_API veskfsBool VESKFS_CALL veskfsError(veskfsFileHandle* file) {
+  IFile* f = FileOf(file);
+  return f != nullptr && f->Error() != 0 ? 1 : 0;
+}
+
+VESKFS_API veskfsBool VESKFS_CALL veskfsResize(veskfsFileHandle* file, uint32_t size) {
+  IFile* f = FileOf(file);
+  return f != nullptr && f->Resize(size) ? 1 : 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,54 @@
+// The records behind the opaque handles, and the internal steps that the
+// handle functions share.
+#ifndef VESKFS_API_HANDLES_H
+#define VESKFS_API_HANDLES_H
+
+#include <memory>
+
+#include "backend/interfaces.h"
+#include "backend/text.h"
+#include "veskfs.h"
+
+// A directory handle: owns its backend.
+struct veskfsDirHandle {
+  veskfs::IFileSystem* backend = nullptr;
+  veskfs::PathString path;  // as opened, slashes normalised
+};
+
+// File and enumeration handles are one record; exactly one of file and
+// enumerator is set. dir is owned only when the handle made it itself.
+struct veskfsHandle {
+  veskfsDirHandle* dir = nullptr;
+  veskfs::IFile* file = nullptr;
+  veskfs::IFileEnum* enumerator = nullptr;
+  bool ownsDir = false;
+};
+
+namespace veskfs {
+
+// Destroys the backend, then the record; null is ignored.
+void CloseDirHandle(veskfsDirHandle* dir);
+
+struct DirHandleCloser {
+  void operator()(veskfsDirHandle* dir) const { CloseDirHandle(dir); }
+};
+using DirHandlePtr = std::unique_ptr<veskfsDirHandle, DirHandleCloser>;
+
+// A new directory handle on normalised path text, or null unless it names an
+// existing directory.
+DirHandlePtr OpenDirHandle(PathString path);
+
+// Splits a full path into a directory part (ending in the separator chosen) and
+// a name part. An existing entry splits after its last '/', anything else after
+// its last ':'. False, writing neither output, when there is no such separator.
+bool SplitPath(const char* path, PathString& directory, PathString& name);
+
+// The two ways into a backend: each copies and normalises path and calls one
+// operation. BackendCreateFile refuses an empty path; BackendCreateEnum takes it
+// as the backend's own directory.
+IFile* BackendCreateFile(IFileSystem* backend, const char* path, int32_t mode);
+IFileEnum* BackendCreateEnum(IFileSystem* backend, const char* path);
+
+}  // namespace veskfs
+
+#endif  // VESKFS_API_HANDLES_H

@@ -1,0 +1,41 @@
+// SplitPath and the two ways into a backend.
+#include <cstring>
+
+#include "api/handles.h"
+#include "platform/platform.h"
+
+namespace veskfs {
+
+// An existing entry (directory or not) splits after its last '/'; a path that
+// names nothing splits after its last ':', which is how a host writes a file
+// that does not exist yet: an existing directory, ':', the path inside it.
+// One attribute query decides both cases.
+bool SplitPath(const char* path, PathString& directory, PathString& name) {
+  PathString text = NormalizedCopy(path);
+  if (text.empty()) return false;
+  WideString wide;
+  Utf8ToWide(text.c_str(), text.size(), wide);
+  const bool exists = platform::calls().getFileAttributes(wide.c_str()) !=
+                      platform::kInvalidAttributes;
+  const size_t at = text.rfind(exists ? '/' : ':');
+  if (at == PathString::npos) return false;
+  PathString namePart = text.substr(at + 1);
+  text.resize(at + 1);
+  directory.swap(text);
+  name.swap(namePart);
+  return true;
+}
+
+IFile* BackendCreateFile(IFileSystem* backend, const char* path, int32_t mode) {
+  if (path == nullptr || path[0] == '\0' || backend == nullptr) return nullptr;
+  const PathString copy = NormalizedCopy(path);
+  return backend->CreateFile(copy.c_str(), mode);
+}
+
+IFileEnum* BackendCreateEnum(IFileSystem* backend, const char* path) {
+  if (backend == nullptr || path == nullptr) return nullptr;
+  const PathString copy = NormalizedCopy(path);
+  return backend->CreateEnum(copy.c_str());
+}
+
+}  // namespace veskfs

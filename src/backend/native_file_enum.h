@@ -1,0 +1,43 @@
+// NativeFileEnum: walks one directory with the platform's directory search,
+// one entry a step, passing over "." and "..".
+#ifndef VESKFS_BACKEND_NATIVE_FILE_ENUM_H
+#define VESKFS_BACKEND_NATIVE_FILE_ENUM_H
+
+#include "backend/interfaces.h"
+#include "backend/text.h"
+#include "platform/platform.h"
+
+namespace veskfs {
+
+class NativeFileEnum final : public IFileEnum {
+ public:
+  NativeFileEnum();
+  NativeFileEnum(const NativeFileEnum&) = delete;
+  NativeFileEnum& operator=(const NativeFileEnum&) = delete;
+  ~NativeFileEnum() override;
+
+  // dirPath: the directory to search (a root ending in '/' followed directly by
+  // relPath); relPath is put in front of every full name. False, storing
+  // nothing, unless dirPath names an existing directory.
+  bool Init(const char* dirPath, const char* relPath);
+
+  bool MoveNext() override;
+  void Reset() override;
+  bool GetName(char** name) override;
+  bool GetFullName(char** name) override;
+  bool IsDirectory() override;
+
+ private:
+  bool Positioned() const { return !finished_ && findHandle_ != platform::kNoSearch; }
+  void CloseSearch();
+
+  PathString dirPath_;
+  PathString relPath_;
+  bool finished_ = false;
+  platform::FindRecord current_;
+  platform::FindHandle findHandle_ = platform::kNoSearch;
+};
+
+}  // namespace veskfs
+
+#endif  // VESKFS_BACKEND_NATIVE_FILE_ENUM_H

@@ -1,0 +1,116 @@
+#include "backend/native_file_system.h"
+
+#include <cstring>
+#include <memory>
+
+#include "backend/native_file.h"
+#include "backend/native_file_enum.h"
+#include "platform/platform.h"
+
+namespace veskfs {
+namespace {
+
+using platform::kDirectoryAttribute;
+using platform::kInvalidAttributes;
+
+struct OpenMode {
+  const char16_t* text;
+  bool makesDirectories;
+};
+
+// Indexed by the mode's low three bits; 6 and 7 name no mode.
+constexpr OpenMode kOpenModes[8] = {
+    {u"rb", false}, {u"wb", true},  {u"ab", true}, {u"rb+", false},
+    {u"wb+", true}, {u"ab+", true}, {nullptr, false}, {nullptr, false},
+};
+
+bool IsDirectory(uint32_t attributes) {
+  return attributes != kInvalidAttributes && (attributes & kDirectoryAttribute) != 0;
+}
+
+}  // namespace
+
+IFileSystem* OpenNativeBackend(const char* path) {
+  if (path == nullptr || path[0] == '\0') return nullptr;
+  size_t length = std::strlen(path);
+  if (path[length - 1] == ':') --length;  // a directory part cut at ':' keeps it
+  PathString text(path, length);
+  NormalizeSlashes(text);
+  WideString root;
+  Utf8ToWide(text.c_str(), text.size(), root);
+  if (root.empty() || !IsDirectory(platform::calls().getFileAttributes(root.c_str())))
+    return nullptr;
+  if (root.back() != u'/') root.push_back(u'/');
+  return new NativeFileSystem(std::move(root));
+}
+
+WideString NativeFileSystem::FullPath(const char* path) const {
+  WideString relative;
+  Utf8ToWide(path, std::strlen(path), relative);
+  WideString full;
+  full.reserve(root_.size() + relative.size());
+  full.append(root_).append(relative);
+  return full;
+}
+
+uint32_t NativeFileSystem::Attributes(const char* path) const {
+  return platform::calls().getFileAttributes(FullPath(path).c_str());
+}
+
+IFile* NativeFileSystem::CreateFile(const char* path, int32_t mode) {
+  const OpenMode& entry = kOpenModes[static_cast<uint32_t>(mode) & 7u];
+  if (entry.text == nullptr) return nullptr;  // no such mode: open nothing, make nothing
+  const WideString full = FullPath(path);
+  auto file = std::make_unique<NativeFile>();
+  const platform::Calls& os = platform::calls();
+  file->SetStream(os.openStream(full.c_str(), entry.text));
+  if (file->HasStream()) return file.release();
+  if (mode == 0 || mode == 3) return nullptr;
+
+  // Make every ancestor the relative part names, shortest first, then try once
+  // more. A directory that cannot be made (it exists, access is denied) does
+  // not stop the scan.
+  WideString prefix;
+  prefix.reserve(full.size());
+  for (size_t i = root_.size(); i < full.size(); ++i) {
+    if (full[i] != u'/') continue;
+    prefix.assign(full, 0, i + 1);
+    os.createDirectory(prefix.c_str());
+  }
+  file->SetStream(os.openStream(full.c_str(), entry.text));
+  return file->HasStream() ? file.release() : nullptr;
+}
+
+IFileEnum* NativeFileSystem::CreateEnum(const char* path) {
+  PathString directory;
+  WideToUtf8(root_.c_str(), root_.size(), directory);
+  directory.append(path);
+  auto enumerator = std::make_unique<NativeFileEnum>();
+  if (!enumerator->Init(directory.c_str(), path)) return nullptr;
+  return enumerator.release();
+}
+
+// A null flag pointer has nowhere to put the answer: no answer is given.
+bool NativeFileSystem::IsFileExist(const char* path, uint8_t* exists) {
+  if (exists == nullptr) return false;
+  const uint32_t attributes = Attributes(path);
+  *exists = attributes != kInvalidAttributes && (attributes & kDirectoryAttribute) == 0 ? 1 : 0;
+  return true;
+}
+
+bool NativeFileSystem::IsDirectoryExist(const char* path, uint8_t* exists) {
+  if (exists == nullptr) return false;
+  *exists = IsDirectory(Attributes(path)) ? 1 : 0;
+  return true;
+}
+
+// The changing operations are declined by the native file system.
+bool NativeFileSystem::DeleteDirectory(const char*) { return false; }
+bool NativeFileSystem::DeleteFile(const char*) { return false; }
+bool NativeFileSystem::RenameFile(const char*, const char*) { return false; }
+bool NativeFileSystem::CopyFile(const char*, const char*, uint32_t) { return false; }
+bool NativeFileSystem::MoveFile(const char*, const char*, uint32_t) { return false; }
+bool NativeFileSystem::BeginTrans() { return false; }
+bool NativeFileSystem::CommitTrans() { return false; }
+
+}  // namespace veskfs

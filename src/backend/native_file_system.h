@@ -1,0 +1,45 @@
+// NativeFileSystem: a directory of the host file system, in which paths are
+// opened, enumerated and tested. Made only by OpenNativeBackend.
+#ifndef VESKFS_BACKEND_NATIVE_FILE_SYSTEM_H
+#define VESKFS_BACKEND_NATIVE_FILE_SYSTEM_H
+
+#include "backend/interfaces.h"
+#include "backend/text.h"
+
+namespace veskfs {
+
+// A new file system rooted at path (UTF-8; one trailing ':' is ignored), or
+// null unless path names an existing directory. path may be null.
+IFileSystem* OpenNativeBackend(const char* path);
+
+class NativeFileSystem final : public IFileSystem {
+ public:
+  // root: UTF-16, '/' separators, ending in '/'. Kept as given: a relative root
+  // is resolved by the OS at each use.
+  explicit NativeFileSystem(WideString root) : root_(std::move(root)) {}
+
+  IFile* CreateFile(const char* path, int32_t mode) override;
+  IFileEnum* CreateEnum(const char* path) override;
+  bool IsFileExist(const char* path, uint8_t* exists) override;
+  bool DeleteDirectory(const char* path) override;
+  bool IsDirectoryExist(const char* path, uint8_t* exists) override;
+  bool DeleteFile(const char* path) override;
+  bool RenameFile(const char* from, const char* to) override;
+  bool CopyFile(const char* from, const char* to, uint32_t flag) override;
+  bool MoveFile(const char* from, const char* to, uint32_t flag) override;
+  bool BeginTrans() override;
+  bool CommitTrans() override;
+
+  const WideString& root() const { return root_; }
+
+ private:
+  // The root followed directly by the UTF-16 form of path.
+  WideString FullPath(const char* path) const;
+  uint32_t Attributes(const char* path) const;
+
+  const WideString root_;
+};
+
+}  // namespace veskfs
+
+#endif  // VESKFS_BACKEND_NATIVE_FILE_SYSTEM_H

@@ -1,0 +1,24 @@
+// Text helpers shared by every layer: the slash rule and the UTF-8 <-> UTF-16
+// conversions for the OS calls.
+#ifndef VESKFS_BACKEND_TEXT_H
+#define VESKFS_BACKEND_TEXT_H
+
+#include <string>
+
+namespace veskfs {
+
+using PathString = std::string;     // UTF-8
+using WideString = std::u16string;  // UTF-16
+
+// Every '\' becomes '/', over the whole string; nothing else changes.
+void NormalizeSlashes(PathString& path);
+// A copy of NUL-terminated text with its slashes normalised.
+PathString NormalizedCopy(const char* text);
+
+// Replace out with the conversion of text; empty on empty input or failure.
+void Utf8ToWide(const char* text, size_t bytes, WideString& out);
+void WideToUtf8(const char16_t* text, size_t units, PathString& out);
+
+}  // namespace veskfs
+
+#endif  // VESKFS_BACKEND_TEXT_H

@@ -1,0 +1,70 @@
+// Stream stubs: a file opened by vesk path, handed out as five callbacks and
+// the file they take as their first argument.
+#include <memory>
+
+#include "api/frame.h"
+#include "api/handles.h"
+#include "mount/mount_table.h"
+
+namespace veskfs {
+namespace {
+
+constexpr char kDefaultMount[] = "app:";
+
+IFile* AsFile(void* file) { return static_cast<IFile*>(file); }
+
+uint32_t VESKFS_CALL StubRead(void* file, void* buffer, uint32_t count) {
+  return file == nullptr ? 0 : AsFile(file)->Read(buffer, count);
+}
+
+uint32_t VESKFS_CALL StubWrite(void* file, const void* buffer, uint32_t count) {
+  return file == nullptr ? 0 : AsFile(file)->Write(buffer, count);
+}
+
+int32_t VESKFS_CALL StubTell(void* file) { return file == nullptr ? 0 : AsFile(file)->Tell(); }
+
+int32_t VESKFS_CALL StubSeek(void* file, int32_t offset, int32_t origin) {
+  return file == nullptr ? -1 : AsFile(file)->Seek(offset, origin);
+}
+
+// The file's value as it comes, not reduced to 0 or 1.
+int32_t VESKFS_CALL StubError(void* file) { return file == nullptr ? 0 : AsFile(file)->Error(); }
+
+// text already normalised and carrying a mount prefix. No second attempt with
+// the default mount.
+StreamStub* OpenStub(const MountTable& table, const PathString& text, int32_t mode) {
+  const PathString prefix = GetMountPrefix(text);
+  if (prefix.empty()) return nullptr;
+  const auto found = table.find(prefix);
+  if (found == table.end()) return nullptr;
+  std::unique_ptr<IFile> file(
+      BackendCreateFile(found->second.backend.get(), text.c_str() + prefix.size(), mode));
+  if (!file) return nullptr;
+  auto* stub = new StreamStub{StubRead, StubWrite, StubTell, StubSeek, StubError, file.get()};
+  file.release();
+  return stub;
+}
+
+}  // namespace
+}  // namespace veskfs
+
+using namespace veskfs;
+
+extern "C" {
+
+VESKFS_API StreamStub* VESKFS_CALL veskFSCreateStub(const char* veskPath, int32_t mode) {
+  if (!HasText(veskPath)) return nullptr;
+  return Guarded<StreamStub*>(nullptr, [&] {
+    PathString text = NormalizedCopy(veskPath);
+    if (text.find(':') == PathString::npos) text.insert(0, kDefaultMount);
+    return OpenStub(GetMountTable(), text, mode);
+  });
+}
+
+VESKFS_API void VESKFS_CALL veskFSDeleteStub(StreamStub* stub) {
+  if (stub == nullptr) return;
+  delete AsFile(stub->file);
+  delete stub;
+}
+
+}  // extern "C"

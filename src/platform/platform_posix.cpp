@@ -1,0 +1,265 @@
+// POSIX calls behind the platform table.
+//
+// These stand in for the Windows calls the library was designed around, with
+// the same results for the same inputs: attribute words, one-directory
+// creation, code page 65001 conversions, the six stream modes (a directory is
+// refused in every mode, as on Windows) and the "*.*" directory search.
+//
+// File names on POSIX are bytes, not text. The conversions are therefore made
+// lossless: a byte that is not part of valid UTF-8 becomes the lone surrogate
+// U+DC80 + byte and turns back into that byte, so every name the OS lists can
+// be opened again.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace veskfs::platform {
+namespace {
+
+constexpr uint32_t kNormalAttribute = 0x80u;
+
+// Decodes one UTF-8 sequence at s[0..n). Returns its length and sets *cp, or
+// returns 0 when the bytes do not start a valid, shortest-form sequence.
+int decodeUtf8(const unsigned char* s, int n, uint32_t* cp) {
+  const unsigned char b0 = s[0];
+  int len;
+  uint32_t value;
+  uint32_t min;
+  if (b0 < 0x80) {
+    *cp = b0;
+    return 1;
+  } else if ((b0 & 0xE0) == 0xC0) {
+    len = 2, value = b0 & 0x1F, min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    len = 3, value = b0 & 0x0F, min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    len = 4, value = b0 & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (len > n) return 0;
+  for (int i = 1; i < len; ++i) {
+    if ((s[i] & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (s[i] & 0x3F);
+  }
+  if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  *cp = value;
+  return len;
+}
+
+int posixUtf8ToUtf16(const char* src, int srcBytes, char16_t* dst, int dstUnits) {
+  if (src == nullptr || srcBytes <= 0 || dstUnits < 0) return 0;
+  const auto* s = reinterpret_cast<const unsigned char*>(src);
+  int out = 0;
+  for (int i = 0; i < srcBytes;) {
+    uint32_t cp;
+    int len = decodeUtf8(s + i, srcBytes - i, &cp);
+    char16_t units[2];
+    int count = 1;
+    if (len == 0) {
+      units[0] = static_cast<char16_t>(0xDC00 + s[i]);  // an undecodable byte
+      len = 1;
+    } else if (cp >= 0x10000) {
+      units[0] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      units[1] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+      count = 2;
+    } else {
+      units[0] = static_cast<char16_t>(cp);
+    }
+    if (dstUnits != 0) {
+      if (out + count > dstUnits) return 0;
+      for (int k = 0; k < count; ++k) dst[out + k] = units[k];
+    }
+    out += count;
+    i += len;
+  }
+  return out;
+}
+
+int posixUtf16ToUtf8(const char16_t* src, int srcUnits, char* dst, int dstBytes) {
+  if (src == nullptr || srcUnits <= 0 || dstBytes < 0) return 0;
+  int out = 0;
+  for (int i = 0; i < srcUnits; ++i) {
+    uint32_t u = src[i];
+    unsigned char bytes[4];
+    int count;
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < srcUnits && src[i + 1] >= 0xDC00 &&
+        src[i + 1] <= 0xDFFF) {
+      uint32_t cp = 0x10000 + ((u - 0xD800) << 10) + (src[i + 1] - 0xDC00);
+      ++i;
+      bytes[0] = static_cast<unsigned char>(0xF0 | (cp >> 18));
+      bytes[1] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
+      bytes[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+      bytes[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+      count = 4;
+    } else if (u >= 0xDC80 && u <= 0xDCFF) {
+      bytes[0] = static_cast<unsigned char>(u - 0xDC00);  // the byte it stood for
+      count = 1;
+    } else {
+      if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;  // any other lone surrogate
+      if (u < 0x80) {
+        bytes[0] = static_cast<unsigned char>(u);
+        count = 1;
+      } else if (u < 0x800) {
+        bytes[0] = static_cast<unsigned char>(0xC0 | (u >> 6));
+        bytes[1] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+        count = 2;
+      } else {
+        bytes[0] = static_cast<unsigned char>(0xE0 | (u >> 12));
+        bytes[1] = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
+        bytes[2] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+        count = 3;
+      }
+    }
+    if (dstBytes != 0) {
+      if (out + count > dstBytes) return 0;
+      std::memcpy(dst + out, bytes, static_cast<size_t>(count));
+    }
+    out += count;
+  }
+  return out;
+}
+
+// The byte form of a NUL-terminated UTF-16 path, as the OS takes it.
+std::string toNative(const char16_t* path) {
+  size_t n = 0;
+  while (path[n] != 0) ++n;
+  std::string out;
+  if (n == 0) return out;
+  out.resize(n * 3);
+  int written = posixUtf16ToUtf8(path, static_cast<int>(n), &out[0], static_cast<int>(out.size()));
+  out.resize(static_cast<size_t>(written));
+  return out;
+}
+
+uint32_t posixGetFileAttributes(const char16_t* path) {
+  struct stat st;
+  if (::stat(toNative(path).c_str(), &st) != 0) return kInvalidAttributes;
+  return S_ISDIR(st.st_mode) ? kDirectoryAttribute : kNormalAttribute;
+}
+
+int posixCreateDirectory(const char16_t* path) {
+  return ::mkdir(toNative(path).c_str(), 0777) == 0 ? 1 : 0;
+}
+
+std::FILE* posixOpenStream(const char16_t* path, const char16_t* mode) {
+  char narrowMode[8];
+  size_t i = 0;
+  for (; mode[i] != 0 && i + 1 < sizeof narrowMode; ++i) narrowMode[i] = static_cast<char>(mode[i]);
+  narrowMode[i] = '\0';
+  std::FILE* stream = std::fopen(toNative(path).c_str(), narrowMode);
+  // Every mode but plain "rb" already fails on a directory; that one needs a
+  // look at what was opened.
+  if (stream != nullptr && std::strcmp(narrowMode, "rb") == 0) {
+    struct stat st;
+    if (::fstat(::fileno(stream), &st) != 0 || S_ISDIR(st.st_mode)) {
+      std::fclose(stream);
+      return nullptr;
+    }
+  }
+  return stream;
+}
+
+size_t posixReadStream(void* buffer, size_t size, size_t count, std::FILE* stream) {
+  return std::fread(buffer, size, count, stream);
+}
+
+size_t posixWriteStream(const void* buffer, size_t size, size_t count, std::FILE* stream) {
+  return std::fwrite(buffer, size, count, stream);
+}
+
+int64_t posixTellStream(std::FILE* stream) { return static_cast<int64_t>(::ftello(stream)); }
+
+int posixSeekStream(std::FILE* stream, int32_t offset, int origin) {
+  return ::fseeko(stream, static_cast<off_t>(offset), origin);
+}
+
+int posixEofStream(std::FILE* stream) { return std::feof(stream); }
+
+int posixCloseStream(std::FILE* stream) { return std::fclose(stream); }
+
+// An open search: the directory stream and the start of the names wanted.
+struct Search {
+  DIR* dir = nullptr;
+  std::string prefix;
+};
+
+// Fills record from the next entry whose name begins with the prefix.
+bool nextMatch(Search* search, FindRecord* record) {
+  while (struct dirent* entry = ::readdir(search->dir)) {
+    const size_t length = std::strlen(entry->d_name);
+    if (length >= kFindNameBytes) continue;  // cannot happen with NAME_MAX names
+    if (std::strncmp(entry->d_name, search->prefix.c_str(), search->prefix.size()) != 0) continue;
+    std::memset(record, 0, sizeof *record);
+    std::memcpy(record->name, entry->d_name, length + 1);
+    bool isDirectory = false;
+    if (entry->d_type == DT_DIR) {
+      isDirectory = true;
+    } else if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+      // Only here does the entry itself not say what it is (a link is
+      // followed, as the attribute query does).
+      struct stat st;
+      isDirectory = ::fstatat(::dirfd(search->dir), entry->d_name, &st, 0) == 0 &&
+                    S_ISDIR(st.st_mode);
+    }
+    record->attrib = isDirectory ? kDirectoryAttribute : kNormalAttribute;
+    return true;
+  }
+  return false;
+}
+
+FindHandle posixFindFirst(const char* pattern, FindRecord* record) {
+  std::string text(pattern);
+  static constexpr char kAll[] = "*.*";
+  if (text.size() >= 3 && text.compare(text.size() - 3, 3, kAll) == 0) text.resize(text.size() - 3);
+  const size_t slash = text.rfind('/');
+  std::string directory = slash == std::string::npos ? std::string(".") : text.substr(0, slash + 1);
+  auto search = std::make_unique<Search>();
+  search->prefix = slash == std::string::npos ? text : text.substr(slash + 1);
+  search->dir = ::opendir(directory.c_str());
+  if (search->dir == nullptr) return kNoSearch;
+  if (!nextMatch(search.get(), record)) {
+    ::closedir(search->dir);
+    return kNoSearch;
+  }
+  return reinterpret_cast<FindHandle>(search.release());
+}
+
+int posixFindNext(FindHandle handle, FindRecord* record) {
+  if (handle == kNoSearch) return -1;
+  return nextMatch(reinterpret_cast<Search*>(handle), record) ? 0 : -1;
+}
+
+int posixFindClose(FindHandle handle) {
+  if (handle == kNoSearch) return -1;
+  auto* search = reinterpret_cast<Search*>(handle);
+  const int result = ::closedir(search->dir);
+  delete search;
+  return result == 0 ? 0 : -1;
+}
+
+int posixCompareText(const char* a, const char* b) { return std::strcmp(a, b); }
+
+constexpr Calls kPosixCalls = {
+    posixGetFileAttributes, posixCreateDirectory, posixUtf8ToUtf16, posixUtf16ToUtf8,
+    posixOpenStream,        posixReadStream,      posixWriteStream, posixTellStream,
+    posixSeekStream,        posixEofStream,       posixCloseStream, posixFindFirst,
+    posixFindNext,          posixFindClose,       posixCompareText,
+};
+
+Calls gCalls = kPosixCalls;
+
+}  // namespace
+
+Calls& calls() { return gCalls; }
+const Calls& defaultCalls() { return kPosixCalls; }
+
+}  // namespace veskfs::platform

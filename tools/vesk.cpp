@@ -1,0 +1,454 @@
+// vesk: try the veskfs library from a shell. It uses only the public header,
+// as a host program would.
+//
+// A path whose text up to its first ':' is a name given with --mount is a vesk
+// path and goes through the mount table (files through stream stubs); any other
+// path is a system path and goes through directory and file handles.
+#include <veskfs.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+#ifndef VESKFS_VERSION_STRING
+#define VESKFS_VERSION_STRING "unknown"
+#endif
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+constexpr uint32_t kChunk = 64 * 1024;
+
+const char kUsageText[] =
+    "usage: vesk [--mount NAME=DIR]... COMMAND [ARGS]\n"
+    "\n"
+    "Commands:\n"
+    "  cat PATH         write a file to standard output\n"
+    "  put PATH         write standard input into a file, making missing directories\n"
+    "  cp SRC DST       copy a file, making missing directories for DST\n"
+    "  stat PATH        print 'file', 'directory' or 'missing'\n"
+    "  ls [-l] PATH     list a directory; directories end in '/', -l adds the kind\n"
+    "  tree PATH        list a directory and everything below it\n"
+    "  resolve VPATH    print the system path of a vesk path\n"
+    "  mkdir PATH       create one directory (its parent must exist)\n"
+    "\n"
+    "Options:\n"
+    "  --mount NAME=DIR mount the system directory DIR under NAME (as app:=data);\n"
+    "                   may be repeated. A PATH that starts with a mounted NAME is\n"
+    "                   a vesk path.\n"
+    "  --help           show this text, or 'vesk COMMAND --help' for one command\n"
+    "  --version        print the library version\n"
+    "\n"
+    "Exit status: 0 on success, 1 when the operation failed, 2 on bad usage.\n";
+
+struct CommandHelp {
+  const char* name;
+  const char* text;
+};
+
+const CommandHelp kCommandHelp[] = {
+    {"cat", "usage: vesk cat PATH\nWrite the file at PATH to standard output.\n"},
+    {"put",
+     "usage: vesk put PATH\nWrite standard input into the file at PATH, replacing it;\n"
+     "missing directories on the way are made.\n"},
+    {"cp",
+     "usage: vesk cp SRC DST\nCopy the file SRC to DST (either may be a vesk path), making\n"
+     "missing directories for DST. Shows progress on a terminal for large files.\n"},
+    {"stat", "usage: vesk stat PATH\nPrint 'file', 'directory' or 'missing'.\n"},
+    {"ls",
+     "usage: vesk ls [-l] PATH\nList the entries of a directory, sorted; directories end in '/'.\n"
+     "-l puts the kind ('dir' or 'file') before each name.\n"},
+    {"tree", "usage: vesk tree PATH\nList a directory and everything below it, indented.\n"},
+    {"resolve",
+     "usage: vesk resolve VPATH\nPrint the system path that a vesk path stands for; exit 1 when\n"
+     "it selects no mount.\n"},
+    {"mkdir",
+     "usage: vesk mkdir PATH\nCreate one directory; fails when it exists or its parent is missing.\n"},
+};
+
+struct Mount {
+  std::string name;
+  std::string dir;
+};
+
+std::vector<Mount> gMounts;
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "vesk: %s\n", message.c_str());
+  return kFailed;
+}
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "vesk: %s\nTry 'vesk --help'.\n", message.c_str());
+  return kUsage;
+}
+
+bool IsVeskPath(const std::string& path) {
+  const size_t colon = path.find(':');
+  if (colon == std::string::npos) return false;
+  std::string prefix = path.substr(0, colon + 1);
+  std::replace(prefix.begin(), prefix.end(), '\\', '/');
+  return std::any_of(gMounts.begin(), gMounts.end(), [&](const Mount& m) {
+    std::string name = m.name;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name == prefix;
+  });
+}
+
+// The system path a vesk path stands for, sized by the length protocol: ask
+// for the length first, then fetch it with room for the terminator.
+std::string Resolve(const std::string& veskPath) {
+  const uint32_t length = veskFSVeskToSyspath(veskPath.c_str(), nullptr, 0);
+  if (length == 0) return std::string();
+  std::vector<char> buffer(length + 1);
+  veskFSVeskToSyspath(veskPath.c_str(), buffer.data(), length + 1);
+  return std::string(buffer.data(), length);
+}
+
+std::string SystemPath(const std::string& path) { return IsVeskPath(path) ? Resolve(path) : path; }
+
+// An open file, either a file handle or a stream stub.
+class Stream {
+ public:
+  Stream() = default;
+  explicit Stream(veskfsFileHandle* file) : file_(file) {}
+  explicit Stream(StreamStub* stub) : stub_(stub) {}
+  Stream(Stream&& other) noexcept { *this = std::move(other); }
+  Stream& operator=(Stream&& other) noexcept {
+    std::swap(file_, other.file_);
+    std::swap(stub_, other.stub_);
+    return *this;
+  }
+  ~Stream() {
+    if (file_ != nullptr) veskfsCloseFile(file_);
+    if (stub_ != nullptr) veskFSDeleteStub(stub_);
+  }
+  explicit operator bool() const { return file_ != nullptr || stub_ != nullptr; }
+
+  uint32_t Read(void* buffer, uint32_t count) {
+    return file_ != nullptr ? veskfsRead(file_, buffer, count)
+                            : stub_->read(stub_->file, buffer, count);
+  }
+  uint32_t Write(const void* buffer, uint32_t count) {
+    return file_ != nullptr ? veskfsWrite(file_, buffer, count)
+                            : stub_->write(stub_->file, buffer, count);
+  }
+  // The size, from a seek to the end; the position is put back at the start.
+  int32_t Size() {
+    int32_t size = -1;
+    if (file_ != nullptr) {
+      if (veskfsSeek(file_, 0, 2) == 0) size = veskfsTell(file_);
+      veskfsSeek(file_, 0, 0);
+    } else {
+      if (stub_->seek(stub_->file, 0, 2) == 0) size = stub_->tell(stub_->file);
+      stub_->seek(stub_->file, 0, 0);
+    }
+    return size;
+  }
+
+ private:
+  veskfsFileHandle* file_ = nullptr;
+  StreamStub* stub_ = nullptr;
+};
+
+Stream OpenForReading(const std::string& path) {
+  if (IsVeskPath(path)) return Stream(veskFSCreateStub(path.c_str(), 0));
+  return Stream(veskfsCreateFile(path.c_str(), 0));
+}
+
+// Opens for writing (mode 1), making missing directories. A file that does not
+// exist yet is opened inside its nearest existing ancestor directory.
+Stream OpenForWriting(const std::string& path) {
+  if (IsVeskPath(path)) return Stream(veskFSCreateStub(path.c_str(), 1));
+  std::string text = path;
+  std::replace(text.begin(), text.end(), '\\', '/');
+  if (veskfsFileHandle* file = veskfsCreateFile(text.c_str(), 1)) return Stream(file);
+  // Try each ancestor, nearest first; a relative path ends at ".".
+  for (size_t cut = text.rfind('/');; cut = text.rfind('/', cut - 1)) {
+    const bool top = cut == std::string::npos;
+    const std::string ancestor = top ? "." : cut == 0 ? "/" : text.substr(0, cut);
+    if (veskfsDirHandle* dir = veskfsOpenDir(ancestor.c_str())) {
+      veskfsFileHandle* file = veskfsCreateFileIndir(dir, text.c_str() + (top ? 0 : cut + 1), 1);
+      veskfsCloseDir(dir);
+      return Stream(file);
+    }
+    if (top || cut == 0) break;
+  }
+  return Stream();
+}
+
+bool WriteAll(Stream& out, const char* data, uint32_t count) {
+  return out.Write(data, count) == count;
+}
+
+int Cat(const std::string& path) {
+  Stream in = OpenForReading(path);
+  if (!in) return Fail("cannot open '" + path + "' for reading");
+  std::vector<char> buffer(kChunk);
+  for (;;) {
+    const uint32_t got = in.Read(buffer.data(), kChunk);
+    if (got == 0) break;
+    if (std::fwrite(buffer.data(), 1, got, stdout) != got) return Fail("cannot write output");
+  }
+  return std::fflush(stdout) == 0 ? kOk : Fail("cannot write output");
+}
+
+int Put(const std::string& path) {
+  Stream out = OpenForWriting(path);
+  if (!out) return Fail("cannot open '" + path + "' for writing");
+  std::vector<char> buffer(kChunk);
+  size_t got;
+  while ((got = std::fread(buffer.data(), 1, kChunk, stdin)) > 0) {
+    if (!WriteAll(out, buffer.data(), static_cast<uint32_t>(got)))
+      return Fail("cannot write to '" + path + "'");
+  }
+  return kOk;
+}
+
+bool StderrIsTerminal() {
+#ifdef _WIN32
+  return _isatty(_fileno(stderr)) != 0;
+#else
+  return isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+int Copy(const std::string& from, const std::string& to) {
+  Stream in = OpenForReading(from);
+  if (!in) return Fail("cannot open '" + from + "' for reading");
+  Stream out = OpenForWriting(to);
+  if (!out) return Fail("cannot open '" + to + "' for writing");
+  const int32_t size = in.Size();
+  const bool progress = StderrIsTerminal() && size >= 8 * 1024 * 1024;
+  std::vector<char> buffer(kChunk);
+  uint64_t copied = 0;
+  for (;;) {
+    const uint32_t got = in.Read(buffer.data(), kChunk);
+    if (got == 0) break;
+    if (!WriteAll(out, buffer.data(), got)) return Fail("cannot write to '" + to + "'");
+    copied += got;
+    if (progress)
+      std::fprintf(stderr, "\r%llu of %ld bytes (%d%%)", static_cast<unsigned long long>(copied),
+                   static_cast<long>(size), static_cast<int>(copied * 100 / size));
+  }
+  if (progress) std::fprintf(stderr, "\n");
+  return kOk;
+}
+
+// "file", "directory" or "missing" for a system path.
+const char* KindOf(const std::string& systemPath) {
+  if (systemPath.empty()) return "missing";
+  if (veskfsDirHandle* dir = veskfsOpenDir(systemPath.c_str())) {
+    veskfsCloseDir(dir);
+    return "directory";
+  }
+  std::string text = systemPath;
+  std::replace(text.begin(), text.end(), '\\', '/');
+  const size_t slash = text.rfind('/');
+  const std::string parent = slash == std::string::npos ? "." : text.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
+  veskfsDirHandle* dir = veskfsOpenDir(parent.c_str());
+  if (dir == nullptr) return "missing";
+  veskfsBool exists = 0;
+  const bool answered = veskfsIsFileExist(dir, name.c_str(), &exists) != 0;
+  veskfsCloseDir(dir);
+  return answered && exists ? "file" : "missing";
+}
+
+int Stat(const std::string& path) {
+  std::printf("%s\n", KindOf(SystemPath(path)));
+  return kOk;
+}
+
+struct Entry {
+  std::string name;
+  bool isDirectory;
+};
+
+// The entries of an enumeration, by full name, sorted: the OS's order is its
+// own.
+std::vector<Entry> Collect(veskfsEnumHandle* walk) {
+  std::vector<Entry> entries;
+  while (veskfsMoveNext(walk)) {
+    char* name = nullptr;
+    if (!veskfsGetFullName(walk, &name)) continue;
+    entries.push_back({name, veskfsIsDirectory(walk) != 0});
+    veskfsFreeName(name);
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  return entries;
+}
+
+int List(const std::string& path, bool longForm) {
+  std::string dir = SystemPath(path);
+  if (dir.empty()) return Fail("'" + path + "' selects no mount");
+  std::replace(dir.begin(), dir.end(), '\\', '/');
+  if (dir.back() != '/') dir.push_back('/');
+  veskfsEnumHandle* walk = veskfsCreateEnum(dir.c_str());
+  if (walk == nullptr) return Fail("cannot list '" + path + "': not a directory");
+  for (const Entry& entry : Collect(walk)) {
+    if (longForm) std::printf("%-4s ", entry.isDirectory ? "dir" : "file");
+    std::printf("%s\n", entry.name.c_str());
+  }
+  veskfsCloseEnum(walk);
+  return kOk;
+}
+
+// Walks relative to one directory handle, as a host would: each directory's full
+// name is handed back to veskfsCreateEnumIndir.
+bool Walk(veskfsDirHandle* dir, const std::string& relative, int depth) {
+  veskfsEnumHandle* walk = veskfsCreateEnumIndir(dir, relative.c_str());
+  if (walk == nullptr) return false;
+  const std::vector<Entry> entries = Collect(walk);
+  veskfsCloseEnum(walk);
+  bool ok = true;
+  for (const Entry& entry : entries) {
+    const std::string shown = entry.name.substr(relative.size());
+    std::printf("%*s%s\n", 2 * depth, "", shown.c_str());
+    if (entry.isDirectory) ok = Walk(dir, entry.name, depth + 1) && ok;
+  }
+  return ok;
+}
+
+int Tree(const std::string& path) {
+  const std::string systemPath = SystemPath(path);
+  if (systemPath.empty()) return Fail("'" + path + "' selects no mount");
+  veskfsDirHandle* dir = veskfsOpenDir(systemPath.c_str());
+  if (dir == nullptr) return Fail("cannot list '" + path + "': not a directory");
+  std::printf("%s\n", path.c_str());
+  const bool ok = Walk(dir, "", 1);
+  veskfsCloseDir(dir);
+  return ok ? kOk : Fail("part of '" + path + "' could not be listed");
+}
+
+int ResolveCommand(const std::string& path) {
+  const std::string systemPath = Resolve(path);
+  if (systemPath.empty()) return Fail("'" + path + "' selects no mount");
+  std::printf("%s\n", systemPath.c_str());
+  return kOk;
+}
+
+int MakeDirectory(const std::string& path) {
+  const std::string systemPath = SystemPath(path);
+  if (systemPath.empty()) return Fail("'" + path + "' selects no mount");
+  if (veskFSCreateDirectory(systemPath.c_str()) != 1)
+    return Fail("cannot create directory '" + path + "' (it exists or its parent is missing)");
+  return kOk;
+}
+
+const char* HelpFor(const std::string& command) {
+  for (const CommandHelp& help : kCommandHelp)
+    if (command == help.name) return help.text;
+  return nullptr;
+}
+
+int Run(const std::vector<std::string>& args) {
+  size_t i = 0;
+  for (; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsageText, stdout);
+      return kOk;
+    }
+    if (arg == "--version") {
+      std::printf("vesk %s\n", VESKFS_VERSION_STRING);
+      return kOk;
+    }
+    std::string spec;
+    if (arg == "--mount") {
+      if (i + 1 >= args.size()) return UsageError("--mount needs NAME=DIR");
+      spec = args[++i];
+    } else if (arg.rfind("--mount=", 0) == 0) {
+      spec = arg.substr(8);
+    } else if (!arg.empty() && arg[0] == '-') {
+      return UsageError("unknown option '" + arg + "'");
+    } else {
+      break;
+    }
+    // The name ends at its ':' (names are usually a word and a ':'); the '='
+    // after it starts the directory.
+    const size_t equals = spec.find('=');
+    if (equals == std::string::npos || equals == 0 || equals + 1 == spec.size())
+      return UsageError("--mount needs NAME=DIR, not '" + spec + "'");
+    Mount mount{spec.substr(0, equals), spec.substr(equals + 1)};
+    if (mount.name.back() != ':') mount.name.push_back(':');
+    veskFSMountPath(mount.name.c_str(), mount.dir.c_str());
+    if (veskFSVeskToSyspath(mount.name.c_str(), nullptr, 0) == 0)
+      return Fail("cannot mount '" + mount.dir + "' as " + mount.name +
+                  ": not a directory, or the name is taken");
+    gMounts.push_back(mount);
+  }
+  if (i >= args.size()) return UsageError("no command given");
+  const std::string command = args[i++];
+  std::vector<std::string> rest(args.begin() + static_cast<long>(i), args.end());
+  const char* help = HelpFor(command);
+  if (help == nullptr) return UsageError("unknown command '" + command + "'");
+  if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
+    std::fputs(help, stdout);
+    return kOk;
+  }
+  bool longForm = false;
+  if (command == "ls" && !rest.empty() && rest[0] == "-l") {
+    longForm = true;
+    rest.erase(rest.begin());
+  }
+  const size_t wanted = command == "cp" ? 2 : 1;
+  if (rest.size() != wanted) {
+    std::fprintf(stderr, "vesk: %s takes %s\n%s", command.c_str(),
+                 wanted == 2 ? "two paths" : "one path", help);
+    return kUsage;
+  }
+  if (command == "cat") return Cat(rest[0]);
+  if (command == "put") return Put(rest[0]);
+  if (command == "cp") return Copy(rest[0], rest[1]);
+  if (command == "stat") return Stat(rest[0]);
+  if (command == "ls") return List(rest[0], longForm);
+  if (command == "tree") return Tree(rest[0]);
+  if (command == "resolve") return ResolveCommand(rest[0]);
+  return MakeDirectory(rest[0]);
+}
+
+// The arguments as UTF-8, the library's encoding, on every OS.
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+#ifdef _WIN32
+  (void)argv;
+  std::vector<std::string> args;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  for (int k = 1; wide != nullptr && k < count; ++k) {
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide[k], -1, nullptr, 0, nullptr, nullptr);
+    std::string text(bytes > 0 ? static_cast<size_t>(bytes) : 1, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide[k], -1, &text[0], bytes, nullptr, nullptr);
+    text.resize(std::strlen(text.c_str()));
+    args.push_back(text);
+  }
+  LocalFree(wide);
+  return args;
+#else
+  return std::vector<std::string>(argv + 1, argv + argc);
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stdin), _O_BINARY);
+#endif
+  return Run(Utf8Arguments(argc, argv));
+}
