@@ -100,7 +100,7 @@ VESKFS_API veskfsBool VESKFS_CALL veskfsCommitTrans(veskfsDirHandle* dir);
  * NULL or empty path, or when the file cannot be opened. The handle does not
  * keep dir open: dir may be closed before or after it. */
 VESKFS_API veskfsFileHandle* VESKFS_CALL veskfsCreateFileIndir(veskfsDirHandle* dir,
-                                                              const char* path, int32_t mode);
+                                                               const char* path, int32_t mode);
 /* Opens a file by full system path. An existing entry splits after its last '/'.
  * A file that does not exist yet is written as an existing directory, a ':', and
  * the path inside it: "C:/game/save:slots/1.dat" opens slots/1.dat inside
@@ -131,7 +131,7 @@ VESKFS_API veskfsBool VESKFS_CALL veskfsResize(veskfsFileHandle* file, uint32_t 
  * whose names begin with its last component. NULL for a NULL dir or path, or
  * when the directory does not exist. */
 VESKFS_API veskfsEnumHandle* VESKFS_CALL veskfsCreateEnumIndir(veskfsDirHandle* dir,
-                                                              const char* path);
+                                                               const char* path);
 /* Walks a directory by system path, split as veskfsCreateFile splits it:
  * "C:/data/docs/" walks docs. NULL on any failure. */
 VESKFS_API veskfsEnumHandle* VESKFS_CALL veskfsCreateEnum(const char* path);

@@ -76,7 +76,8 @@ const CommandHelp kCommandHelp[] = {
      "usage: vesk resolve VPATH\nPrint the system path that a vesk path stands for; exit 1 when\n"
      "it selects no mount.\n"},
     {"mkdir",
-     "usage: vesk mkdir PATH\nCreate one directory; fails when it exists or its parent is missing.\n"},
+     "usage: vesk mkdir PATH\nCreate one directory; fails when it exists or its parent is "
+     "missing.\n"},
 };
 
 struct Mount {
@@ -118,7 +119,9 @@ std::string Resolve(const std::string& veskPath) {
   return std::string(buffer.data(), length);
 }
 
-std::string SystemPath(const std::string& path) { return IsVeskPath(path) ? Resolve(path) : path; }
+std::string SystemPath(const std::string& path) {
+  return IsVeskPath(path) ? Resolve(path) : path;
+}
 
 // An open file, either a file handle or a stream stub.
 class Stream {

@@ -24,7 +24,9 @@ DirHandlePtr OpenDirHandle(PathString path) {
 
 namespace {
 
-bool Usable(const veskfsDirHandle* dir) { return dir != nullptr && dir->backend != nullptr; }
+bool Usable(const veskfsDirHandle* dir) {
+  return dir != nullptr && dir->backend != nullptr;
+}
 
 // The shape of every per-directory function with one path.
 template <typename Operation>
@@ -66,16 +68,14 @@ VESKFS_API void VESKFS_CALL veskfsCloseDir(veskfsDirHandle* dir) {
 
 VESKFS_API veskfsBool VESKFS_CALL veskfsIsFileExist(veskfsDirHandle* dir, const char* path,
                                                     veskfsBool* exists) {
-  return WithPath(dir, path, [&](IFileSystem* fs, const char* p) {
-    return fs->IsFileExist(p, exists);
-  });
+  return WithPath(dir, path,
+                  [&](IFileSystem* fs, const char* p) { return fs->IsFileExist(p, exists); });
 }
 
 VESKFS_API veskfsBool VESKFS_CALL veskfsIsDirectoryExist(veskfsDirHandle* dir, const char* path,
                                                          veskfsBool* exists) {
-  return WithPath(dir, path, [&](IFileSystem* fs, const char* p) {
-    return fs->IsDirectoryExist(p, exists);
-  });
+  return WithPath(dir, path,
+                  [&](IFileSystem* fs, const char* p) { return fs->IsDirectoryExist(p, exists); });
 }
 
 VESKFS_API veskfsBool VESKFS_CALL veskfsDeleteDirectory(veskfsDirHandle* dir, const char* path) {

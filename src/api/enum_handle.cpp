@@ -30,7 +30,7 @@ using namespace veskfs;
 extern "C" {
 
 VESKFS_API veskfsEnumHandle* VESKFS_CALL veskfsCreateEnumIndir(veskfsDirHandle* dir,
-                                                              const char* path) {
+                                                               const char* path) {
   if (dir == nullptr || dir->backend == nullptr || path == nullptr) return nullptr;
   return Guarded<veskfsEnumHandle*>(nullptr, [&]() -> veskfsEnumHandle* {
     PendingEnum pending;
@@ -84,6 +84,8 @@ VESKFS_API veskfsBool VESKFS_CALL veskfsIsDirectory(veskfsEnumHandle* h) {
   return e != nullptr && e->IsDirectory() ? 1 : 0;
 }
 
-VESKFS_API void VESKFS_CALL veskfsFreeName(char* name) { delete[] name; }
+VESKFS_API void VESKFS_CALL veskfsFreeName(char* name) {
+  delete[] name;
+}
 
 }  // extern "C"

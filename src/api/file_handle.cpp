@@ -22,9 +22,13 @@ void CloseHandle(veskfsHandle* handle) {
   delete handle;
 }
 
-void HandleCloser::operator()(veskfsHandle* handle) const { CloseHandle(handle); }
+void HandleCloser::operator()(veskfsHandle* handle) const {
+  CloseHandle(handle);
+}
 
-IFile* FileOf(veskfsFileHandle* handle) { return handle == nullptr ? nullptr : handle->file; }
+IFile* FileOf(veskfsFileHandle* handle) {
+  return handle == nullptr ? nullptr : handle->file;
+}
 
 }  // namespace
 }  // namespace veskfs
@@ -34,7 +38,7 @@ using namespace veskfs;
 extern "C" {
 
 VESKFS_API veskfsFileHandle* VESKFS_CALL veskfsCreateFileIndir(veskfsDirHandle* dir,
-                                                              const char* path, int32_t mode) {
+                                                               const char* path, int32_t mode) {
   if (!HasText(path) || dir == nullptr || dir->backend == nullptr) return nullptr;
   return Guarded<veskfsFileHandle*>(nullptr, [&]() -> veskfsFileHandle* {
     HandlePtr handle(new veskfsHandle);

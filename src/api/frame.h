@@ -26,7 +26,9 @@ void GuardedVoid(Body&& body) noexcept {
   }
 }
 
-inline bool HasText(const char* text) { return text != nullptr && text[0] != '\0'; }
+inline bool HasText(const char* text) {
+  return text != nullptr && text[0] != '\0';
+}
 
 }  // namespace veskfs
 

@@ -15,8 +15,8 @@ bool SplitPath(const char* path, PathString& directory, PathString& name) {
   if (text.empty()) return false;
   WideString wide;
   Utf8ToWide(text.c_str(), text.size(), wide);
-  const bool exists = platform::calls().getFileAttributes(wide.c_str()) !=
-                      platform::kInvalidAttributes;
+  const bool exists =
+      platform::calls().getFileAttributes(wide.c_str()) != platform::kInvalidAttributes;
   const size_t at = text.rfind(exists ? '/' : ':');
   if (at == PathString::npos) return false;
   PathString namePart = text.substr(at + 1);

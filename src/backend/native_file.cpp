@@ -34,8 +34,12 @@ int32_t NativeFile::Seek(int32_t offset, int32_t origin) {
   return platform::calls().seekStream(stream_, offset, origin);
 }
 
-int32_t NativeFile::Error() { return platform::calls().eofStream(stream_); }
+int32_t NativeFile::Error() {
+  return platform::calls().eofStream(stream_);
+}
 
-bool NativeFile::Resize(uint32_t) { return false; }
+bool NativeFile::Resize(uint32_t) {
+  return false;
+}
 
 }  // namespace veskfs

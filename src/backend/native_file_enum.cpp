@@ -13,9 +13,13 @@ char* NewArray(const PathString& text) {
 
 }  // namespace
 
-NativeFileEnum::NativeFileEnum() { std::memset(&current_, 0, sizeof current_); }
+NativeFileEnum::NativeFileEnum() {
+  std::memset(&current_, 0, sizeof current_);
+}
 
-NativeFileEnum::~NativeFileEnum() { CloseSearch(); }
+NativeFileEnum::~NativeFileEnum() {
+  CloseSearch();
+}
 
 void NativeFileEnum::CloseSearch() {
   if (findHandle_ == platform::kNoSearch) return;

@@ -20,7 +20,7 @@ struct OpenMode {
 
 // Indexed by the mode's low three bits; 6 and 7 name no mode.
 constexpr OpenMode kOpenModes[8] = {
-    {u"rb", false}, {u"wb", true},  {u"ab", true}, {u"rb+", false},
+    {u"rb", false}, {u"wb", true},  {u"ab", true},    {u"rb+", false},
     {u"wb+", true}, {u"ab+", true}, {nullptr, false}, {nullptr, false},
 };
 
@@ -105,12 +105,26 @@ bool NativeFileSystem::IsDirectoryExist(const char* path, uint8_t* exists) {
 }
 
 // The changing operations are declined by the native file system.
-bool NativeFileSystem::DeleteDirectory(const char*) { return false; }
-bool NativeFileSystem::DeleteFile(const char*) { return false; }
-bool NativeFileSystem::RenameFile(const char*, const char*) { return false; }
-bool NativeFileSystem::CopyFile(const char*, const char*, uint32_t) { return false; }
-bool NativeFileSystem::MoveFile(const char*, const char*, uint32_t) { return false; }
-bool NativeFileSystem::BeginTrans() { return false; }
-bool NativeFileSystem::CommitTrans() { return false; }
+bool NativeFileSystem::DeleteDirectory(const char*) {
+  return false;
+}
+bool NativeFileSystem::DeleteFile(const char*) {
+  return false;
+}
+bool NativeFileSystem::RenameFile(const char*, const char*) {
+  return false;
+}
+bool NativeFileSystem::CopyFile(const char*, const char*, uint32_t) {
+  return false;
+}
+bool NativeFileSystem::MoveFile(const char*, const char*, uint32_t) {
+  return false;
+}
+bool NativeFileSystem::BeginTrans() {
+  return false;
+}
+bool NativeFileSystem::CommitTrans() {
+  return false;
+}
 
 }  // namespace veskfs

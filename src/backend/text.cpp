@@ -7,7 +7,9 @@
 
 namespace veskfs {
 
-void NormalizeSlashes(PathString& path) { std::replace(path.begin(), path.end(), '\\', '/'); }
+void NormalizeSlashes(PathString& path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+}
 
 PathString NormalizedCopy(const char* text) {
   PathString copy(text);

@@ -11,7 +11,9 @@ namespace {
 
 constexpr char kDefaultMount[] = "app:";
 
-IFile* AsFile(void* file) { return static_cast<IFile*>(file); }
+IFile* AsFile(void* file) {
+  return static_cast<IFile*>(file);
+}
 
 uint32_t VESKFS_CALL StubRead(void* file, void* buffer, uint32_t count) {
   return file == nullptr ? 0 : AsFile(file)->Read(buffer, count);
@@ -21,14 +23,18 @@ uint32_t VESKFS_CALL StubWrite(void* file, const void* buffer, uint32_t count) {
   return file == nullptr ? 0 : AsFile(file)->Write(buffer, count);
 }
 
-int32_t VESKFS_CALL StubTell(void* file) { return file == nullptr ? 0 : AsFile(file)->Tell(); }
+int32_t VESKFS_CALL StubTell(void* file) {
+  return file == nullptr ? 0 : AsFile(file)->Tell();
+}
 
 int32_t VESKFS_CALL StubSeek(void* file, int32_t offset, int32_t origin) {
   return file == nullptr ? -1 : AsFile(file)->Seek(offset, origin);
 }
 
 // The file's value as it comes, not reduced to 0 or 1.
-int32_t VESKFS_CALL StubError(void* file) { return file == nullptr ? 0 : AsFile(file)->Error(); }
+int32_t VESKFS_CALL StubError(void* file) {
+  return file == nullptr ? 0 : AsFile(file)->Error();
+}
 
 // text already normalised and carrying a mount prefix. No second attempt with
 // the default mount.

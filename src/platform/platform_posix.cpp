@@ -176,15 +176,21 @@ size_t posixWriteStream(const void* buffer, size_t size, size_t count, std::FILE
   return std::fwrite(buffer, size, count, stream);
 }
 
-int64_t posixTellStream(std::FILE* stream) { return static_cast<int64_t>(::ftello(stream)); }
+int64_t posixTellStream(std::FILE* stream) {
+  return static_cast<int64_t>(::ftello(stream));
+}
 
 int posixSeekStream(std::FILE* stream, int32_t offset, int origin) {
   return ::fseeko(stream, static_cast<off_t>(offset), origin);
 }
 
-int posixEofStream(std::FILE* stream) { return std::feof(stream); }
+int posixEofStream(std::FILE* stream) {
+  return std::feof(stream);
+}
 
-int posixCloseStream(std::FILE* stream) { return std::fclose(stream); }
+int posixCloseStream(std::FILE* stream) {
+  return std::fclose(stream);
+}
 
 // An open search: the directory stream and the start of the names wanted.
 struct Search {
@@ -207,8 +213,8 @@ bool nextMatch(Search* search, FindRecord* record) {
       // Only here does the entry itself not say what it is (a link is
       // followed, as the attribute query does).
       struct stat st;
-      isDirectory = ::fstatat(::dirfd(search->dir), entry->d_name, &st, 0) == 0 &&
-                    S_ISDIR(st.st_mode);
+      isDirectory =
+          ::fstatat(::dirfd(search->dir), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
     }
     record->attrib = isDirectory ? kDirectoryAttribute : kNormalAttribute;
     return true;
@@ -246,7 +252,9 @@ int posixFindClose(FindHandle handle) {
   return result == 0 ? 0 : -1;
 }
 
-int posixCompareText(const char* a, const char* b) { return std::strcmp(a, b); }
+int posixCompareText(const char* a, const char* b) {
+  return std::strcmp(a, b);
+}
 
 constexpr Calls kPosixCalls = {
     posixGetFileAttributes, posixCreateDirectory, posixUtf8ToUtf16, posixUtf16ToUtf8,
@@ -259,7 +267,11 @@ Calls gCalls = kPosixCalls;
 
 }  // namespace
 
-Calls& calls() { return gCalls; }
-const Calls& defaultCalls() { return kPosixCalls; }
+Calls& calls() {
+  return gCalls;
+}
+const Calls& defaultCalls() {
+  return kPosixCalls;
+}
 
 }  // namespace veskfs::platform

@@ -12,15 +12,16 @@ namespace veskfs::test {
 
 namespace fs = std::filesystem;
 
-fs::path U8(const std::string& text) { return fs::u8path(text); }
+fs::path U8(const std::string& text) {
+  return fs::u8path(text);
+}
 
 TempDir::TempDir() {
   static std::atomic<unsigned> counter{0};
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
   for (;;) {
-    fs::path candidate = fs::temp_directory_path() /
-                         ("veskfs-test-" + std::to_string(stamp) + "-" +
-                          std::to_string(counter.fetch_add(1)));
+    fs::path candidate = fs::temp_directory_path() / ("veskfs-test-" + std::to_string(stamp) + "-" +
+                                                      std::to_string(counter.fetch_add(1)));
     std::error_code error;
     if (fs::create_directory(candidate, error)) {
       root_ = fs::canonical(candidate);
@@ -37,7 +38,9 @@ TempDir::~TempDir() {
   fs::remove_all(root_, ignored);
 }
 
-fs::path TempDir::Native(const std::string& relative) const { return root_ / U8(relative); }
+fs::path TempDir::Native(const std::string& relative) const {
+  return root_ / U8(relative);
+}
 
 void TempDir::WriteFile(const std::string& relative, const std::string& content) const {
   const fs::path target = Native(relative);
@@ -47,7 +50,9 @@ void TempDir::WriteFile(const std::string& relative, const std::string& content)
   if (!out) ADD_FAILURE() << "cannot write fixture " << relative;
 }
 
-void TempDir::MakeDir(const std::string& relative) const { fs::create_directories(Native(relative)); }
+void TempDir::MakeDir(const std::string& relative) const {
+  fs::create_directories(Native(relative));
+}
 
 std::string TempDir::ReadFile(const std::string& relative) const {
   std::ifstream in(Native(relative), std::ios::binary);
@@ -56,7 +61,9 @@ std::string TempDir::ReadFile(const std::string& relative) const {
   return content.str();
 }
 
-bool TempDir::Exists(const std::string& relative) const { return fs::exists(Native(relative)); }
+bool TempDir::Exists(const std::string& relative) const {
+  return fs::exists(Native(relative));
+}
 
 bool TempDir::IsDir(const std::string& relative) const {
   return fs::is_directory(Native(relative));
