@@ -69,9 +69,16 @@ VESKFS_API void VESKFS_CALL veskfsCloseFile(veskfsFileHandle* file) {
   GuardedVoid([&] { CloseHandle(file); });
 }
 
-// One entry point under two names.
+// One entry point under two names. GCC marks the target nothrow wherever it
+// cannot be replaced at load time (executables, Windows) and then rejects an
+// alias without that attribute; clang takes the attribute for an exception
+// specification that the header's declaration lacks.
 VESKFS_API void VESKFS_CALL veskfsCloseEnum(veskfsEnumHandle* h)
+#if defined(__clang__)
     __attribute__((alias("veskfsCloseFile")));
+#else
+    __attribute__((alias("veskfsCloseFile"), nothrow));
+#endif
 
 VESKFS_API uint32_t VESKFS_CALL veskfsRead(veskfsFileHandle* file, void* buffer, uint32_t size) {
   IFile* f = FileOf(file);
