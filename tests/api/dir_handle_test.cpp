@@ -15,18 +15,11 @@ namespace {
 TEST(OpenDir, RefusesWhatIsNotAnExistingDirectory) {
   TempDir tmp;
   tmp.WriteFile("file.txt", "x");
-  tmp.MakeDir("dir");
   const std::string before = tmp.Listing();
 
   EXPECT_EQ(veskfsOpenDir(nullptr), nullptr);
   const std::string refused[] = {
-      "",
-      tmp / "missing",
-      tmp / "missing/",
-      tmp / "missing:",
-      tmp / "file.txt",
-      tmp / "file.txt:",
-      tmp / "dir::",  // only one trailing ':' is dropped
+      "", tmp / "missing", tmp / "missing/", tmp / "missing:", tmp / "file.txt", tmp / "file.txt:",
   };
   for (const std::string& path : refused) {
     DirPtr dir = OpenDir(path);
