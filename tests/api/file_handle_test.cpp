@@ -156,6 +156,7 @@ TEST(CloseRoutine, IsOneEntryPointUnderTwoNames) {
 
 TEST(CloseRoutine, EitherNameClosesAFileHandle) {
   TempDir tmp;
+  tmp.MakeDir("sub");
   DirPtr dir = OpenDir(tmp.path());
   ASSERT_NE(dir, nullptr);
   struct Case {
@@ -173,18 +174,18 @@ TEST(CloseRoutine, EitherNameClosesAFileHandle) {
     c.close(inDir);
     EXPECT_EQ(tmp.ReadFile("indir.txt"), c.name);
 
-    veskfsFileHandle* own = veskfsCreateFile((tmp.path() + ":own.txt").c_str(), 1);
+    veskfsFileHandle* own = veskfsCreateFile((tmp / "sub:own.txt").c_str(), 1);
     ASSERT_NE(own, nullptr);
     ASSERT_TRUE(own->ownsDir);
     WriteText(own, c.name);
     c.close(own);  // also releases the private directory handle
-    EXPECT_EQ(tmp.ReadFile("own.txt"), c.name);
+    EXPECT_EQ(tmp.ReadFile("sub/own.txt"), c.name);
 
     c.close(nullptr);
   }
   veskfsCloseDir(nullptr);
   veskfsBool exists = 0;
-  EXPECT_TRUE(veskfsIsFileExist(dir.get(), "own.txt", &exists));
+  EXPECT_TRUE(veskfsIsFileExist(dir.get(), "sub/own.txt", &exists));
   EXPECT_EQ(exists, 1) << "the host's directory handle is untouched by the closes";
 }
 
