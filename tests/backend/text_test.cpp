@@ -1,0 +1,101 @@
+// The slash rule and the UTF-8 <-> UTF-16 helpers every layer uses.
+#include "backend/text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace veskfs {
+namespace {
+
+TEST(NormalizeSlashes, TurnsEveryBackslashIntoSlashAndNothingElse) {
+  const struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"", ""},
+      {"plain/path.txt", "plain/path.txt"},
+      {"C:\\data\\x.bin", "C:/data/x.bin"},
+      {"\\\\server\\share\\", "//server/share/"},
+      {"mixed\\/\\", "mixed///"},
+      {"\xC3\xA9\\\xE2\x82\xAC", "\xC3\xA9/\xE2\x82\xAC"},
+      {std::string("a\\\0\\b", 5), std::string("a/\0/b", 5)},  // the whole length
+  };
+  for (const auto& c : cases) {
+    std::string text = c.in;
+    NormalizeSlashes(text);
+    EXPECT_EQ(text, c.out) << c.in;
+  }
+  EXPECT_EQ(NormalizedCopy("a\\b\\"), "a/b/");
+}
+
+TEST(TextConversion, ValidTextBothWays) {
+  const std::string utf8 = "a/\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80.txt";
+  const std::u16string utf16 = u"a/\u00E9\u20AC\U0001F600.txt";
+  WideString wide = u"previous content";
+  Utf8ToWide(utf8.c_str(), utf8.size(), wide);
+  EXPECT_EQ(wide, utf16);
+  PathString narrow = "previous content";
+  WideToUtf8(utf16.c_str(), utf16.size(), narrow);
+  EXPECT_EQ(narrow, utf8);
+}
+
+TEST(TextConversion, EmptyInEmptyOut) {
+  WideString wide = u"old";
+  Utf8ToWide("", 0, wide);
+  EXPECT_TRUE(wide.empty());
+  PathString narrow = "old";
+  WideToUtf8(u"", 0, narrow);
+  EXPECT_TRUE(narrow.empty());
+}
+
+// The text ends at its first NUL, as an OS call would read it.
+TEST(TextConversion, StopsAtTheFirstNul) {
+  const struct {
+    std::string utf8;
+    std::u16string utf16;
+  } cases[] = {
+      {std::string("ab\0cd", 5), std::u16string(u"ab\0cd", 5)},
+      {std::string("\0ab", 3), std::u16string(u"\0ab", 3)},
+  };
+  for (const auto& c : cases) {
+    WideString wide;
+    Utf8ToWide(c.utf8.data(), c.utf8.size(), wide);
+    EXPECT_EQ(wide, WideString(c.utf16.c_str()));
+    PathString narrow;
+    WideToUtf8(c.utf16.data(), c.utf16.size(), narrow);
+    EXPECT_EQ(narrow, PathString(c.utf8.c_str()));
+  }
+}
+
+// A conversion the platform reports as failed leaves nothing behind, whatever
+// it may have written into the room it was given.
+int FailingUtf8ToUtf16(const char*, int, char16_t* dst, int dstUnits) {
+  for (int i = 0; i < dstUnits; ++i) dst[i] = u'?';
+  return 0;
+}
+int FailingUtf16ToUtf8(const char16_t*, int, char* dst, int dstBytes) {
+  for (int i = 0; i < dstBytes; ++i) dst[i] = '?';
+  return 0;
+}
+
+class TextConversionFailure : public ::testing::Test {
+ protected:
+  void TearDown() override { platform::calls() = platform::defaultCalls(); }
+};
+
+TEST_F(TextConversionFailure, FailedConversionGivesEmptyText) {
+  platform::calls().utf8ToUtf16 = FailingUtf8ToUtf16;
+  platform::calls().utf16ToUtf8 = FailingUtf16ToUtf8;
+  WideString wide = u"old";
+  Utf8ToWide("abc", 3, wide);
+  EXPECT_TRUE(wide.empty());
+  PathString narrow = "old";
+  WideToUtf8(u"abc", 3, narrow);
+  EXPECT_TRUE(narrow.empty());
+}
+
+}  // namespace
+}  // namespace veskfs

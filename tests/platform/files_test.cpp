@@ -1,0 +1,232 @@
+// Attribute query, directory creation and streams of the platform table, with
+// the results the library expects of the Windows calls on every OS.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/convert.h"
+#include "platform/platform.h"
+#include "support/temp_dir.h"
+
+namespace veskfs::platform {
+namespace {
+
+using test::ToUtf16;
+
+class PlatformFiles : public ::testing::Test {
+ protected:
+  // The UTF-16 path of an entry below the temporary directory.
+  std::u16string W(const std::string& relative) const { return ToUtf16(tmp_ / relative); }
+
+  test::TempDir tmp_;
+};
+
+enum class Kind { kMissing, kFile, kDirectory };
+
+void ExpectKind(uint32_t attributes, Kind kind) {
+  switch (kind) {
+    case Kind::kMissing:
+      EXPECT_EQ(attributes, kInvalidAttributes);
+      break;
+    case Kind::kFile:
+      EXPECT_NE(attributes, kInvalidAttributes);
+      EXPECT_EQ(attributes & kDirectoryAttribute, 0u);
+      break;
+    case Kind::kDirectory:
+      EXPECT_NE(attributes, kInvalidAttributes);
+      EXPECT_NE(attributes & kDirectoryAttribute, 0u);
+      break;
+  }
+}
+
+TEST_F(PlatformFiles, AttributesTellMissingFileAndDirectory) {
+  tmp_.WriteFile("file.txt", "x");
+  tmp_.WriteFile(u8"dir/\u00FCn\u00EF.txt", "y");
+  const struct {
+    const char* relative;
+    Kind kind;
+  } cases[] = {
+      {"missing", Kind::kMissing},
+      {"file.txt", Kind::kFile},
+      {"dir", Kind::kDirectory},
+      {"dir/", Kind::kDirectory},
+      {u8"dir/\u00FCn\u00EF.txt", Kind::kFile},
+      {"dir/missing/x", Kind::kMissing},
+      {"file.txt/x", Kind::kMissing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.relative);
+    ExpectKind(calls().getFileAttributes(W(c.relative).c_str()), c.kind);
+  }
+  ExpectKind(calls().getFileAttributes(ToUtf16(tmp_.path()).c_str()), Kind::kDirectory);
+}
+
+TEST_F(PlatformFiles, AttributesFollowSymbolicLinks) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links need privileges on Windows; the POSIX layer follows them";
+#else
+  tmp_.WriteFile("file.txt", "x");
+  tmp_.MakeDir("dir");
+  namespace fs = std::filesystem;
+  fs::create_symlink(test::U8(tmp_ / "file.txt"), test::U8(tmp_ / "to-file"));
+  fs::create_directory_symlink(test::U8(tmp_ / "dir"), test::U8(tmp_ / "to-dir"));
+  fs::create_symlink(test::U8(tmp_ / "gone"), test::U8(tmp_ / "dangling"));
+  ExpectKind(calls().getFileAttributes(W("to-file").c_str()), Kind::kFile);
+  ExpectKind(calls().getFileAttributes(W("to-dir").c_str()), Kind::kDirectory);
+  ExpectKind(calls().getFileAttributes(W("dangling").c_str()), Kind::kMissing);
+#endif
+}
+
+TEST_F(PlatformFiles, CreateDirectoryMakesOneLevelOnly) {
+  tmp_.WriteFile("file.txt", "x");
+  EXPECT_NE(calls().createDirectory(W("made").c_str()), 0);
+  EXPECT_TRUE(tmp_.IsDir("made"));
+  // The library names directories with their trailing '/'.
+  EXPECT_NE(calls().createDirectory(W("made/child/").c_str()), 0);
+  EXPECT_TRUE(tmp_.IsDir("made/child"));
+
+  EXPECT_EQ(calls().createDirectory(W("made").c_str()), 0) << "exists";
+  EXPECT_EQ(calls().createDirectory(W("made/child/").c_str()), 0) << "exists";
+  EXPECT_EQ(calls().createDirectory(W("no/such/child").c_str()), 0) << "parent missing";
+  EXPECT_FALSE(tmp_.Exists("no"));
+  EXPECT_EQ(calls().createDirectory(W("file.txt").c_str()), 0) << "a file is there";
+  EXPECT_EQ(tmp_.ReadFile("file.txt"), "x");
+}
+
+// What each mode string allows. Probed on a file holding "hello": read from the
+// start, then write "XY" after seeking to the start.
+struct ModeCase {
+  const char16_t* mode;
+  bool creates;    // opens a missing file, making it
+  bool truncates;  // empties an existing file
+  bool reads;
+  bool writes;
+  bool appends;  // every write lands at the end, wherever the position stood
+};
+
+constexpr ModeCase kModes[] = {
+    {u"rb", false, false, true, false, false}, {u"wb", true, true, false, true, false},
+    {u"ab", true, false, false, true, true},   {u"rb+", false, false, true, true, false},
+    {u"wb+", true, true, true, true, false},   {u"ab+", true, false, true, true, true},
+};
+
+std::string Narrow(const char16_t* text) {
+  std::string out;
+  while (*text != 0) out += static_cast<char>(*text++);
+  return out;
+}
+
+TEST_F(PlatformFiles, OpenStreamModesOnExistingFile) {
+  const Calls& os = calls();
+  for (const ModeCase& c : kModes) {
+    SCOPED_TRACE(Narrow(c.mode));
+    test::TempDir dir;
+    dir.WriteFile("old.bin", "hello");
+    std::FILE* stream = os.openStream(ToUtf16(dir / "old.bin").c_str(), c.mode);
+    ASSERT_NE(stream, nullptr);
+
+    char buffer[16] = {};
+    ASSERT_EQ(os.seekStream(stream, 0, SEEK_SET), 0);
+    const size_t wantRead = c.reads && !c.truncates ? 5 : 0;
+    EXPECT_EQ(os.readStream(buffer, 1, sizeof buffer, stream), wantRead);
+    EXPECT_EQ(std::string(buffer, wantRead), std::string("hello", wantRead));
+
+    ASSERT_EQ(os.seekStream(stream, 0, SEEK_SET), 0);
+    EXPECT_EQ(os.writeStream("XY", 1, 2, stream), c.writes ? 2u : 0u);
+
+    const std::string base = c.truncates ? "" : "hello";
+    std::string expected = base;
+    if (c.writes)
+      expected = c.appends ? base + "XY" : "XY" + base.substr(std::min<size_t>(2, base.size()));
+    if (c.reads && c.writes) {  // the stream itself reads back what it wrote
+      ASSERT_EQ(os.seekStream(stream, 0, SEEK_SET), 0);
+      const size_t got = os.readStream(buffer, 1, sizeof buffer, stream);
+      EXPECT_EQ(std::string(buffer, got), expected);
+    }
+    EXPECT_EQ(os.closeStream(stream), 0);
+    EXPECT_EQ(dir.ReadFile("old.bin"), expected);
+  }
+}
+
+TEST_F(PlatformFiles, OpenStreamModesOnMissingFile) {
+  for (const ModeCase& c : kModes) {
+    SCOPED_TRACE(Narrow(c.mode));
+    test::TempDir dir;
+    std::FILE* stream = calls().openStream(ToUtf16(dir / "new.bin").c_str(), c.mode);
+    EXPECT_EQ(stream != nullptr, c.creates);
+    if (stream != nullptr) calls().closeStream(stream);
+    EXPECT_EQ(dir.Exists("new.bin"), c.creates);
+    if (c.creates) {
+      EXPECT_EQ(dir.ReadFile("new.bin"), "");
+    }
+    // Opening never makes a missing parent.
+    EXPECT_EQ(calls().openStream(ToUtf16(dir / "sub/new.bin").c_str(), c.mode), nullptr);
+    EXPECT_FALSE(dir.Exists("sub"));
+  }
+}
+
+// A C runtime on POSIX opens a directory for reading; the layer must not.
+TEST_F(PlatformFiles, OpenStreamRefusesADirectoryInEveryMode) {
+  tmp_.MakeDir("dir");
+  for (const ModeCase& c : kModes) {
+    SCOPED_TRACE(Narrow(c.mode));
+    for (const std::string& name : {std::string("dir"), std::string("dir/")}) {
+      std::FILE* stream = calls().openStream(W(name).c_str(), c.mode);
+      EXPECT_EQ(stream, nullptr) << name;
+      if (stream != nullptr) calls().closeStream(stream);
+    }
+  }
+  EXPECT_TRUE(tmp_.IsDir("dir"));
+}
+
+// Seeking past the end writes nothing, so positions beyond 2 GiB and 4 GiB can
+// be told without using the disk.
+TEST_F(PlatformFiles, TellGivesTheFull64BitPosition) {
+  const Calls& os = calls();
+  tmp_.WriteFile("small.bin", "x");
+  std::FILE* stream = os.openStream(W("small.bin").c_str(), u"rb");
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(os.tellStream(stream), 0);
+  ASSERT_EQ(os.seekStream(stream, INT32_MAX, SEEK_SET), 0);
+  EXPECT_EQ(os.tellStream(stream), int64_t{INT32_MAX});
+  ASSERT_EQ(os.seekStream(stream, 1, SEEK_CUR), 0);
+  EXPECT_EQ(os.tellStream(stream), int64_t{1} << 31);
+  ASSERT_EQ(os.seekStream(stream, INT32_MAX, SEEK_CUR), 0);
+  ASSERT_EQ(os.seekStream(stream, INT32_MAX, SEEK_CUR), 0);
+  EXPECT_EQ(os.tellStream(stream), (int64_t{1} << 31) + 2 * int64_t{INT32_MAX});
+  EXPECT_EQ(os.closeStream(stream), 0);
+  EXPECT_EQ(tmp_.ReadFile("small.bin"), "x");
+}
+
+// On POSIX a name is bytes; one that is not UTF-8 converts to UTF-16 and still
+// reaches the same file.
+TEST_F(PlatformFiles, NonUtf8NameReachesTheSameFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows names are UTF-16; only POSIX names can be any bytes";
+#else
+  const std::string name = "bad\xFF\xC0\xAF.bin";
+  {
+    std::ofstream out(tmp_ / name, std::ios::binary);
+    out << "raw";
+  }
+  ASSERT_TRUE(std::filesystem::exists(tmp_ / name));
+  ExpectKind(calls().getFileAttributes(W(name).c_str()), Kind::kFile);
+  std::FILE* stream = calls().openStream(W(name).c_str(), u"rb+");
+  ASSERT_NE(stream, nullptr);
+  char buffer[8] = {};
+  EXPECT_EQ(calls().readStream(buffer, 1, sizeof buffer, stream), 3u);
+  EXPECT_EQ(std::string(buffer, 3), "raw");
+  calls().closeStream(stream);
+
+  EXPECT_NE(calls().createDirectory(W("dir\x80").c_str()), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(tmp_ / "dir\x80"));
+#endif
+}
+
+}  // namespace
+}  // namespace veskfs::platform
