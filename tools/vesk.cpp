@@ -169,7 +169,10 @@ class Stream {
 
 Stream OpenForReading(const std::string& path) {
   if (IsVeskPath(path)) return Stream(veskFSCreateStub(path.c_str(), 0));
-  return Stream(veskfsCreateFile(path.c_str(), 0));
+  // A full path is split at its last separator; a bare name is a file in the
+  // working directory and is given one.
+  const std::string full = path.find_first_of("/\\") == std::string::npos ? "./" + path : path;
+  return Stream(veskfsCreateFile(full.c_str(), 0));
 }
 
 // Opens for writing (mode 1), making missing directories. A file that does not

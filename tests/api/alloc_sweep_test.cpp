@@ -1,0 +1,206 @@
+// Out of memory in the exported functions: each allocation of a call is made to
+// fail in turn, and every such call must return its failure value and leave
+// nothing allocated. This binary alone runs with the counting allocator of
+// support/alloc_fault.cpp.
+//
+// To sweep another export, add a test that sets up its fixtures outside the
+// sweep and calls SweepOpen (for a call that hands out something with a close
+// function) or SweepAllocations directly.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "support/alloc_fault.h"
+#include "support/temp_dir.h"
+#include "veskfs.h"
+
+namespace veskfs::test {
+namespace {
+
+// ---- The harness itself: it must see what it is meant to see. -------------
+
+TEST(AllocFault, FailsExactlyTheArmedAllocation) {
+  const long live = LiveAllocations();
+  FailAllocation(2);
+  void* first = ::operator new(16);
+  EXPECT_FALSE(AllocationFailed());
+  EXPECT_THROW(static_cast<void>(::operator new[](16)), std::bad_alloc);
+  EXPECT_TRUE(AllocationFailed());
+  void* third = ::operator new(16, std::nothrow);  // the failure happens once
+  EXPECT_NE(third, nullptr);
+  EXPECT_EQ(LiveAllocations(), live + 2);
+  ::operator delete(first);
+  ::operator delete(third, std::nothrow);
+
+  FailAllocation(1);
+  EXPECT_EQ(::operator new(16, std::nothrow), nullptr);
+  FailAllocation(1);
+  EXPECT_EQ(::operator new[](16, std::align_val_t{64}, std::nothrow), nullptr);
+  void* aligned = ::operator new (16, std::align_val_t{64});
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(aligned) % 64, 0u);
+  ::operator delete (aligned, 16, std::align_val_t{64});
+  EXPECT_EQ(LiveAllocations(), live);
+}
+
+// Calls with known faults, kept apart from gtest's macros, which take no
+// locals. Whatever they "leak" is kept here and released by the test.
+void* gKept[2];
+std::FILE* gKeptStream;
+
+void ReleaseKept() {
+  for (void*& block : gKept) {
+    ::operator delete(block);
+    block = nullptr;
+  }
+  if (gKeptStream != nullptr) std::fclose(gKeptStream);
+  gKeptStream = nullptr;
+}
+
+// Three allocations, all released on failure.
+bool Sound() {
+  try {
+    std::unique_ptr<int> a(new int(1));
+    std::unique_ptr<int> b(new int(2));
+    gKept[0] = ::operator new(4);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+// Loses its first block when the second cannot be had.
+bool LeaksFirstBlock() {
+  try {
+    gKept[0] = ::operator new(4);
+    gKept[1] = ::operator new(4);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+// Reports success whatever happened.
+bool SwallowsFailure() {
+  try {
+    gKept[0] = ::operator new(4);
+  } catch (const std::bad_alloc&) {
+  }
+  return true;
+}
+
+// Keeps a stream open when its buffer cannot be had.
+std::string gStreamPath;
+bool LeaksStream() {
+  gKeptStream = std::fopen(gStreamPath.c_str(), "rb");
+  if (gKeptStream == nullptr) return false;
+  try {
+    gKept[0] = ::operator new(4);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+long SweepKept(bool (*call)()) {
+  return SweepAllocations(call, ReleaseKept);
+}
+
+TEST(AllocFault, SweepRunsOncePerAllocationAndOnceMore) {
+  EXPECT_EQ(SweepKept(Sound), 4);
+}
+
+TEST(AllocFault, SweepReportsWhatAFailingCallLeaves) {
+  EXPECT_NONFATAL_FAILURE(SweepKept(LeaksFirstBlock), "allocation 2 failed, and the call left 1");
+  EXPECT_NONFATAL_FAILURE(SweepKept(SwallowsFailure), "allocation 1 failed, yet the call returned");
+
+  if (OpenDescriptors() < 0) GTEST_SKIP() << "open descriptors are not counted on this OS";
+  TempDir temp;
+  temp.WriteFile("f", "x");
+  gStreamPath = temp / "f";
+  EXPECT_NONFATAL_FAILURE(SweepKept(LeaksStream), "left 1 descriptor(s) open");
+}
+
+// ---- The exported functions. -----------------------------------------------
+
+class AllocSweep : public ::testing::Test {
+ protected:
+  // Sweeps open(), which returns a handle or null; close(handle) (which takes
+  // null too) and then tidy() run after each attempt.
+  template <typename Open, typename Close>
+  static long SweepOpen(
+      const std::string& label, Open open, Close close, const std::function<void()>& tidy = [] {}) {
+    decltype(open()) handle = nullptr;
+    return SweepAllocations(
+        [&] {
+          handle = open();
+          return handle != nullptr;
+        },
+        [&] {
+          close(handle);
+          handle = nullptr;
+          tidy();
+        },
+        label);
+  }
+
+  void RemoveAll(const std::string& relative) const {
+    std::error_code ignored;
+    std::filesystem::remove_all(U8(temp_ / relative), ignored);
+  }
+
+  TempDir temp_;
+};
+
+TEST_F(AllocSweep, OpenDir) {
+  temp_.MakeDir("d");
+  // Plain, with a trailing '/', with the ':' a directory part keeps.
+  for (const char* suffix : {"", "/", ":"}) {
+    SCOPED_TRACE(suffix);
+    const std::string path = temp_ / "d" + suffix;
+    SweepOpen(
+        std::string("d") + suffix, [&] { return veskfsOpenDir(path.c_str()); }, veskfsCloseDir);
+  }
+}
+
+TEST_F(AllocSweep, CreateFileOnAnExistingFile) {
+  temp_.WriteFile("dir/f.bin", "content");
+  const std::string path = temp_ / "dir/f.bin";
+  SweepOpen(
+      "dir/f.bin mode 0", [&] { return veskfsCreateFile(path.c_str(), 0); }, veskfsCloseFile);
+}
+
+TEST_F(AllocSweep, CreateFileMakingDirectories) {
+  temp_.MakeDir("dir");
+  const std::string path = temp_ / "dir:new/sub/f.bin";
+  SweepOpen(
+      "dir:new/sub/f.bin mode 1", [&] { return veskfsCreateFile(path.c_str(), 1); },
+      veskfsCloseFile, [&] { RemoveAll("dir/new"); });
+}
+
+TEST_F(AllocSweep, CreateFileIndir) {
+  temp_.WriteFile("sub/f.bin", "content");
+  veskfsDirHandle* dir = veskfsOpenDir(temp_.path().c_str());
+  ASSERT_NE(dir, nullptr);
+  const struct {
+    const char* path;
+    int32_t mode;
+  } cases[] = {{"sub/f.bin", 0}, {"new/sub/f.bin", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    SweepOpen(
+        std::string(c.path) + " mode " + std::to_string(c.mode),
+        [&] { return veskfsCreateFileIndir(dir, c.path, c.mode); }, veskfsCloseFile,
+        [&] { RemoveAll("new"); });
+  }
+  veskfsCloseDir(dir);
+}
+
+}  // namespace
+}  // namespace veskfs::test

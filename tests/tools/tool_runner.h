@@ -1,0 +1,40 @@
+// Runs the built vesk tool as a user would from a shell: in a chosen working
+// directory, with given bytes on standard input, and standard output and error
+// caught byte for byte in files.
+#ifndef VESKFS_TESTS_TOOLS_TOOL_RUNNER_H
+#define VESKFS_TESTS_TOOLS_TOOL_RUNNER_H
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace veskfs::test {
+
+struct ToolResult {
+  int exitCode = -1;  // -1 when the tool did not exit normally
+  std::string out;    // standard output
+  std::string err;    // standard error
+};
+
+// For failure messages: the exit code and both outputs.
+std::ostream& operator<<(std::ostream& stream, const ToolResult& result);
+
+class VeskRunner {
+ public:
+  // workDir: UTF-8, the directory the tool runs in (relative paths start there).
+  explicit VeskRunner(std::string workDir);
+
+  // Runs vesk with args (UTF-8; each passed as one argument, whatever it
+  // holds) and input on standard input.
+  ToolResult Run(const std::vector<std::string>& args, const std::string& input = "") const;
+
+ private:
+  std::string workDir_;
+  TempDir io_;  // the files that stand in for the tool's standard streams
+};
+
+}  // namespace veskfs::test
+
+#endif  // VESKFS_TESTS_TOOLS_TOOL_RUNNER_H

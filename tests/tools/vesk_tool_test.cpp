@@ -1,0 +1,161 @@
+// The vesk tool, run as a user runs it: arguments, standard input, standard
+// output and error, exit status (0 done, 1 failed, 2 bad usage).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "tools/tool_runner.h"
+
+namespace veskfs::test {
+namespace {
+
+// Bytes that a text-mode stream anywhere would change: NUL, CR LF, a lone CR,
+// Ctrl-Z, and every other byte value; longer than the tool's 64 KiB chunk.
+std::string BinaryContent() {
+  std::string content("\0a\r\nb\rc\n\x1a\xff", 11);
+  for (int i = 0; content.size() < 150000; ++i) content.push_back(static_cast<char>(i * 7 % 256));
+  return content;
+}
+
+class VeskTool : public ::testing::Test {
+ protected:
+  TempDir temp_;
+  VeskRunner vesk_{temp_.path()};  // runs inside temp_
+};
+
+TEST_F(VeskTool, CatWritesTheFileExactly) {
+  const struct {
+    const char* path;  // written as; relative ones are inside temp_
+    const char* file;
+    std::string content;
+  } cases[] = {
+      {"", "bin/data.bin", BinaryContent()},
+      {"", "empty.txt", ""},
+      {"text/crlf.txt", "text/crlf.txt", "one\r\ntwo\r\n"},
+      {"top.txt", "top.txt", "in the working directory\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = c.path[0] != '\0' ? c.path : temp_ / c.file;
+    SCOPED_TRACE(path);
+    temp_.WriteFile(c.file, c.content);
+    const ToolResult result = vesk_.Run({"cat", path});
+    EXPECT_EQ(result.exitCode, 0) << result;
+    EXPECT_TRUE(result.out == c.content)
+        << "stdout differs: " << result.out.size() << " bytes for " << c.content.size();
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+TEST_F(VeskTool, CatFailsNamingThePath) {
+  temp_.MakeDir("dir");
+  for (const std::string& path : {temp_ / "missing.bin", temp_ / "dir", temp_ / "gone/f.bin",
+                                  std::string("missing-here.bin")}) {
+    SCOPED_TRACE(path);
+    const ToolResult result = vesk_.Run({"cat", path});
+    EXPECT_EQ(result.exitCode, 1) << result;
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("'" + path + "'"), std::string::npos) << result;
+  }
+}
+
+TEST_F(VeskTool, PutWritesStandardInputMakingDirectories) {
+  temp_.MakeDir("have");
+  const struct {
+    std::string path;
+    const char* file;  // the file it names, relative to temp_
+  } cases[] = {
+      {temp_ / "new/deeper/f.bin", "new/deeper/f.bin"},
+      {temp_ / "have/f.bin", "have/f.bin"},
+      {"rel/deeper/f.bin", "rel/deeper/f.bin"},
+      {"have/rel.bin", "have/rel.bin"},
+      {"top.bin", "top.bin"},
+  };
+  const std::string input = BinaryContent();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const ToolResult result = vesk_.Run({"put", c.path}, input);
+    EXPECT_EQ(result.exitCode, 0) << result;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(temp_.ReadFile(c.file) == input) << c.file << " holds other bytes";
+  }
+}
+
+TEST_F(VeskTool, PutReplacesAnExistingFile) {
+  for (const std::string input : {"short", ""}) {
+    temp_.WriteFile("old.txt", "a much longer content than what replaces it\r\n");
+    const ToolResult result = vesk_.Run({"put", temp_ / "old.txt"}, input);
+    EXPECT_EQ(result.exitCode, 0) << result;
+    EXPECT_EQ(temp_.ReadFile("old.txt"), input);
+  }
+}
+
+TEST_F(VeskTool, PutFailsWhereNoFileCanBe) {
+  temp_.WriteFile("plain.txt", "unchanged");
+  temp_.MakeDir("dir");
+  for (const std::string& path : {temp_ / "plain.txt/child.bin", temp_ / "dir"}) {
+    SCOPED_TRACE(path);
+    const ToolResult result = vesk_.Run({"put", path}, "data");
+    EXPECT_EQ(result.exitCode, 1) << result;
+    EXPECT_NE(result.err.find("'" + path + "'"), std::string::npos) << result;
+  }
+  EXPECT_EQ(temp_.ReadFile("plain.txt"), "unchanged");
+  EXPECT_EQ(temp_.Listing(), "dir/\nplain.txt\n");
+}
+
+TEST_F(VeskTool, StatPrintsTheKind) {
+  temp_.WriteFile("dir/f.txt", "x");
+  const struct {
+    std::string path;
+    const char* kind;
+  } cases[] = {
+      {temp_ / "dir/f.txt", "file"},        {"dir/f.txt", "file"},  {temp_ / "dir", "directory"},
+      {temp_ / "dir/", "directory"},        {"dir", "directory"},   {temp_ / "nothing", "missing"},
+      {temp_ / "nothing/f.txt", "missing"}, {"nothing", "missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const ToolResult result = vesk_.Run({"stat", c.path});
+    EXPECT_EQ(result.exitCode, 0) << result;
+    EXPECT_EQ(result.out, std::string(c.kind) + "\n");
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+TEST_F(VeskTool, HelpGoesToStandardOutput) {
+  const std::vector<std::vector<std::string>> calls = {{"--help"}, {"-h"}, {"cat", "--help"}};
+  for (const auto& args : calls) {
+    SCOPED_TRACE(args[0]);
+    const ToolResult result = vesk_.Run(args);
+    EXPECT_EQ(result.exitCode, 0) << result;
+    EXPECT_EQ(result.out.rfind("usage: vesk", 0), 0u) << result;
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+TEST_F(VeskTool, BadUsageExitsTwo) {
+  const struct {
+    std::vector<std::string> args;
+    const char* message;  // part of what stderr must say
+  } cases[] = {
+      {{}, "no command given"},
+      {{"frobnicate"}, "unknown command 'frobnicate'"},
+      {{"--frobnicate", "cat", "x"}, "unknown option '--frobnicate'"},
+      {{"cat"}, "cat takes one path"},
+      {{"put"}, "put takes one path"},
+      {{"stat", "a", "b"}, "stat takes one path"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const ToolResult result = vesk_.Run(c.args);
+    EXPECT_EQ(result.exitCode, 2) << result;
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result;
+  }
+  EXPECT_EQ(temp_.Listing(), "");
+}
+
+}  // namespace
+}  // namespace veskfs::test
