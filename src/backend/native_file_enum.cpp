@@ -5,9 +5,11 @@
 namespace veskfs {
 namespace {
 
-char* NewArray(const PathString& text) {
-  char* array = new char[text.size() + 1];
-  std::memcpy(array, text.c_str(), text.size() + 1);
+// A new[] array holding length bytes of text and a NUL.
+char* NewArray(const char* text, size_t length) {
+  char* array = new char[length + 1];
+  std::memcpy(array, text, length);
+  array[length] = '\0';
   return array;
 }
 
@@ -74,7 +76,7 @@ void NativeFileEnum::Reset() {
 
 bool NativeFileEnum::GetName(char** name) {
   if (name == nullptr || !Positioned()) return false;
-  *name = NewArray(current_.name);
+  *name = NewArray(current_.name, std::strlen(current_.name));
   return true;
 }
 
@@ -84,7 +86,7 @@ bool NativeFileEnum::GetFullName(char** name) {
   full.reserve(relPath_.size() + std::strlen(current_.name) + 1);
   full.append(relPath_).append(current_.name);
   if (IsDirectory() && (full.empty() || full.back() != '/')) full.push_back('/');
-  *name = NewArray(full);
+  *name = NewArray(full.c_str(), full.size());
   return true;
 }
 
