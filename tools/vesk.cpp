@@ -284,6 +284,14 @@ struct Entry {
   bool isDirectory;
 };
 
+// Entries sort by name, without the '/' that marks a directory: docs/ comes
+// before docs-old.txt, as it does in ls.
+bool ByName(const Entry& a, const Entry& b) {
+  const size_t aLength = a.name.size() - (a.isDirectory ? 1 : 0);
+  const size_t bLength = b.name.size() - (b.isDirectory ? 1 : 0);
+  return a.name.compare(0, aLength, b.name, 0, bLength) < 0;
+}
+
 // The entries of an enumeration, by full name, sorted: the OS's order is its
 // own.
 std::vector<Entry> Collect(veskfsEnumHandle* walk) {
@@ -294,8 +302,7 @@ std::vector<Entry> Collect(veskfsEnumHandle* walk) {
     entries.push_back({name, veskfsIsDirectory(walk) != 0});
     veskfsFreeName(name);
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  std::sort(entries.begin(), entries.end(), ByName);
   return entries;
 }
 

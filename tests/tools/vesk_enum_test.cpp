@@ -1,0 +1,130 @@
+// vesk ls and vesk tree, on system paths and on vesk paths: what they print,
+// in which order, and how they fail.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "tools/tool_runner.h"
+
+namespace veskfs::test {
+namespace {
+
+std::string Backslashed(std::string path) {
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+// data/ holds two files whose names sort around a directory's (docs/ and
+// docs-old.txt), a name outside ASCII, an empty directory and a nested file.
+class VeskListing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    temp_.WriteFile("data/a.txt", "a");
+    temp_.WriteFile("data/caf\xC3\xA9.txt", "c");
+    temp_.WriteFile("data/docs/x.txt", "x");
+    temp_.WriteFile("data/docs/img/pic.bin", "p");
+    temp_.MakeDir("data/docs/empty");
+    temp_.WriteFile("data/docs-old.txt", "o");
+  }
+
+  std::vector<std::string> Mounted(std::vector<std::string> args) const {
+    args.insert(args.begin(), {"--mount", "app:=" + temp_ / "data"});
+    return args;
+  }
+
+  TempDir temp_;
+  VeskRunner vesk_{temp_.path()};
+};
+
+TEST_F(VeskListing, LsPrintsTheEntriesSortedWithDirectoriesMarked) {
+  const std::string top = "a.txt\ncaf\xC3\xA9.txt\ndocs/\ndocs-old.txt\n";
+  const std::string topLong = "file a.txt\nfile caf\xC3\xA9.txt\ndir  docs/\nfile docs-old.txt\n";
+  const std::string docs = "empty/\nimg/\nx.txt\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"ls", temp_ / "data"}, top},
+      {{"ls", temp_ / "data/"}, top},
+      {{"ls", Backslashed(temp_ / "data")}, top},
+      {{"ls", "data"}, top},  // relative to the working directory
+      {{"ls", "-l", temp_ / "data"}, topLong},
+      {{"ls", temp_ / "data/docs"}, docs},
+      {{"ls", temp_ / "data/docs/empty"}, ""},
+      {Mounted({"ls", "app:"}), top},
+      {Mounted({"ls", "-l", "app:"}), topLong},
+      {Mounted({"ls", "app:docs"}), docs},
+      {Mounted({"ls", "app:docs\\"}), docs},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const ToolResult result = vesk_.Run(c.args);
+    EXPECT_EQ(result.exitCode, 0) << result;
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+TEST_F(VeskListing, TreePrintsEverythingBelowIndented) {
+  const std::string below =
+      "  a.txt\n"
+      "  caf\xC3\xA9.txt\n"
+      "  docs/\n"
+      "    empty/\n"
+      "    img/\n"
+      "      pic.bin\n"
+      "    x.txt\n"
+      "  docs-old.txt\n";
+  const std::string system = temp_ / "data";
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"tree", system}, system + "\n" + below},
+      {{"tree", system + "/"}, system + "/\n" + below},
+      {Mounted({"tree", "app:"}), "app:\n" + below},
+      {Mounted({"tree", "app:docs/img"}), "app:docs/img\n  pic.bin\n"},
+      {{"tree", temp_ / "data/docs/empty"}, temp_ / "data/docs/empty\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const ToolResult result = vesk_.Run(c.args);
+    EXPECT_EQ(result.exitCode, 0) << result;
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+TEST_F(VeskListing, ListingWhatIsNotADirectoryFailsNamingIt) {
+  for (const char* command : {"ls", "tree"}) {
+    for (const std::string& path : {temp_ / "missing", temp_ / "data/a.txt"}) {
+      SCOPED_TRACE(std::string(command) + " " + path);
+      const ToolResult result = vesk_.Run({command, path});
+      EXPECT_EQ(result.exitCode, 1) << result;
+      EXPECT_EQ(result.out, "");
+      EXPECT_NE(result.err.find("'" + path + "'"), std::string::npos) << result;
+    }
+    SCOPED_TRACE(command);
+    const ToolResult mounted = vesk_.Run(Mounted({command, "app:a.txt"}));
+    EXPECT_EQ(mounted.exitCode, 1) << mounted;
+    EXPECT_NE(mounted.err.find("'app:a.txt'"), std::string::npos) << mounted;
+  }
+}
+
+TEST_F(VeskListing, ListingNeedsExactlyOnePath) {
+  const std::vector<std::string> usages[] = {
+      {"ls"}, {"ls", "-l"}, {"ls", "a", "b"}, {"tree"}, {"tree", "a", "b"}};
+  for (const auto& args : usages) {
+    SCOPED_TRACE(args.size());
+    const ToolResult result = vesk_.Run(args);
+    EXPECT_EQ(result.exitCode, 2) << result;
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("usage: vesk " + args[0]), std::string::npos) << result;
+  }
+}
+
+}  // namespace
+}  // namespace veskfs::test
