@@ -1,0 +1,147 @@
+// Out of memory in the mount functions: every allocation of veskFSMountPath,
+// veskFSVeskToSyspath and veskFSCreateStub is made to fail in turn. Each such
+// call must give its failure value, leave nothing allocated or open, and leave
+// the mount table as it was. Linked into the allocation-sweep binary.
+//
+// The table is made on first use and kept until exit; the fixture's set-up has
+// made it before any sweep measures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "mount/mount_fixture.h"
+#include "support/alloc_fault.h"
+#include "support/temp_dir.h"
+#include "veskfs.h"
+
+namespace veskfs::test {
+namespace {
+
+// Longer than any short-string buffer, so that copying the name allocates.
+constexpr char kSwept[] = "a-mount-name-long-enough-to-allocate:";
+
+class MountSweep : public MountTest {
+ protected:
+  void SetUp() override {
+    MountTest::SetUp();
+    temp_.MakeDir("d");
+    temp_.MakeDir("held");
+    // A mount that every run must leave as it is.
+    Mount("held:", temp_ / "held");
+  }
+
+  void ExpectHeldMountIntact() const { EXPECT_EQ(Translate("held:x"), temp_ / "held/x"); }
+
+  // Sweeps veskFSMountPath(kSwept, dir). It returns nothing, so a run counts as
+  // failed when the armed allocation failed inside it; the table is then
+  // checked, outside the measured call, to hold exactly what it held before.
+  // expected: what kSwept translates "x" to after an undisturbed call.
+  void SweepMount(const std::string& dir, const std::string& expected, const char* label) {
+    const std::string probe = std::string(kSwept) + "x";
+    const std::string before = Translate(probe);
+    const size_t sizeBefore = GetMountTable().size();
+    bool failed = false;
+    SweepAllocations(
+        [&] {
+          veskFSMountPath(kSwept, dir.c_str());
+          failed = AllocationFailed();
+          if (failed) return false;
+          FailAllocation(0);  // the check is no part of the call swept
+          return Translate(probe) == expected;
+        },
+        [&] {
+          if (failed) {
+            EXPECT_EQ(Translate(probe), before);
+            EXPECT_EQ(GetMountTable().size(), sizeBefore);
+            ExpectHeldMountIntact();
+          }
+          if (before.empty()) veskFSUnmountPath(kSwept);
+        },
+        label);
+  }
+};
+
+TEST_F(MountSweep, MountPathOfANewName) {
+  SweepMount(temp_ / "d", temp_ / "d/x", "new name");
+  EXPECT_EQ(Translate(std::string(kSwept) + "x"), "");
+  ExpectHeldMountIntact();
+}
+
+TEST_F(MountSweep, MountPathOfATakenName) {
+  Mount(kSwept, temp_ / "held");
+  SweepMount(temp_ / "d", temp_ / "held/x", "taken name");
+}
+
+TEST_F(MountSweep, VeskToSyspath) {
+  Mount(kSwept, temp_ / "d");
+  const std::string result = temp_ / "d/some/where.bin";
+  const struct {
+    const char* label;
+    std::string path;
+    uint32_t length;  // of the destination; 0: the length alone is asked for
+  } cases[] = {
+      {"whole", std::string(kSwept) + "some\\where.bin", static_cast<uint32_t>(result.size() + 1)},
+      {"length only", std::string(kSwept) + "some/where.bin", 0},
+      {"cut", std::string(kSwept) + "some/where.bin", 5},
+  };
+  // Everything the attempt compares with is made before the sweep, which
+  // counts every allocation made inside it.
+  const std::string untouched(result.size() + 8, 'Z');
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string expected = result;
+    expected.resize(c.length, '\0');
+    expected.resize(untouched.size(), 'Z');
+    std::string buffer = untouched;
+    SweepAllocations(
+        [&] {
+          buffer.replace(0, buffer.size(), untouched);
+          const uint32_t got = veskFSVeskToSyspath(c.path.c_str(), &buffer[0], c.length);
+          if (got == 0) {
+            EXPECT_TRUE(buffer == untouched) << "written on failure";
+            return false;
+          }
+          return got == result.size() && buffer == expected;
+        },
+        [] {}, c.label);
+  }
+  ExpectHeldMountIntact();
+}
+
+TEST_F(MountSweep, CreateStub) {
+  temp_.WriteFile("d/f.bin", "content");
+  Mount("app:", temp_ / "d");
+  Mount(kSwept, temp_ / "d");
+  const struct {
+    const char* label;
+    std::string path;
+    int32_t mode;
+  } cases[] = {
+      {"named mount, mode 0", std::string(kSwept) + "f.bin", 0},
+      {"default mount, mode 0", "f.bin", 0},
+      {"making directories, mode 1", std::string(kSwept) + "new\\sub\\f.bin", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    StreamStub* stub = nullptr;
+    SweepAllocations(
+        [&] {
+          stub = veskFSCreateStub(c.path.c_str(), c.mode);
+          return stub != nullptr;
+        },
+        [&] {
+          veskFSDeleteStub(stub);
+          stub = nullptr;
+          std::error_code ignored;
+          std::filesystem::remove_all(U8(temp_ / "d/new"), ignored);
+        },
+        c.label);
+  }
+  EXPECT_EQ(temp_.ReadFile("d/f.bin"), "content");
+  ExpectHeldMountIntact();
+}
+
+}  // namespace
+}  // namespace veskfs::test
