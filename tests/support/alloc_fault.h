@@ -3,10 +3,11 @@
 // fails each allocation of one call in turn.
 //
 // alloc_fault.cpp replaces the allocator of the whole program it is linked
-// into, so it is linked into one dedicated test binary (alloc_sweep_test) and
-// nothing else. The library must be linked statically into that binary: the
+// into, so it is linked only into dedicated test binaries (alloc_sweep_test,
+// and mount_unload_test, which counts what the loaded library frees). The
 // replacement only sees allocations made by code that calls this program's
-// operator new.
+// operator new: the library linked statically, or a shared one that binds to
+// the program's exported operator new.
 #ifndef VESKFS_TESTS_SUPPORT_ALLOC_FAULT_H
 #define VESKFS_TESTS_SUPPORT_ALLOC_FAULT_H
 
