@@ -47,8 +47,8 @@ const char kUsageText[] =
     "\n"
     "Options:\n"
     "  --mount NAME=DIR mount the system directory DIR under NAME (as app:=data);\n"
-    "                   may be repeated. A PATH that starts with a mounted NAME is\n"
-    "                   a vesk path.\n"
+    "                   may be repeated, each NAME once. A PATH that starts with a\n"
+    "                   mounted NAME is a vesk path.\n"
     "  --help           show this text, or 'vesk COMMAND --help' for one command\n"
     "  --version        print the library version\n"
     "\n"
@@ -97,16 +97,21 @@ int UsageError(const std::string& message) {
   return kUsage;
 }
 
+// Mount names are compared as the library compares them: exactly, after
+// '\\' -> '/'.
+std::string Slashed(std::string text) {
+  std::replace(text.begin(), text.end(), '\\', '/');
+  return text;
+}
+
+bool IsMounted(const std::string& name) {
+  return std::any_of(gMounts.begin(), gMounts.end(),
+                     [&](const Mount& m) { return Slashed(m.name) == Slashed(name); });
+}
+
 bool IsVeskPath(const std::string& path) {
   const size_t colon = path.find(':');
-  if (colon == std::string::npos) return false;
-  std::string prefix = path.substr(0, colon + 1);
-  std::replace(prefix.begin(), prefix.end(), '\\', '/');
-  return std::any_of(gMounts.begin(), gMounts.end(), [&](const Mount& m) {
-    std::string name = m.name;
-    std::replace(name.begin(), name.end(), '\\', '/');
-    return name == prefix;
-  });
+  return colon != std::string::npos && IsMounted(path.substr(0, colon + 1));
 }
 
 // The system path a vesk path stands for, sized by the length protocol: ask
@@ -399,10 +404,16 @@ int Run(const std::vector<std::string>& args) {
       return UsageError("--mount needs NAME=DIR, not '" + spec + "'");
     Mount mount{spec.substr(0, equals), spec.substr(equals + 1)};
     if (mount.name.back() != ':') mount.name.push_back(':');
+    // A vesk path selects a mount by its text up to the first ':', so a name
+    // with a ':' before its last could never be reached.
+    if (mount.name.find(':') + 1 != mount.name.size())
+      return UsageError("a mount name holds one ':', at its end, not '" + mount.name + "'");
+    // The library keeps the first directory of a name and says nothing.
+    if (IsMounted(mount.name))
+      return Fail("cannot mount '" + mount.dir + "' as " + mount.name + ": the name is taken");
     veskFSMountPath(mount.name.c_str(), mount.dir.c_str());
     if (veskFSVeskToSyspath(mount.name.c_str(), nullptr, 0) == 0)
-      return Fail("cannot mount '" + mount.dir + "' as " + mount.name +
-                  ": not a directory, or the name is taken");
+      return Fail("cannot mount '" + mount.dir + "' as " + mount.name + ": not a directory");
     gMounts.push_back(mount);
   }
   if (i >= args.size()) return UsageError("no command given");
