@@ -158,8 +158,10 @@ VESKFS_API void VESKFS_CALL veskfsFreeName(char* name);
 /* Does nothing; the library needs no initialisation. */
 VESKFS_API void VESKFS_CALL veskFSInitFileSystem(void);
 /* Mounts an existing system directory under name (usually a word and a ':',
- * "app:"). A name already mounted is left as it is. The host is not told
- * whether the mount was made. */
+ * "app:"). Names are matched exactly, case included. A vesk path selects the
+ * mount named by its text up to and including its first ':', so only a name
+ * whose one ':' is its last character can be reached. A name already mounted
+ * is left as it is. The host is not told whether the mount was made. */
 VESKFS_API void VESKFS_CALL veskFSMountPath(const char* name, const char* systemPath);
 /* Removes the mount of exactly this name. Files and stubs opened through it stay
  * usable. */
@@ -186,7 +188,12 @@ typedef int32_t(VESKFS_CALL* StubErrorFn)(void* file);
 /* A file opened by vesk path, for components that do their I/O through
  * callbacks: call each callback with the record's file as first argument.
  * Results: read/write the byte count; tell the position (-1 on failure); seek 0
- * on success; error non-zero once a read has met the end of the file. */
+ * on success; error non-zero once a read has met the end of the file, as the C
+ * runtime reports it (not necessarily 1). Given a NULL file, read, write, tell
+ * and error return 0 and seek returns -1.
+ * The layout is fixed: six pointers, in this order, with no padding.
+ * The callbacks are the library's code: delete every stub before unloading the
+ * library (unloading removes the mounts but closes no stub). */
 typedef struct StreamStub {
   StubReadFn read;
   StubWriteFn write;
