@@ -234,23 +234,21 @@ TEST_F(CreateDirectory, MakesExactlyOneDirectory) {
 }
 
 // The argument is a system path even when its text up to the first ':' is a
-// mounted name.
+// mounted name. On Windows that ':' is the drive letter's; elsewhere the test
+// puts one into the last name, where a ':' is an ordinary character.
 TEST_F(CreateDirectory, DoesNotResolveThroughTheMounts) {
   temp_.MakeDir("target");
-  const std::string path = temp_ / "m:dir";
-  Mount(path.substr(0, path.find(':') + 1), temp_ / "target");
-  ASSERT_EQ(Translate(path), temp_ / "target/" + path.substr(path.find(':') + 1));
+  const bool drive = temp_.path().find(':') != std::string::npos;
+  const std::string name = drive ? "mdir" : "m:dir";
+  const std::string path = temp_ / name;
+  const size_t colon = path.find(':');
+  Mount(path.substr(0, colon + 1), temp_ / "target");
+  const std::string rest = path.substr(colon + 1);
+  ASSERT_EQ(Translate(path), temp_ / "target/" + rest);
 
-  const int32_t made = veskFSCreateDirectory(path.c_str());
-  EXPECT_FALSE(temp_.Exists("target/dir"));
-  EXPECT_FALSE(temp_.Exists("target/" + path.substr(path.find(':') + 1)));
-#ifndef _WIN32
-  // A ':' is an ordinary character in a POSIX name.
-  EXPECT_EQ(made, 1);
-  EXPECT_TRUE(temp_.IsDir("m:dir"));
-#else
-  static_cast<void>(made);
-#endif
+  EXPECT_EQ(veskFSCreateDirectory(path.c_str()), 1);
+  EXPECT_TRUE(temp_.IsDir(name));
+  EXPECT_EQ(temp_.Listing(), name + "/\ntarget/\n");  // and nothing made in target
 }
 
 }  // namespace
