@@ -1,0 +1,216 @@
+// Eight threads work at once over one shared tree, each with handles and stubs
+// of its own: they read the same shared files, write and read back files of
+// their own, walk shared and own directories, and close everything. Distinct
+// handles and stubs share no state, so this must give the same results as one
+// thread would, and the ThreadSanitizer build (VESKFS_TSAN) must report no race.
+//
+// The mount and the stubs are made on the main thread before the workers
+// start: the mount table is used from one thread at a time, and veskFSCreateStub
+// reads it. Handing each worker ready-made stubs, rather than serialising the
+// workers' own creations with a lock, leaves the start of the threads as the
+// only ordering between them, so the sanitizer sees every pair of worker
+// accesses as concurrent. Deleting a stub does not touch the table and happens
+// on the workers.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mount/mount_fixture.h"
+#include "support/temp_dir.h"
+#include "veskfs.h"
+
+namespace veskfs::test {
+namespace {
+
+constexpr int kThreads = 8;
+constexpr int kRounds = 12;
+constexpr int kListed = 40;
+constexpr uint32_t kSharedBytes = 48 * 1024;
+
+std::string Pattern(uint32_t seed, uint32_t bytes) {
+  std::string data(bytes, '\0');
+  uint32_t state = seed * 2654435761u + 1;
+  for (char& c : data) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 24);
+  }
+  return data;
+}
+
+// What one worker gets and gives back. Only the worker touches it until it is
+// joined.
+struct Work {
+  int index = 0;
+  std::vector<StreamStub*> readStubs;   // common/shared.bin, mode 0
+  std::vector<StreamStub*> writeStubs;  // t<index>/stub<round>.bin, mode 1
+  std::vector<std::string> failures;
+};
+
+class Worker {
+ public:
+  Worker(const std::string& root, const std::string& shared, Work& work)
+      : root_(root), shared_(shared), work_(work), own_("t" + std::to_string(work.index)) {}
+
+  void Run() {
+    for (int round = 0; round < kRounds; ++round) Round(round);
+  }
+
+ private:
+  void Fail(int round, const std::string& what) {
+    std::ostringstream text;
+    text << "thread " << work_.index << ", round " << round << ": " << what;
+    work_.failures.push_back(text.str());
+  }
+
+  std::string ReadAll(veskfsFileHandle* file) {
+    std::string data(kSharedBytes + 16, '\0');
+    data.resize(veskfsRead(file, &data[0], static_cast<uint32_t>(data.size())));
+    return data;
+  }
+
+  void Round(int round) {
+    veskfsDirHandle* dir = veskfsOpenDir(root_.c_str());
+    if (dir == nullptr) return Fail(round, "veskfsOpenDir");
+
+    // The shared file, through a handle of this thread's directory handle.
+    if (veskfsFileHandle* file = veskfsCreateFileIndir(dir, "common/shared.bin", 0)) {
+      if (ReadAll(file) != shared_) Fail(round, "shared file through veskfsCreateFileIndir");
+      if (veskfsTell(file) != static_cast<int32_t>(kSharedBytes)) Fail(round, "veskfsTell");
+      veskfsCloseFile(file);
+    } else {
+      Fail(round, "veskfsCreateFileIndir on the shared file");
+    }
+
+    // A file of its own: written by full path (the ':' form makes out/), read
+    // back inside the directory handle.
+    const std::string mine = Pattern(static_cast<uint32_t>(work_.index * 1000 + round), 1000);
+    const std::string name = "out/r" + std::to_string(round) + ".bin";
+    if (veskfsFileHandle* file = veskfsCreateFile((root_ + "/" + own_ + ":" + name).c_str(), 1)) {
+      if (veskfsWrite(file, mine.data(), 1000) != 1000) Fail(round, "veskfsWrite");
+      veskfsCloseFile(file);
+    } else {
+      Fail(round, "veskfsCreateFile in mode 1");
+    }
+    if (veskfsFileHandle* file = veskfsCreateFileIndir(dir, (own_ + "/" + name).c_str(), 0)) {
+      if (ReadAll(file) != mine) Fail(round, "own file read back");
+      veskfsCloseFile(file);
+    } else {
+      Fail(round, "veskfsCreateFileIndir on its own file");
+    }
+
+    // The shared listing, with every name fetched and freed, walked twice.
+    if (veskfsEnumHandle* walk = veskfsCreateEnumIndir(dir, "common/list/")) {
+      for (int pass = 0; pass < 2; ++pass) {
+        std::set<std::string> names;
+        while (veskfsMoveNext(walk)) {
+          char* bare = nullptr;
+          char* full = nullptr;
+          if (veskfsGetName(walk, &bare)) names.insert(bare);
+          if (veskfsGetFullName(walk, &full)) {
+            if (std::string(full) != "common/list/" + std::string(bare ? bare : "")) {
+              Fail(round, std::string("full name ") + full);
+            }
+          }
+          veskfsFreeName(bare);
+          veskfsFreeName(full);
+        }
+        if (names.size() != kListed) Fail(round, "shared listing");
+        veskfsReset(walk);
+      }
+      veskfsCloseEnum(walk);
+    } else {
+      Fail(round, "veskfsCreateEnumIndir on the shared listing");
+    }
+
+    // Its own directory, by system path: one file per round so far.
+    if (veskfsEnumHandle* walk = veskfsCreateEnum((root_ + "/" + own_ + "/out/").c_str())) {
+      int count = 0;
+      while (veskfsMoveNext(walk)) ++count;
+      if (count != round + 1) Fail(round, "own listing");
+      veskfsCloseEnum(walk);
+    } else {
+      Fail(round, "veskfsCreateEnum on its own directory");
+    }
+
+    veskfsBool exists = 0;
+    if (!veskfsIsDirectoryExist(dir, own_.c_str(), &exists) || !exists) Fail(round, "own dir");
+    if (!veskfsIsFileExist(dir, "common/shared.bin", &exists) || !exists) Fail(round, "shared");
+    veskfsCloseDir(dir);
+
+    // The stubs made for this round.
+    StreamStub* reader = work_.readStubs[static_cast<size_t>(round)];
+    std::string data(kSharedBytes + 16, '\0');
+    data.resize(reader->read(reader->file, &data[0], static_cast<uint32_t>(data.size())));
+    if (data != shared_ || reader->error(reader->file) == 0) Fail(round, "read stub");
+    if (reader->seek(reader->file, 0, 0) != 0 || reader->tell(reader->file) != 0) {
+      Fail(round, "read stub seek");
+    }
+    veskFSDeleteStub(reader);
+
+    StreamStub* writer = work_.writeStubs[static_cast<size_t>(round)];
+    if (writer->write(writer->file, mine.data(), 1000) != 1000 ||
+        writer->tell(writer->file) != 1000) {
+      Fail(round, "write stub");
+    }
+    veskFSDeleteStub(writer);
+  }
+
+  const std::string& root_;
+  const std::string& shared_;
+  Work& work_;
+  const std::string own_;
+};
+
+class ThreadTest : public MountTest {};
+
+TEST_F(ThreadTest, ThreadsWithTheirOwnHandlesAndStubsShareNothing) {
+  const std::string shared = Pattern(7, kSharedBytes);
+  temp_.WriteFile("common/shared.bin", shared);
+  for (int i = 0; i < kListed; ++i) temp_.WriteFile("common/list/f" + std::to_string(i), "x");
+  Mount("tree:", temp_.path());
+
+  std::vector<Work> work(kThreads);
+  for (int t = 0; t < kThreads; ++t) {
+    work[t].index = t;
+    for (int round = 0; round < kRounds; ++round) {
+      StreamStub* reader = veskFSCreateStub("tree:common/shared.bin", 0);
+      const std::string name = "tree:t" + std::to_string(t) + "/stub" + std::to_string(round);
+      StreamStub* writer = veskFSCreateStub(name.c_str(), 1);
+      ASSERT_NE(reader, nullptr);
+      ASSERT_NE(writer, nullptr);
+      work[t].readStubs.push_back(reader);
+      work[t].writeStubs.push_back(writer);
+    }
+  }
+
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
+      Worker(temp_.path(), shared, work[t]).Run();
+    });
+  }
+  go.store(true, std::memory_order_release);
+  for (std::thread& thread : threads) thread.join();
+
+  for (int t = 0; t < kThreads; ++t) {
+    for (const std::string& failure : work[t].failures) ADD_FAILURE() << failure;
+    for (int round = 0; round < kRounds; ++round) {
+      const std::string own = "t" + std::to_string(t);
+      EXPECT_EQ(temp_.ReadFile(own + "/out/r" + std::to_string(round) + ".bin"),
+                Pattern(static_cast<uint32_t>(t * 1000 + round), 1000));
+      EXPECT_EQ(temp_.ReadFile(own + "/stub" + std::to_string(round)),
+                Pattern(static_cast<uint32_t>(t * 1000 + round), 1000));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace veskfs::test
