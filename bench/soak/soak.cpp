@@ -213,10 +213,15 @@ std::string MakeTree(const Sizes& sizes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  static const char kUsage[] =
+      "usage: soak [--short] [--cycles N] [--entries N] [--walks N] [--mounts N]\n";
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   Sizes sizes;
   if (!ParseArguments(argc, argv, sizes)) {
-    std::fprintf(stderr,
-                 "usage: soak [--short] [--cycles N] [--entries N] [--walks N] [--mounts N]\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   const Sample start = Take("start");
