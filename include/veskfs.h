@@ -39,6 +39,21 @@
 
 #include <stdint.h>
 
+/* The library's version. These three lines are the one place it is written:
+ * the build reads them (the CMake package, veskfs.pc, the shared library's
+ * version and vesk --version all follow). VESKFS_VERSION is
+ * major * 10000 + minor * 100 + patch, for comparisons in #if. */
+#define VESKFS_VERSION_MAJOR 0
+#define VESKFS_VERSION_MINOR 1
+#define VESKFS_VERSION_PATCH 0
+#define VESKFS_VERSION \
+  (VESKFS_VERSION_MAJOR * 10000 + VESKFS_VERSION_MINOR * 100 + VESKFS_VERSION_PATCH)
+#define VESKFS_VERSION_TEXT_(major, minor, patch) #major "." #minor "." #patch
+#define VESKFS_VERSION_TEXT(major, minor, patch) VESKFS_VERSION_TEXT_(major, minor, patch)
+/* "major.minor.patch", as "0.1.0". */
+#define VESKFS_VERSION_STRING \
+  VESKFS_VERSION_TEXT(VESKFS_VERSION_MAJOR, VESKFS_VERSION_MINOR, VESKFS_VERSION_PATCH)
+
 #if defined(_WIN32) && !defined(_WIN64)
 #define VESKFS_CALL __cdecl
 #else

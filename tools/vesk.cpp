@@ -21,10 +21,6 @@
 #include <unistd.h>
 #endif
 
-#ifndef VESKFS_VERSION_STRING
-#define VESKFS_VERSION_STRING "unknown"
-#endif
-
 namespace {
 
 constexpr int kOk = 0;
