@@ -60,6 +60,7 @@ if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDE
   set(VESKFS_PC_INCLUDEDIR "${CMAKE_INSTALL_FULL_INCLUDEDIR}")
 else()
   file(RELATIVE_PATH veskfs_pc_up /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+  string(REGEX REPLACE "/$" "" veskfs_pc_up "${veskfs_pc_up}")
   set(VESKFS_PC_PREFIX "\${pcfiledir}/${veskfs_pc_up}")
   set(VESKFS_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
   set(VESKFS_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
