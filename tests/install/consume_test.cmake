@@ -5,7 +5,8 @@
 #
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DVERSION=...
 #         -DC_COMPILER=... [-DC_FLAGS=...] [-DTOOLCHAIN_FILE=...]
-#         [-DEMULATOR=a|b] -DLIBDIR=lib -P consume_test.cmake
+#         [-DEMULATOR=a|b] [-DEXE_SUFFIX=.exe] [-DWIN32_BUILD=ON] -DLIBDIR=lib
+#         -P consume_test.cmake
 # Without make or pkg-config the test stops after the CMake half, with a
 # message that CTest counts as a skip.
 foreach(var BUILD_DIR SOURCE_DIR WORK_DIR VERSION C_COMPILER LIBDIR)
@@ -75,7 +76,7 @@ if(static_libraries)
 endif()
 
 # The installed tool runs from its new place and reports the version.
-run("vesk --version" COMMAND ${emulator} ${prefix}/bin/vesk --version OUT_VAR out)
+run("vesk --version" COMMAND ${emulator} ${prefix}/bin/vesk${EXE_SUFFIX} --version OUT_VAR out)
 string(REPLACE "\r\n" "\n" out "${out}")
 if(NOT out STREQUAL "vesk ${VERSION}\n")
   message(FATAL_ERROR "installed vesk --version printed '${out}', not 'vesk ${VERSION}'")
@@ -96,7 +97,8 @@ else()
 endif()
 run("configure with the CMake package" COMMAND ${CMAKE_COMMAND} ${configure_args})
 file(STRINGS ${WORK_DIR}/cmake-build/CMakeCache.txt found_dir REGEX "^veskfs_DIR:")
-if(NOT found_dir STREQUAL "veskfs_DIR:PATH=${prefix}/${LIBDIR}/cmake/veskfs")
+string(REGEX REPLACE "^veskfs_DIR:[A-Z]+=" "" found_dir "${found_dir}")
+if(NOT found_dir STREQUAL "${prefix}/${LIBDIR}/cmake/veskfs")
   message(FATAL_ERROR "the package came from elsewhere: ${found_dir}")
 endif()
 run("build with the CMake package" COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/cmake-build)
@@ -108,14 +110,16 @@ if(WIN32_BUILD)
 else()
   set(plugin_library ${prefix}/${LIBDIR}/libveskfs.so.${major})
 endif()
-expect_example("stub_read (CMake package)" ${WORK_DIR}/cmake-build/stub_read
+expect_example("stub_read (CMake package)" ${WORK_DIR}/cmake-build/stub_read${EXE_SUFFIX}
                "level 1: a short corridor" data)
-expect_example("plugin_host (CMake package)" ${WORK_DIR}/cmake-build/plugin_host
+expect_example("plugin_host (CMake package)" ${WORK_DIR}/cmake-build/plugin_host${EXE_SUFFIX}
                "first line of app:readme.txt: Example data for veskfs." ${plugin_library} data)
 
 # 2. A Makefile that asks pkg-config. The Windows builds stop here: their
 #    pkg-config would be the cross one of a MinGW installation.
 if(WIN32_BUILD)
+  message("Windows build: the pkg-config build is not tried")
+  file(REMOVE_RECURSE ${WORK_DIR})
   return()
 endif()
 find_program(make_tool NAMES make gmake)
