@@ -39,6 +39,21 @@
 
 #include <stdint.h>
 
+/* The library's version. These three lines are the one place it is written:
+ * the build reads them (the CMake package, veskfs.pc, the shared library's
+ * version and vesk --version all follow). VESKFS_VERSION is
+ * major * 10000 + minor * 100 + patch, for comparisons in #if. */
+#define VESKFS_VERSION_MAJOR 0
+#define VESKFS_VERSION_MINOR 1
+#define VESKFS_VERSION_PATCH 0
+#define VESKFS_VERSION \
+  (VESKFS_VERSION_MAJOR * 10000 + VESKFS_VERSION_MINOR * 100 + VESKFS_VERSION_PATCH)
+#define VESKFS_VERSION_TEXT_(major, minor, patch) #major "." #minor "." #patch
+#define VESKFS_VERSION_TEXT(major, minor, patch) VESKFS_VERSION_TEXT_(major, minor, patch)
+/* "major.minor.patch", as "0.1.0". */
+#define VESKFS_VERSION_STRING \
+  VESKFS_VERSION_TEXT(VESKFS_VERSION_MAJOR, VESKFS_VERSION_MINOR, VESKFS_VERSION_PATCH)
+
 #if defined(_WIN32) && !defined(_WIN64)
 #define VESKFS_CALL __cdecl
 #else
@@ -108,9 +123,11 @@ VESKFS_API veskfsFileHandle* VESKFS_CALL veskfsCreateFileIndir(veskfsDirHandle* 
 VESKFS_API veskfsFileHandle* VESKFS_CALL veskfsCreateFile(const char* path, int32_t mode);
 /* Closes a file or enumeration handle; NULL is ignored. */
 VESKFS_API void VESKFS_CALL veskfsCloseFile(veskfsFileHandle* file);
-/* Reads up to size bytes; returns the count read (0 for a NULL handle or buffer). */
+/* Reads up to size bytes into buffer; returns the count read, short at the end
+ * of the file (0 for a NULL handle or buffer). */
 VESKFS_API uint32_t VESKFS_CALL veskfsRead(veskfsFileHandle* file, void* buffer, uint32_t size);
-/* Writes size bytes; returns the count written (0 for a NULL handle or buffer). */
+/* Writes size bytes from buffer; returns the count written, short on failure
+ * (0 for a NULL handle or buffer). */
 VESKFS_API uint32_t VESKFS_CALL veskfsWrite(veskfsFileHandle* file, const void* buffer,
                                             uint32_t size);
 /* The position from the start of the file; -1 when it cannot be had or does not
@@ -119,9 +136,11 @@ VESKFS_API int32_t VESKFS_CALL veskfsTell(veskfsFileHandle* file);
 /* origin 0: from the start, 1: from the current position, 2: from the end.
  * Returns 0 on success, non-zero on failure, -1 for a NULL handle. */
 VESKFS_API int32_t VESKFS_CALL veskfsSeek(veskfsFileHandle* file, int32_t offset, int32_t origin);
-/* 1 once a read has met the end of the file (cleared by a successful seek). */
+/* 1 once a read has met the end of the file (cleared by a successful seek); 0
+ * before that and for a NULL handle. */
 VESKFS_API veskfsBool VESKFS_CALL veskfsError(veskfsFileHandle* file);
-/* Declined by native files: returns 0 and leaves the file as it is. */
+/* Declined by native files: returns 0 and leaves the file as it is (0 also for
+ * a NULL handle). */
 VESKFS_API veskfsBool VESKFS_CALL veskfsResize(veskfsFileHandle* file, uint32_t size);
 
 /* ---- Enumeration handles ----------------------------------------------- */
@@ -135,18 +154,23 @@ VESKFS_API veskfsEnumHandle* VESKFS_CALL veskfsCreateEnumIndir(veskfsDirHandle* 
 /* Walks a directory by system path, split as veskfsCreateFile splits it:
  * "C:/data/docs/" walks docs. NULL on any failure. */
 VESKFS_API veskfsEnumHandle* VESKFS_CALL veskfsCreateEnum(const char* path);
-/* Steps to the next entry ("." and ".." are skipped); 0 at the end. */
+/* Steps to the next entry ("." and ".." are skipped): 1 on an entry, 0 at the
+ * end (and on every later call until veskfsReset) or for a NULL handle. The
+ * order of the entries is the system's. */
 VESKFS_API veskfsBool VESKFS_CALL veskfsMoveNext(veskfsEnumHandle* h);
-/* Goes back to before the first entry. */
+/* Goes back to before the first entry; NULL is ignored. */
 VESKFS_API void VESKFS_CALL veskfsReset(veskfsEnumHandle* h);
-/* On 1, *name holds a new copy of the current entry's name, released with
- * veskfsFreeName. 0 (and *name untouched) outside an entry or for NULL. */
+/* On 1, *name holds a new copy of the current entry's name, owned by the host
+ * and released with veskfsFreeName. 0, with *name untouched and nothing
+ * allocated, outside an entry (before the first veskfsMoveNext, after the last)
+ * or for a NULL h or name. */
 VESKFS_API veskfsBool VESKFS_CALL veskfsGetName(veskfsEnumHandle* h, char** name);
 /* As veskfsGetName, with the enumeration's path in front of the name and a '/'
  * after a directory's name: a path that veskfsCreateFileIndir and
  * veskfsCreateEnumIndir accept on the same directory handle. */
 VESKFS_API veskfsBool VESKFS_CALL veskfsGetFullName(veskfsEnumHandle* h, char** fullName);
-/* 1 when the current entry is a directory. */
+/* 1 when the current entry is a directory; 0 for a file, outside an entry or
+ * for a NULL handle. */
 VESKFS_API veskfsBool VESKFS_CALL veskfsIsDirectory(veskfsEnumHandle* h);
 /* The same function as veskfsCloseFile. */
 VESKFS_API void VESKFS_CALL veskfsCloseEnum(veskfsEnumHandle* h);

@@ -18,11 +18,8 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
-#endif
-
-#ifndef VESKFS_VERSION_STRING
-#define VESKFS_VERSION_STRING "unknown"
 #endif
 
 namespace {
@@ -38,7 +35,8 @@ const char kUsageText[] =
     "Commands:\n"
     "  cat PATH         write a file to standard output\n"
     "  put PATH         write standard input into a file, making missing directories\n"
-    "  cp SRC DST       copy a file, making missing directories for DST\n"
+    "  cp SRC DST       copy a file (into DST when it is a directory), making\n"
+    "                   missing directories for DST\n"
     "  stat PATH        print 'file', 'directory' or 'missing'\n"
     "  ls [-l] PATH     list a directory; directories end in '/', -l adds the kind\n"
     "  tree PATH        list a directory and everything below it\n"
@@ -52,7 +50,15 @@ const char kUsageText[] =
     "  --help           show this text, or 'vesk COMMAND --help' for one command\n"
     "  --version        print the library version\n"
     "\n"
-    "Exit status: 0 on success, 1 when the operation failed, 2 on bad usage.\n";
+    "Paths are UTF-8; '\\' is taken as '/'.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the command did what it was asked\n"
+    "  1  it failed; the message on standard error says what and on which path\n"
+    "  2  bad usage: unknown command or option, missing or extra arguments\n";
+
+// The end of every command's --help.
+const char kExitText[] = "Exit status: 0 done, 1 failed (see the message), 2 bad usage.\n";
 
 struct CommandHelp {
   const char* name;
@@ -65,8 +71,11 @@ const CommandHelp kCommandHelp[] = {
      "usage: vesk put PATH\nWrite standard input into the file at PATH, replacing it;\n"
      "missing directories on the way are made.\n"},
     {"cp",
-     "usage: vesk cp SRC DST\nCopy the file SRC to DST (either may be a vesk path), making\n"
-     "missing directories for DST. Shows progress on a terminal for large files.\n"},
+     "usage: vesk cp SRC DST\nCopy the file SRC to DST; either may be a vesk path. When DST is a\n"
+     "directory the copy goes into it under the name of SRC. Missing directories\n"
+     "for DST are made; a file that is SRC itself is refused. The copy runs in\n"
+     "64 KiB chunks; for files of 8 MiB and more a progress line is shown on\n"
+     "standard error when it is a terminal.\n"},
     {"stat", "usage: vesk stat PATH\nPrint 'file', 'directory' or 'missing'.\n"},
     {"ls",
      "usage: vesk ls [-l] PATH\nList the entries of a directory, sorted; directories end in '/'.\n"
@@ -146,6 +155,12 @@ class Stream {
   }
   explicit operator bool() const { return file_ != nullptr || stub_ != nullptr; }
 
+  // Whether a read has met the end of the file: a read that gave 0 bytes
+  // without it has failed.
+  bool AtEnd() {
+    return file_ != nullptr ? veskfsError(file_) != 0 : stub_->error(stub_->file) != 0;
+  }
+
   uint32_t Read(void* buffer, uint32_t count) {
     return file_ != nullptr ? veskfsRead(file_, buffer, count)
                             : stub_->read(stub_->file, buffer, count);
@@ -205,27 +220,56 @@ bool WriteAll(Stream& out, const char* data, uint32_t count) {
   return out.Write(data, count) == count;
 }
 
+const char* KindOf(const std::string& systemPath);
+
+// Why a path cannot be read: the library says only that it failed, so the
+// tool looks at what is there.
+std::string WhyNotReadable(const std::string& path) {
+  const std::string kind = KindOf(SystemPath(path));
+  if (kind == "missing") return "no such file";
+  if (kind == "directory") return "it is a directory";
+  return "the system refused to open it";
+}
+
+// Why a file cannot be made at a path: it is a directory, or the nearest
+// existing entry on the way is a file.
+std::string WhyNotWritable(const std::string& path) {
+  std::string text = Slashed(SystemPath(path));
+  if (std::string(KindOf(text)) == "directory") return "it is a directory";
+  while (!text.empty() && text.back() == '/') text.pop_back();
+  for (size_t cut = text.rfind('/'); cut != std::string::npos && cut > 0;
+       cut = text.rfind('/', cut - 1)) {
+    const std::string ancestor = text.substr(0, cut);
+    const std::string kind = KindOf(ancestor);
+    if (kind == "file") return "'" + ancestor + "' is a file, not a directory";
+    if (kind == "directory") break;
+  }
+  return "the system refused to create it";
+}
+
 int Cat(const std::string& path) {
   Stream in = OpenForReading(path);
-  if (!in) return Fail("cannot open '" + path + "' for reading");
+  if (!in) return Fail("cannot open '" + path + "' for reading: " + WhyNotReadable(path));
   std::vector<char> buffer(kChunk);
   for (;;) {
     const uint32_t got = in.Read(buffer.data(), kChunk);
     if (got == 0) break;
     if (std::fwrite(buffer.data(), 1, got, stdout) != got) return Fail("cannot write output");
   }
+  if (!in.AtEnd()) return Fail("cannot read '" + path + "'");
   return std::fflush(stdout) == 0 ? kOk : Fail("cannot write output");
 }
 
 int Put(const std::string& path) {
   Stream out = OpenForWriting(path);
-  if (!out) return Fail("cannot open '" + path + "' for writing");
+  if (!out) return Fail("cannot open '" + path + "' for writing: " + WhyNotWritable(path));
   std::vector<char> buffer(kChunk);
   size_t got;
   while ((got = std::fread(buffer.data(), 1, kChunk, stdin)) > 0) {
     if (!WriteAll(out, buffer.data(), static_cast<uint32_t>(got)))
       return Fail("cannot write to '" + path + "'");
   }
+  if (std::ferror(stdin)) return Fail("cannot read standard input");
   return kOk;
 }
 
@@ -237,13 +281,98 @@ bool StderrIsTerminal() {
 #endif
 }
 
-int Copy(const std::string& from, const std::string& to) {
+// Whether two system paths name one existing file (so that copying one onto
+// the other would empty it first).
+bool SameFile(const std::string& a, const std::string& b) {
+#ifdef _WIN32
+  struct Identity {
+    bool ok = false;
+    BY_HANDLE_FILE_INFORMATION info{};
+  };
+  auto identify = [](const std::string& path) {
+    Identity id;
+    const int units = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+    if (units <= 0) return id;
+    std::wstring wide(static_cast<size_t>(units), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, &wide[0], units);
+    const HANDLE file = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return id;
+    id.ok = GetFileInformationByHandle(file, &id.info) != 0;
+    CloseHandle(file);
+    return id;
+  };
+  const Identity x = identify(a);
+  const Identity y = identify(b);
+  return x.ok && y.ok && x.info.dwVolumeSerialNumber == y.info.dwVolumeSerialNumber &&
+         x.info.nFileIndexHigh == y.info.nFileIndexHigh &&
+         x.info.nFileIndexLow == y.info.nFileIndexLow;
+#else
+  struct stat x {};
+  struct stat y {};
+  return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
+         x.st_ino == y.st_ino;
+#endif
+}
+
+// The last component of a path: what cp names a file copied into a directory.
+std::string BaseName(const std::string& path) {
+  std::string text = Slashed(path);
+  while (!text.empty() && text.back() == '/') text.pop_back();
+  const size_t cut = text.find_last_of(IsVeskPath(text) ? "/:" : "/");
+  return cut == std::string::npos ? text : text.substr(cut + 1);
+}
+
+// A line on standard error, rewritten in place, while a large copy runs; only
+// on a terminal, where someone watches it.
+class Progress {
+ public:
+  explicit Progress(int32_t size) : terminal_(StderrIsTerminal()), size_(size) {}
+
+  void Update(uint64_t copied) {
+    if (!terminal_) return;
+    if (size_ >= 0) {
+      if (size_ < kFrom) return;
+      const int percent = static_cast<int>(copied * 100 / static_cast<uint64_t>(size_));
+      if (percent == last_) return;
+      last_ = percent;
+      std::fprintf(stderr, "\rvesk: copied %llu of %ld bytes (%d%%)",
+                   static_cast<unsigned long long>(copied), static_cast<long>(size_), percent);
+    } else {
+      // Too large for the library to tell the size: bytes only.
+      const int step = static_cast<int>(copied / kFrom);
+      if (step == 0 || step == last_) return;
+      last_ = step;
+      std::fprintf(stderr, "\rvesk: copied %llu bytes", static_cast<unsigned long long>(copied));
+    }
+    shown_ = true;
+  }
+  ~Progress() {
+    if (shown_) std::fputc('\n', stderr);
+  }
+
+ private:
+  static constexpr int32_t kFrom = 8 * 1024 * 1024;  // smaller copies are over at once
+  bool terminal_;
+  int32_t size_;
+  int last_ = -1;
+  bool shown_ = false;
+};
+
+int Copy(const std::string& from, const std::string& given) {
   Stream in = OpenForReading(from);
-  if (!in) return Fail("cannot open '" + from + "' for reading");
+  if (!in) return Fail("cannot open '" + from + "' for reading: " + WhyNotReadable(from));
+  // Into a directory, under the source's name.
+  std::string to = given;
+  if (std::string(KindOf(SystemPath(given))) == "directory") {
+    const char last = Slashed(given).back();
+    to = given + (last == '/' || last == ':' ? "" : "/") + BaseName(from);
+  }
+  if (SameFile(SystemPath(from), SystemPath(to)))
+    return Fail("'" + from + "' and '" + to + "' are the same file");
   Stream out = OpenForWriting(to);
-  if (!out) return Fail("cannot open '" + to + "' for writing");
-  const int32_t size = in.Size();
-  const bool progress = StderrIsTerminal() && size >= 8 * 1024 * 1024;
+  if (!out) return Fail("cannot open '" + to + "' for writing: " + WhyNotWritable(to));
+  Progress progress(in.Size());
   std::vector<char> buffer(kChunk);
   uint64_t copied = 0;
   for (;;) {
@@ -251,11 +380,9 @@ int Copy(const std::string& from, const std::string& to) {
     if (got == 0) break;
     if (!WriteAll(out, buffer.data(), got)) return Fail("cannot write to '" + to + "'");
     copied += got;
-    if (progress)
-      std::fprintf(stderr, "\r%llu of %ld bytes (%d%%)", static_cast<unsigned long long>(copied),
-                   static_cast<long>(size), static_cast<int>(copied * 100 / size));
+    progress.Update(copied);
   }
-  if (progress) std::fprintf(stderr, "\n");
+  if (!in.AtEnd()) return Fail("cannot read '" + from + "'");
   return kOk;
 }
 
@@ -423,6 +550,7 @@ int Run(const std::vector<std::string>& args) {
   if (help == nullptr) return UsageError("unknown command '" + command + "'");
   if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
     std::fputs(help, stdout);
+    std::fputs(kExitText, stdout);
     return kOk;
   }
   bool longForm = false;

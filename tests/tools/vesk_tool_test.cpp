@@ -7,6 +7,7 @@
 
 #include "support/temp_dir.h"
 #include "tools/tool_runner.h"
+#include "veskfs.h"
 
 namespace veskfs::test {
 namespace {
@@ -133,6 +134,39 @@ TEST_F(VeskTool, HelpGoesToStandardOutput) {
     EXPECT_EQ(result.out.rfind("usage: vesk", 0), 0u) << result;
     EXPECT_EQ(result.err, "");
   }
+}
+
+TEST_F(VeskTool, EveryCommandHasItsHelp) {
+  for (const std::string command : {"cat", "put", "cp", "stat", "ls", "tree", "resolve", "mkdir"}) {
+    SCOPED_TRACE(command);
+    // Listed in the overview, with a page of its own that ends with the exit
+    // codes, also when other arguments come with --help.
+    const ToolResult overview = vesk_.Run({"--help"});
+    EXPECT_NE(overview.out.find("\n  " + command + " "), std::string::npos) << overview;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{command, "--help"}, {command, "x", "--help"}}) {
+      const ToolResult result = vesk_.Run(args);
+      EXPECT_EQ(result.exitCode, 0) << result;
+      EXPECT_EQ(result.out.rfind("usage: vesk " + command + " ", 0), 0u) << result;
+      EXPECT_NE(result.out.find("Exit status: 0 done, 1 failed"), std::string::npos) << result;
+      EXPECT_EQ(result.err, "");
+    }
+  }
+  EXPECT_EQ(temp_.Listing(), "");
+}
+
+TEST_F(VeskTool, VersionIsTheHeaderVersion) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--version"}, {"--version", "cat", "x"}}) {
+    const ToolResult result = vesk_.Run(args);
+    EXPECT_EQ(result.exitCode, 0) << result;
+    EXPECT_EQ(result.out, "vesk " VESKFS_VERSION_STRING "\n");
+    EXPECT_EQ(result.err, "");
+  }
+  // The text is made of the three numbers, not of their names.
+  EXPECT_EQ(VESKFS_VERSION_STRING, std::to_string(VESKFS_VERSION_MAJOR) + "." +
+                                       std::to_string(VESKFS_VERSION_MINOR) + "." +
+                                       std::to_string(VESKFS_VERSION_PATCH));
 }
 
 TEST_F(VeskTool, BadUsageExitsTwo) {

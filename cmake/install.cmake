@@ -1,0 +1,69 @@
+# What `cmake --install` puts under the prefix, for hosts that build against
+# veskfs:
+#   include/veskfs.h
+#   the shared library: lib/libveskfs.so.X.Y.Z with its SONAME link
+#     libveskfs.so.X and the link libveskfs.so; on Windows bin/veskfs.dll and
+#     its import library lib/libveskfs.dll.a
+#   lib/cmake/veskfs/     the CMake package: find_package(veskfs CONFIG)
+#                         gives the target veskfs::veskfs
+#   lib/pkgconfig/veskfs.pc
+#   bin/vesk              the command-line tool
+# The static library is the tests' way into the internals and is not installed.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(veskfs_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/veskfs)
+
+# The SONAME follows the major version: a host linked against 0.x keeps loading
+# any later 0.x.
+set_target_properties(veskfs PROPERTIES
+  VERSION ${PROJECT_VERSION}
+  SOVERSION ${PROJECT_VERSION_MAJOR})
+target_include_directories(veskfs PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+# The same name inside this build as from the installed package.
+add_library(veskfs::veskfs ALIAS veskfs)
+
+install(TARGETS veskfs EXPORT veskfsTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/veskfs.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+# The installed tool finds the installed library beside it, wherever the
+# prefix is moved.
+file(RELATIVE_PATH veskfs_bin_to_lib /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_LIBDIR})
+if(APPLE)
+  set_target_properties(vesk PROPERTIES INSTALL_RPATH "@loader_path/${veskfs_bin_to_lib}")
+elseif(NOT WIN32)
+  set_target_properties(vesk PROPERTIES INSTALL_RPATH "$ORIGIN/${veskfs_bin_to_lib}")
+endif()
+install(TARGETS vesk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+install(EXPORT veskfsTargets
+  NAMESPACE veskfs::
+  FILE veskfsTargets.cmake
+  DESTINATION ${veskfs_package_dir})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/veskfsConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/veskfsConfig.cmake
+  INSTALL_DESTINATION ${veskfs_package_dir})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/veskfsConfigVersion.cmake
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/veskfsConfig.cmake ${PROJECT_BINARY_DIR}/veskfsConfigVersion.cmake
+  DESTINATION ${veskfs_package_dir})
+
+# veskfs.pc names its directories relative to its own place (${pcfiledir}), so
+# a prefix chosen at install time, or moved later, still works.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  set(VESKFS_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+  set(VESKFS_PC_LIBDIR "${CMAKE_INSTALL_FULL_LIBDIR}")
+  set(VESKFS_PC_INCLUDEDIR "${CMAKE_INSTALL_FULL_INCLUDEDIR}")
+else()
+  file(RELATIVE_PATH veskfs_pc_up /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+  string(REGEX REPLACE "/$" "" veskfs_pc_up "${veskfs_pc_up}")
+  set(VESKFS_PC_PREFIX "\${pcfiledir}/${veskfs_pc_up}")
+  set(VESKFS_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+  set(VESKFS_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/veskfs.pc.in ${PROJECT_BINARY_DIR}/veskfs.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/veskfs.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

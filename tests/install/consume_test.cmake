@@ -1,0 +1,147 @@
+# Installs the build into a fresh prefix and builds the examples against what
+# was installed, the two ways a host project would: with the CMake package
+# (find_package(veskfs CONFIG)) and with a Makefile that asks pkg-config. Each
+# program built is then run on the example data.
+#
+#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DVERSION=...
+#         -DC_COMPILER=... [-DC_FLAGS=...] [-DTOOLCHAIN_FILE=...]
+#         [-DEMULATOR=a|b] [-DEXE_SUFFIX=.exe] [-DWIN32_BUILD=ON] -DLIBDIR=lib
+#         -P consume_test.cmake
+# Without make or pkg-config the test stops after the CMake half, with a
+# message that CTest counts as a skip.
+foreach(var BUILD_DIR SOURCE_DIR WORK_DIR VERSION C_COMPILER LIBDIR)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "consume_test.cmake needs -D${var}=...")
+  endif()
+endforeach()
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+
+set(prefix ${WORK_DIR}/prefix)
+set(examples ${SOURCE_DIR}/examples)
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+
+# run(NAME COMMAND...): runs a step, and stops the test with its output when it
+# fails. OUT_VAR receives standard output.
+function(run step)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "WORKING_DIRECTORY;OUT_VAR" "COMMAND")
+  if(NOT arg_WORKING_DIRECTORY)
+    set(arg_WORKING_DIRECTORY ${WORK_DIR})
+  endif()
+  execute_process(COMMAND ${arg_COMMAND}
+                  WORKING_DIRECTORY ${arg_WORKING_DIRECTORY}
+                  RESULT_VARIABLE status
+                  OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err)
+  if(NOT status STREQUAL "0")
+    string(REPLACE ";" " " shown "${arg_COMMAND}")
+    message(FATAL_ERROR "${step} failed (${status}): ${shown}\n${out}\n${err}")
+  endif()
+  if(arg_OUT_VAR)
+    set(${arg_OUT_VAR} "${out}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# expect_example(STEP PROGRAM ARGS...): the program's output on the example
+# data holds the line that only a read of the file through the library gives.
+function(expect_example step program line)
+  run("${step}" COMMAND ${emulator} ${program} ${ARGN} WORKING_DIRECTORY ${examples} OUT_VAR out)
+  string(REPLACE "\r\n" "\n" out "${out}")
+  string(FIND "${out}" "${line}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${step}: no line '${line}' in\n${out}")
+  endif()
+endfunction()
+
+run("install" COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+# What the install puts where.
+if(WIN32_BUILD)
+  set(installed bin/veskfs.dll ${LIBDIR}/libveskfs.dll.a bin/vesk.exe)
+else()
+  set(installed ${LIBDIR}/libveskfs.so.${VERSION} ${LIBDIR}/libveskfs.so bin/vesk)
+  string(REGEX MATCH "^[0-9]+" major "${VERSION}")
+  list(APPEND installed ${LIBDIR}/libveskfs.so.${major})
+endif()
+list(APPEND installed include/veskfs.h ${LIBDIR}/cmake/veskfs/veskfsConfig.cmake
+     ${LIBDIR}/cmake/veskfs/veskfsConfigVersion.cmake ${LIBDIR}/pkgconfig/veskfs.pc)
+foreach(file IN LISTS installed)
+  if(NOT EXISTS ${prefix}/${file})
+    message(FATAL_ERROR "the install made no ${file}")
+  endif()
+endforeach()
+file(GLOB_RECURSE static_libraries ${prefix}/*veskfs_static*)
+if(static_libraries)
+  message(FATAL_ERROR "the test-only static library was installed: ${static_libraries}")
+endif()
+
+# The installed tool runs from its new place and reports the version.
+run("vesk --version" COMMAND ${emulator} ${prefix}/bin/vesk${EXE_SUFFIX} --version OUT_VAR out)
+string(REPLACE "\r\n" "\n" out "${out}")
+if(NOT out STREQUAL "vesk ${VERSION}\n")
+  message(FATAL_ERROR "installed vesk --version printed '${out}', not 'vesk ${VERSION}'")
+endif()
+
+# 1. A CMake project: find_package(veskfs CONFIG REQUIRED) and veskfs::veskfs,
+#    the package found in the prefix and nowhere else.
+set(configure_args -S ${examples} -B ${WORK_DIR}/cmake-build -DCMAKE_BUILD_TYPE=Debug
+    -DCMAKE_C_COMPILER=${C_COMPILER} "-DCMAKE_C_FLAGS=${C_FLAGS}"
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF)
+if(TOOLCHAIN_FILE)
+  # Cross builds look for packages only below their root; the package is named
+  # by its directory instead.
+  list(APPEND configure_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}
+       -Dveskfs_DIR=${prefix}/${LIBDIR}/cmake/veskfs)
+else()
+  list(APPEND configure_args -DCMAKE_PREFIX_PATH=${prefix})
+endif()
+run("configure with the CMake package" COMMAND ${CMAKE_COMMAND} ${configure_args})
+file(STRINGS ${WORK_DIR}/cmake-build/CMakeCache.txt found_dir REGEX "^veskfs_DIR:")
+string(REGEX REPLACE "^veskfs_DIR:[A-Z]+=" "" found_dir "${found_dir}")
+if(NOT found_dir STREQUAL "${prefix}/${LIBDIR}/cmake/veskfs")
+  message(FATAL_ERROR "the package came from elsewhere: ${found_dir}")
+endif()
+run("build with the CMake package" COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/cmake-build)
+
+if(WIN32_BUILD)
+  # Windows finds a program's DLLs beside it.
+  file(COPY ${prefix}/bin/veskfs.dll DESTINATION ${WORK_DIR}/cmake-build)
+  set(plugin_library veskfs.dll)
+else()
+  set(plugin_library ${prefix}/${LIBDIR}/libveskfs.so.${major})
+endif()
+expect_example("stub_read (CMake package)" ${WORK_DIR}/cmake-build/stub_read${EXE_SUFFIX}
+               "level 1: a short corridor" data)
+expect_example("plugin_host (CMake package)" ${WORK_DIR}/cmake-build/plugin_host${EXE_SUFFIX}
+               "first line of app:readme.txt: Example data for veskfs." ${plugin_library} data)
+
+# 2. A Makefile that asks pkg-config. The Windows builds stop here: their
+#    pkg-config would be the cross one of a MinGW installation.
+if(WIN32_BUILD)
+  message("Windows build: the pkg-config build is not tried")
+  file(REMOVE_RECURSE ${WORK_DIR})
+  return()
+endif()
+find_program(make_tool NAMES make gmake)
+find_program(pkg_config_tool pkg-config)
+if(NOT make_tool OR NOT pkg_config_tool)
+  message(FATAL_ERROR "veskfs-consume-skipped: make or pkg-config is not installed")
+endif()
+set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
+run("pkg-config --modversion" COMMAND ${pkg_config_tool} --modversion veskfs OUT_VAR out)
+if(NOT out STREQUAL "${VERSION}\n")
+  message(FATAL_ERROR "veskfs.pc says version '${out}', not '${VERSION}'")
+endif()
+file(MAKE_DIRECTORY ${WORK_DIR}/make-build)
+run("make with pkg-config"
+    COMMAND ${make_tool} -f ${examples}/Makefile CC=${C_COMPILER} "CFLAGS=${C_FLAGS}"
+    WORKING_DIRECTORY ${WORK_DIR}/make-build)
+# The library is not in a place the loader searches by itself.
+set(ENV{LD_LIBRARY_PATH} ${prefix}/${LIBDIR})
+expect_example("stub_read (pkg-config)" ${WORK_DIR}/make-build/stub_read
+               "level 1: a short corridor" data)
+expect_example("plugin_host (pkg-config)" ${WORK_DIR}/make-build/plugin_host
+               "first line of app:readme.txt: Example data for veskfs." libveskfs.so.${major}
+               data)
+
+file(REMOVE_RECURSE ${WORK_DIR})

@@ -1,0 +1,143 @@
+// vesk cp between system paths and vesk paths, in both directions and into
+// directories, and how it fails: always naming the path, never emptying the
+// source.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "tools/tool_runner.h"
+
+namespace veskfs::test {
+namespace {
+
+// NUL, CR LF, Ctrl-Z and every byte value, over two of the tool's 64 KiB chunks.
+std::string Content(char seed) {
+  std::string content("\0\r\n\x1a", 4);
+  content.push_back(seed);
+  for (int i = 0; content.size() < 140000; ++i)
+    content.push_back(static_cast<char>((i * 11 + seed) % 256));
+  return content;
+}
+
+class VeskCopy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    temp_.WriteFile("src.bin", Content('s'));
+    temp_.WriteFile("game/levels/1.bin", Content('g'));
+    temp_.MakeDir("save");
+  }
+
+  // vesk with app: on game/ and save: on save/.
+  ToolResult Run(std::vector<std::string> args) const {
+    args.insert(args.begin(),
+                {"--mount", "app:=" + temp_ / "game", "--mount", "save:=" + temp_ / "save"});
+    return vesk_.Run(args);
+  }
+
+  TempDir temp_;
+  VeskRunner vesk_{temp_.path()};
+};
+
+TEST_F(VeskCopy, CopiesBetweenSystemAndVeskPaths) {
+  const struct {
+    std::string from;
+    std::string to;
+    const char* file;  // the copy, relative to temp_
+    char seed;         // of the content it must hold
+  } cases[] = {
+      {temp_ / "src.bin", temp_ / "out/deep/copy.bin", "out/deep/copy.bin", 's'},
+      {"src.bin", "rel\\copy.bin", "rel/copy.bin", 's'},
+      {temp_ / "src.bin", "save:slots/1.bin", "save/slots/1.bin", 's'},
+      {"app:levels\\1.bin", temp_ / "out/level.bin", "out/level.bin", 'g'},
+      {"app:levels/1.bin", "level.bin", "level.bin", 'g'},
+      // Into a directory, under the source's name.
+      {temp_ / "src.bin", temp_ / "save", "save/src.bin", 's'},
+      {temp_ / "src.bin", temp_ / "game/", "game/src.bin", 's'},
+      {"app:levels/1.bin", "save:", "save/1.bin", 'g'},
+      {"src.bin", "save:slots", "save/slots/src.bin", 's'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from + " -> " + c.to);
+    const ToolResult result = Run({"cp", c.from, c.to});
+    EXPECT_EQ(result.exitCode, 0) << result;
+    EXPECT_EQ(result.out, "");
+    // Not a terminal: no progress line.
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(temp_.ReadFile(c.file) == Content(c.seed)) << c.file << " holds other bytes";
+  }
+  EXPECT_TRUE(temp_.ReadFile("src.bin") == Content('s'));
+}
+
+TEST_F(VeskCopy, ReplacesAnExistingFile) {
+  temp_.WriteFile("save/old.bin", std::string(200000, 'o'));
+  const ToolResult result = Run({"cp", "app:levels/1.bin", "save:old.bin"});
+  EXPECT_EQ(result.exitCode, 0) << result;
+  EXPECT_TRUE(temp_.ReadFile("save/old.bin") == Content('g'));
+}
+
+TEST_F(VeskCopy, FailsNamingThePathAndWhy) {
+  const std::string listing = temp_.Listing();
+  const struct {
+    std::string from;
+    std::string to;
+    std::string message;
+  } cases[] = {
+      {temp_ / "missing.bin", temp_ / "copy.bin",
+       "cannot open '" + temp_ / "missing.bin" + "' for reading: no such file"},
+      {"missing.bin", "copy.bin", "cannot open 'missing.bin' for reading: no such file"},
+      {"app:missing.bin", "copy.bin", "cannot open 'app:missing.bin' for reading: no such file"},
+      {"app:levels", "copy.bin", "cannot open 'app:levels' for reading: it is a directory"},
+      {temp_ / "src.bin", temp_ / "src.bin/inside.bin",
+       "cannot open '" + temp_ / "src.bin/inside.bin" + "' for writing: '" + temp_ / "src.bin" +
+           "' is a file, not a directory"},
+      {"src.bin", "app:levels/1.bin/x", "cannot open 'app:levels/1.bin/x' for writing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from + " -> " + c.to);
+    const ToolResult result = Run({"cp", c.from, c.to});
+    EXPECT_EQ(result.exitCode, 1) << result;
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result;
+  }
+  EXPECT_EQ(temp_.Listing(), listing);
+}
+
+// Opening the destination for writing empties it: were it the source, the
+// copy would destroy what it copies.
+TEST_F(VeskCopy, RefusesToCopyAFileOntoItself) {
+  const struct {
+    std::string from;
+    std::string to;
+  } cases[] = {
+      {temp_ / "src.bin", temp_ / "src.bin"},
+      {"src.bin", temp_ / "src.bin"},
+      {"src.bin", "./src.bin"},
+      {"app:levels/1.bin", temp_ / "game/levels/1.bin"},
+      {"app:levels/1.bin", temp_ / "game/levels"},  // into its own directory
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from + " -> " + c.to);
+    const ToolResult result = Run({"cp", c.from, c.to});
+    EXPECT_EQ(result.exitCode, 1) << result;
+    EXPECT_NE(result.err.find("are the same file"), std::string::npos) << result;
+    EXPECT_NE(result.err.find("'" + c.from + "'"), std::string::npos) << result;
+  }
+  EXPECT_TRUE(temp_.ReadFile("src.bin") == Content('s'));
+  EXPECT_TRUE(temp_.ReadFile("game/levels/1.bin") == Content('g'));
+}
+
+TEST_F(VeskCopy, NeedsTwoPaths) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"cp"}, {"cp", "src.bin"}, {"cp", "src.bin", "a", "b"}}) {
+    SCOPED_TRACE(args.size());
+    const ToolResult result = Run(args);
+    EXPECT_EQ(result.exitCode, 2) << result;
+    EXPECT_NE(result.err.find("cp takes two paths"), std::string::npos) << result;
+  }
+  EXPECT_FALSE(temp_.Exists("a"));
+}
+
+}  // namespace
+}  // namespace veskfs::test
