@@ -15,6 +15,9 @@ bool SplitPath(const char* path, PathString& directory, PathString& name) {
   if (text.empty()) return false;
   WideString wide;
   Utf8ToWide(text.c_str(), text.size(), wide);
+  // A path that cannot be converted cannot be asked about; splitting it as one
+  // that names nothing could pick a ':' inside an existing name.
+  if (wide.empty()) return false;
   const bool exists =
       platform::calls().getFileAttributes(wide.c_str()) != platform::kInvalidAttributes;
   const size_t at = text.rfind(exists ? '/' : ':');

@@ -46,7 +46,11 @@ IFileSystem* OpenNativeBackend(const char* path) {
 
 WideString NativeFileSystem::FullPath(const char* path) const {
   WideString relative;
-  Utf8ToWide(path, std::strlen(path), relative);
+  const size_t bytes = std::strlen(path);
+  Utf8ToWide(path, bytes, relative);
+  // Text that gives no UTF-16 could not be converted; the root alone would name
+  // another place than the caller's path.
+  if (bytes != 0 && relative.empty()) return WideString();
   WideString full;
   full.reserve(root_.size() + relative.size());
   full.append(root_).append(relative);
@@ -54,13 +58,15 @@ WideString NativeFileSystem::FullPath(const char* path) const {
 }
 
 uint32_t NativeFileSystem::Attributes(const char* path) const {
-  return platform::calls().getFileAttributes(FullPath(path).c_str());
+  const WideString full = FullPath(path);
+  return full.empty() ? kInvalidAttributes : platform::calls().getFileAttributes(full.c_str());
 }
 
 IFile* NativeFileSystem::CreateFile(const char* path, int32_t mode) {
   const OpenMode& entry = kOpenModes[static_cast<uint32_t>(mode) & 7u];
   if (entry.text == nullptr) return nullptr;  // no such mode: open nothing, make nothing
   const WideString full = FullPath(path);
+  if (full.empty()) return nullptr;
   auto file = std::make_unique<NativeFile>();
   const platform::Calls& os = platform::calls();
   file->SetStream(os.openStream(full.c_str(), entry.text));
@@ -84,6 +90,9 @@ IFile* NativeFileSystem::CreateFile(const char* path, int32_t mode) {
 IFileEnum* NativeFileSystem::CreateEnum(const char* path) {
   PathString directory;
   WideToUtf8(root_.c_str(), root_.size(), directory);
+  // The root is never empty: an empty text means it could not be converted, and
+  // the path alone would walk a directory below the current one.
+  if (directory.empty()) return nullptr;
   directory.append(path);
   auto enumerator = std::make_unique<NativeFileEnum>();
   if (!enumerator->Init(directory.c_str(), path)) return nullptr;

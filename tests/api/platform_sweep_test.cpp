@@ -1,0 +1,472 @@
+// Platform calls that fail: each call a handle function makes into the
+// platform table is made to fail in turn, once and for good. Every such run
+// must give the function's failure value (a short count for read and write),
+// leave nothing allocated or open, and leave on disk only the directories made
+// before a failed second open. This binary runs with the counting allocator and
+// the platform shims of tests/support; the total of faults injected is printed
+// at the end.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "api/api_helpers.h"
+#include "support/alloc_fault.h"
+#include "support/platform_fault.h"
+#include "support/temp_dir.h"
+#include "veskfs.h"
+
+namespace veskfs::test {
+namespace {
+
+class FaultTotal : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    std::printf("[ faults   ] %ld platform faults injected in total\n", PlatformFaultsInjected());
+  }
+};
+const auto* const kFaultTotal = ::testing::AddGlobalTestEnvironment(new FaultTotal);
+
+// Every name an enumeration handle hands out, in sorted order.
+std::set<std::string> Walk(veskfsEnumHandle* e) {
+  std::set<std::string> names;
+  veskfsReset(e);
+  while (veskfsMoveNext(e)) {
+    char* name = nullptr;
+    if (veskfsGetFullName(e, &name)) names.insert(name);
+    veskfsFreeName(name);
+  }
+  return names;
+}
+
+// The tree: real/ holds what the calls open; decoy/ is the current directory,
+// holding the same names with other contents, so that a path that lost its
+// root on the way (a failed conversion) is seen to reach the wrong place.
+class PlatformSweepTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    temp_.WriteFile("real/d/f.bin", kContent);
+    temp_.WriteFile("real/d/sub/x.txt", "x");
+    temp_.WriteFile("real/dx.txt", "dx");
+    temp_.WriteFile("decoy/d/f.bin", "decoy");
+    temp_.WriteFile("decoy/dy.txt", "dy");
+    cwd_ = std::make_unique<CurrentDirectory>(temp_ / "decoy");
+  }
+  void TearDown() override { cwd_.reset(); }
+
+  void RemoveAll(const std::string& relative) const {
+    std::error_code ignored;
+    std::filesystem::remove_all(U8(temp_ / relative), ignored);
+  }
+
+  // What a handle opened on real/d/f.bin in mode shows: the content at its start
+  // for the reading modes, a working write for the others.
+  static void ExpectOpenAsMode(veskfsFileHandle* file, int32_t mode, const std::string& content) {
+    ASSERT_NE(file, nullptr);
+    if (mode == 1 || mode == 2) {
+      EXPECT_EQ(veskfsWrite(file, "abc", 3), 3u);
+      return;
+    }
+    char buffer[64] = {};
+    const uint32_t got = veskfsRead(file, buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer, got), content);
+  }
+
+  static constexpr char kContent[] = "content of f";
+  TempDir temp_;
+  std::unique_ptr<CurrentDirectory> cwd_;
+};
+
+TEST_F(PlatformSweepTest, OpenDir) {
+  for (const char* suffix : {"", "/", ":"}) {
+    SCOPED_TRACE(suffix);
+    const std::string path = temp_ / "real/d" + suffix;
+    veskfsDirHandle* dir = nullptr;
+    PlatformSweep sweep;
+    sweep.attempt = [&] {
+      dir = veskfsOpenDir(path.c_str());
+      return dir != nullptr;
+    };
+    sweep.check = [&](bool succeeded) {
+      if (!succeeded) return;
+      veskfsBool exists = 0;
+      EXPECT_TRUE(veskfsIsFileExist(dir, "f.bin", &exists));
+      EXPECT_TRUE(exists) << "the handle is not on real/d";
+    };
+    sweep.cleanup = [&] {
+      veskfsCloseDir(dir);
+      dir = nullptr;
+    };
+    sweep.tree = &temp_;
+    SweepPlatformCalls(sweep, std::string("real/d") + suffix);
+  }
+}
+
+struct OpenCase {
+  const char* label;
+  const char* path;  // below the temporary directory
+  int32_t mode;
+  std::vector<std::string> mayStay;
+  std::string content;  // what the file holds once opened
+};
+
+TEST_F(PlatformSweepTest, CreateFile) {
+  const OpenCase cases[] = {
+      {"existing, mode 0", "real/d/f.bin", 0, {}, kContent},
+      {"existing, mode 3", "real/d/f.bin", 3, {}, kContent},
+      {"existing, mode 1 truncates", "real/d/f.bin", 1, {}, ""},
+      {"existing, mode 5", "real/d/f.bin", 5, {}, kContent},
+      {"new, mode 1", "real/d:new/sub/f.bin", 1, {"real/d/new/", "real/d/new/sub/"}, ""},
+      {"new, mode 4", "real/d:new/f.bin", 4, {"real/d/new/"}, ""},
+  };
+  for (const OpenCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string path = temp_ / c.path;
+    veskfsFileHandle* file = nullptr;
+    PlatformSweep sweep;
+    sweep.attempt = [&] {
+      file = veskfsCreateFile(path.c_str(), c.mode);
+      return file != nullptr;
+    };
+    sweep.check = [&](bool succeeded) {
+      if (succeeded) ExpectOpenAsMode(file, c.mode, c.content);
+    };
+    sweep.cleanup = [&] {
+      veskfsCloseFile(file);
+      file = nullptr;
+      RemoveAll("real/d/new");
+      temp_.WriteFile("real/d/f.bin", kContent);
+    };
+    sweep.tree = &temp_;
+    sweep.mayStay = c.mayStay;
+    SweepPlatformCalls(sweep, c.label);
+  }
+}
+
+TEST_F(PlatformSweepTest, CreateFileIndir) {
+  const OpenCase cases[] = {
+      {"existing, mode 0", "d/f.bin", 0, {}, kContent},
+      {"existing, mode 2", "d/f.bin", 2, {}, ""},
+      {"new, mode 1", "d/new/sub/f.bin", 1, {"real/d/new/", "real/d/new/sub/"}, ""},
+      {"new, mode 5", "d/new/f.bin", 5, {"real/d/new/"}, ""},
+  };
+  veskfsDirHandle* dir = veskfsOpenDir((temp_ / "real").c_str());
+  ASSERT_NE(dir, nullptr);
+  for (const OpenCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    veskfsFileHandle* file = nullptr;
+    PlatformSweep sweep;
+    sweep.attempt = [&] {
+      file = veskfsCreateFileIndir(dir, c.path, c.mode);
+      return file != nullptr;
+    };
+    sweep.check = [&](bool succeeded) {
+      if (succeeded) ExpectOpenAsMode(file, c.mode, c.content);
+    };
+    sweep.cleanup = [&] {
+      veskfsCloseFile(file);
+      file = nullptr;
+      RemoveAll("real/d/new");
+      temp_.WriteFile("real/d/f.bin", kContent);
+    };
+    sweep.tree = &temp_;
+    sweep.mayStay = c.mayStay;
+    SweepPlatformCalls(sweep, c.label);
+  }
+  veskfsCloseDir(dir);
+}
+
+// A name with a ':' in it exists on POSIX only. The path's first platform call
+// is its conversion for the split's attribute query; when that fails, the path
+// cannot be asked about, and cutting it at its ':' as a name that does not exist
+// would open real/a/b/f.bin instead. (A failed attribute query looks the same as
+// a missing entry, and does cut there: the query cannot tell the two apart.)
+TEST_F(PlatformSweepTest, CreateFileWhosePathCannotBeConverted) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows names cannot hold ':'";
+#else
+  temp_.WriteFile("real/a:b/f.bin", "the file named");
+  temp_.WriteFile("real/a/b/f.bin", "another file");
+  const std::string path = temp_ / "real/a:b/f.bin";
+  const PlatformFaults shims;
+  ArmPlatformFault(1, FaultKind::kTransient);
+  veskfsFileHandle* file = veskfsCreateFile(path.c_str(), 0);
+  EXPECT_TRUE(PlatformFaultFired());
+  ArmPlatformFault(0, FaultKind::kTransient);
+  if (file != nullptr) ExpectOpenAsMode(file, 0, "the file named");
+  EXPECT_EQ(file, nullptr);
+  veskfsCloseFile(file);
+#endif
+}
+
+// Not a creating function, but the same conversion: a path that cannot be
+// converted must not be taken for the directory's own root.
+TEST_F(PlatformSweepTest, MissingEntryNeverExists) {
+  veskfsDirHandle* dir = veskfsOpenDir((temp_ / "real").c_str());
+  ASSERT_NE(dir, nullptr);
+  for (auto* query : {veskfsIsFileExist, veskfsIsDirectoryExist}) {
+    veskfsBool exists = 0;
+    PlatformSweep sweep;
+    sweep.prepare = [&] { exists = 7; };
+    sweep.attempt = [&] { return query(dir, "missing", &exists) != 0; };
+    sweep.check = [&](bool succeeded) {
+      if (succeeded) {
+        EXPECT_EQ(exists, 0);
+      }
+    };
+    SweepPlatformCalls(sweep, query == veskfsIsFileExist ? "file" : "directory");
+  }
+  veskfsCloseDir(dir);
+}
+
+struct EnumCase {
+  const char* path;
+  std::set<std::string> names;
+};
+
+TEST_F(PlatformSweepTest, CreateEnum) {
+  const EnumCase cases[] = {
+      {"real/d/", {"f.bin", "sub/"}},
+      {"real/d", {"dd/", "ddx.txt"}},  // the entries of real/ that begin with d
+  };
+  for (const EnumCase& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string path = temp_ / c.path;
+    veskfsEnumHandle* e = nullptr;
+    PlatformSweep sweep;
+    sweep.attempt = [&] {
+      e = veskfsCreateEnum(path.c_str());
+      return e != nullptr;
+    };
+    sweep.check = [&](bool succeeded) {
+      if (succeeded) {
+        EXPECT_EQ(Walk(e), c.names);
+      }
+    };
+    sweep.cleanup = [&] {
+      veskfsCloseEnum(e);
+      e = nullptr;
+    };
+    sweep.tree = &temp_;
+    SweepPlatformCalls(sweep, c.path);
+  }
+}
+
+TEST_F(PlatformSweepTest, CreateEnumIndir) {
+  const EnumCase cases[] = {
+      {"", {"d/", "dx.txt"}},
+      {"d/", {"d/f.bin", "d/sub/"}},
+      {"d", {"dd/", "ddx.txt"}},
+  };
+  veskfsDirHandle* dir = veskfsOpenDir((temp_ / "real").c_str());
+  ASSERT_NE(dir, nullptr);
+  for (const EnumCase& c : cases) {
+    SCOPED_TRACE(c.path);
+    veskfsEnumHandle* e = nullptr;
+    PlatformSweep sweep;
+    sweep.attempt = [&] {
+      e = veskfsCreateEnumIndir(dir, c.path);
+      return e != nullptr;
+    };
+    sweep.check = [&](bool succeeded) {
+      if (succeeded) {
+        EXPECT_EQ(Walk(e), c.names);
+      }
+    };
+    sweep.cleanup = [&] {
+      veskfsCloseEnum(e);
+      e = nullptr;
+    };
+    sweep.tree = &temp_;
+    SweepPlatformCalls(sweep, std::string("[") + c.path + "]");
+  }
+  veskfsCloseDir(dir);
+}
+
+// The file operations, on one handle opened (before any fault) in mode 3.
+class FileOpSweep : public PlatformSweepTest {
+ protected:
+  void SetUp() override {
+    PlatformSweepTest::SetUp();
+    for (int i = 0; i < 64; ++i) data_.push_back(static_cast<char>('A' + i % 26));
+    temp_.WriteFile("real/data.bin", data_);
+    file_ = veskfsCreateFile((temp_ / "real/data.bin").c_str(), 3);
+    ASSERT_NE(file_, nullptr);
+  }
+  void TearDown() override {
+    veskfsCloseFile(file_);
+    PlatformSweepTest::TearDown();
+  }
+
+  std::string data_;
+  veskfsFileHandle* file_ = nullptr;
+};
+
+TEST_F(FileOpSweep, Read) {
+  char buffer[64];
+  uint32_t got = 0;
+  PlatformSweep sweep;
+  sweep.prepare = [&] {
+    ASSERT_EQ(veskfsSeek(file_, 0, 0), 0);
+    std::memset(buffer, 0, sizeof buffer);
+  };
+  sweep.attempt = [&] {
+    got = veskfsRead(file_, buffer, sizeof buffer);
+    return got == sizeof buffer;
+  };
+  sweep.check = [&](bool) {
+    ASSERT_LE(got, sizeof buffer);
+    EXPECT_EQ(std::string(buffer, got), data_.substr(0, got)) << "a short read gave wrong bytes";
+    EXPECT_EQ(veskfsTell(file_), static_cast<int32_t>(got)) << "the position is not after them";
+  };
+  SweepPlatformCalls(sweep);
+}
+
+TEST_F(FileOpSweep, Write) {
+  const std::string other(64, '#');
+  uint32_t got = 0;
+  PlatformSweep sweep;
+  sweep.prepare = [&] { ASSERT_EQ(veskfsSeek(file_, 0, 0), 0); };
+  sweep.attempt = [&] {
+    got = veskfsWrite(file_, other.data(), static_cast<uint32_t>(other.size()));
+    return got == other.size();
+  };
+  sweep.check = [&](bool) {
+    ASSERT_LE(got, other.size());
+    EXPECT_EQ(veskfsTell(file_), static_cast<int32_t>(got));
+    // What was counted was written, and what was not is as it was.
+    ASSERT_EQ(veskfsSeek(file_, 0, 0), 0);
+    std::string back(64, '\0');
+    ASSERT_EQ(veskfsRead(file_, &back[0], 64), 64u);
+    EXPECT_EQ(back, other.substr(0, got) + data_.substr(got));
+  };
+  sweep.cleanup = [&] {
+    ASSERT_EQ(veskfsSeek(file_, 0, 0), 0);
+    ASSERT_EQ(veskfsWrite(file_, data_.data(), 64), 64u);
+  };
+  SweepPlatformCalls(sweep);
+}
+
+TEST_F(FileOpSweep, TellAndSeek) {
+  int32_t told = 0;
+  PlatformSweep tell;
+  tell.prepare = [&] { ASSERT_EQ(veskfsSeek(file_, 10, 0), 0); };
+  tell.attempt = [&] {
+    told = veskfsTell(file_);
+    return told == 10;
+  };
+  tell.check = [&](bool succeeded) {
+    if (!succeeded) {
+      EXPECT_EQ(told, -1);
+    }
+  };
+  SweepPlatformCalls(tell, "tell");
+
+  int32_t result = 0;
+  PlatformSweep seek;
+  seek.prepare = [&] { ASSERT_EQ(veskfsSeek(file_, 5, 0), 0); };
+  seek.attempt = [&] {
+    result = veskfsSeek(file_, 20, 0);
+    return result == 0;
+  };
+  seek.check = [&](bool succeeded) {
+    EXPECT_EQ(veskfsTell(file_), succeeded ? 20 : 5) << "a failed seek moved the position";
+  };
+  SweepPlatformCalls(seek, "seek");
+}
+
+TEST_F(FileOpSweep, ErrorMakesOnlyTheEndOfFileQuery) {
+  PlatformSweep sweep;
+  sweep.prepare = [&] {
+    ASSERT_EQ(veskfsSeek(file_, 0, 2), 0);
+    char byte;
+    ASSERT_EQ(veskfsRead(file_, &byte, 1), 0u);
+  };
+  sweep.attempt = [&] { return veskfsError(file_) == 1; };
+  sweep.makesNoCalls = true;
+  SweepPlatformCalls(sweep);
+}
+
+// The enumeration functions, on one handle over real/.
+class EnumOpSweep : public PlatformSweepTest {
+ protected:
+  void SetUp() override {
+    PlatformSweepTest::SetUp();
+    e_ = veskfsCreateEnum((temp_ / "real/").c_str());
+    ASSERT_NE(e_, nullptr);
+  }
+  void TearDown() override {
+    veskfsCloseEnum(e_);
+    PlatformSweepTest::TearDown();
+  }
+
+  // The name of the current entry, or "" when there is none.
+  std::string Current() const {
+    char* name = nullptr;
+    if (!veskfsGetName(e_, &name)) return "";
+    std::string text = name;
+    veskfsFreeName(name);
+    return text;
+  }
+
+  veskfsEnumHandle* e_ = nullptr;
+};
+
+TEST_F(EnumOpSweep, MoveNext) {
+  // From before the first entry (the search starts), and from the first entry
+  // (it goes on). A step that fails ends the walk; Reset starts it again.
+  for (const int stepsBefore : {0, 1}) {
+    SCOPED_TRACE(stepsBefore);
+    std::string before;
+    bool moved = false;
+    PlatformSweep sweep;
+    sweep.prepare = [&] {
+      veskfsReset(e_);
+      for (int i = 0; i < stepsBefore; ++i) ASSERT_TRUE(veskfsMoveNext(e_));
+      before = Current();
+    };
+    sweep.attempt = [&] {
+      moved = veskfsMoveNext(e_) != 0;
+      return moved;
+    };
+    sweep.check = [&](bool succeeded) {
+      const std::string now = Current();
+      if (succeeded) {
+        EXPECT_TRUE(now == "d" || now == "dx.txt") << now;
+        EXPECT_NE(now, before);
+      } else {
+        EXPECT_EQ(now, "") << "a failed step left an entry current";
+        EXPECT_FALSE(veskfsMoveNext(e_)) << "the walk goes on after a failed step";
+      }
+    };
+    sweep.cleanup = [&] { veskfsReset(e_); };
+    SweepPlatformCalls(sweep, stepsBefore == 0 ? "first" : "next");
+  }
+}
+
+TEST_F(EnumOpSweep, NamesMakeNoPlatformCalls) {
+  for (auto* get : {veskfsGetName, veskfsGetFullName}) {
+    char* name = nullptr;
+    PlatformSweep sweep;
+    sweep.prepare = [&] {
+      veskfsReset(e_);
+      ASSERT_TRUE(veskfsMoveNext(e_));
+    };
+    sweep.attempt = [&] { return get(e_, &name) != 0; };
+    sweep.cleanup = [&] {
+      veskfsFreeName(name);
+      name = nullptr;
+      veskfsReset(e_);
+    };
+    sweep.makesNoCalls = true;
+    SweepPlatformCalls(sweep, get == veskfsGetName ? "GetName" : "GetFullName");
+  }
+}
+
+}  // namespace
+}  // namespace veskfs::test

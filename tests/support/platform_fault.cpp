@@ -1,0 +1,250 @@
+#include "support/platform_fault.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <system_error>
+
+#include "platform/platform.h"
+#include "support/alloc_fault.h"
+#include "support/temp_dir.h"
+
+namespace veskfs::test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Calls;
+using platform::FindHandle;
+using platform::FindRecord;
+
+// The shims run inside library calls that the sweep measures: they allocate
+// nothing and keep their state in plain globals (the sweeps run on one thread).
+Calls gReal;
+long gCounted = 0;
+long gArmedAt = 0;  // 0: nothing armed
+FaultKind gKind = FaultKind::kTransient;
+bool gFired = false;
+long gInjected = 0;
+
+bool Fail() {
+  ++gCounted;
+  if (gArmedAt == 0) return false;
+  const bool fail = gKind == FaultKind::kTransient ? gCounted == gArmedAt : gCounted >= gArmedAt;
+  if (fail) {
+    gFired = true;
+    ++gInjected;
+  }
+  return fail;
+}
+
+uint32_t FaultyAttributes(const char16_t* path) {
+  return Fail() ? platform::kInvalidAttributes : gReal.getFileAttributes(path);
+}
+int FaultyCreateDirectory(const char16_t* path) {
+  return Fail() ? 0 : gReal.createDirectory(path);
+}
+int FaultyUtf8ToUtf16(const char* src, int srcBytes, char16_t* dst, int dstUnits) {
+  return Fail() ? 0 : gReal.utf8ToUtf16(src, srcBytes, dst, dstUnits);
+}
+int FaultyUtf16ToUtf8(const char16_t* src, int srcUnits, char* dst, int dstBytes) {
+  return Fail() ? 0 : gReal.utf16ToUtf8(src, srcUnits, dst, dstBytes);
+}
+std::FILE* FaultyOpen(const char16_t* path, const char16_t* mode) {
+  return Fail() ? nullptr : gReal.openStream(path, mode);
+}
+size_t FaultyRead(void* buffer, size_t size, size_t count, std::FILE* stream) {
+  return gReal.readStream(buffer, size, Fail() ? count / 2 : count, stream);
+}
+size_t FaultyWrite(const void* buffer, size_t size, size_t count, std::FILE* stream) {
+  return gReal.writeStream(buffer, size, Fail() ? count / 2 : count, stream);
+}
+int64_t FaultyTell(std::FILE* stream) {
+  return Fail() ? -1 : gReal.tellStream(stream);
+}
+int FaultySeek(std::FILE* stream, int32_t offset, int origin) {
+  return Fail() ? -1 : gReal.seekStream(stream, offset, origin);
+}
+int FaultyClose(std::FILE* stream) {
+  const bool fail = Fail();
+  const int result = gReal.closeStream(stream);
+  return fail ? EOF : result;
+}
+FindHandle FaultyFindFirst(const char* pattern, FindRecord* record) {
+  return Fail() ? platform::kNoSearch : gReal.findFirst(pattern, record);
+}
+int FaultyFindNext(FindHandle handle, FindRecord* record) {
+  return Fail() ? -1 : gReal.findNext(handle, record);
+}
+int FaultyFindClose(FindHandle handle) {
+  const bool fail = Fail();
+  const int result = gReal.findClose(handle);
+  return fail ? -1 : result;
+}
+
+// Every file and directory below the tree's root, a file with its content.
+std::map<std::string, std::string> TreeState(const TempDir& tree) {
+  std::map<std::string, std::string> state;
+  const fs::path root = U8(tree.path());
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    std::string name = fs::relative(entry.path(), root).generic_u8string();
+    if (entry.is_directory()) {
+      state[name + "/"] = "";
+    } else {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::ostringstream content;
+      content << in.rdbuf();
+      state[name] = content.str();
+    }
+  }
+  return state;
+}
+
+// What a failing run did to the tree beyond what the rules allow; empty when
+// nothing.
+std::string TreeDamage(const std::map<std::string, std::string>& before,
+                       const std::map<std::string, std::string>& after,
+                       const std::vector<std::string>& mayStay) {
+  const std::set<std::string> allowed(mayStay.begin(), mayStay.end());
+  std::string damage;
+  for (const auto& [name, content] : before) {
+    const auto found = after.find(name);
+    if (found == after.end()) {
+      damage += " removed " + name + ";";
+    } else if (found->second != content) {
+      damage += " changed " + name + ";";
+    }
+  }
+  for (const auto& [name, content] : after) {
+    if (before.count(name) == 0 && allowed.count(name) == 0) damage += " added " + name + ";";
+  }
+  return damage;
+}
+
+constexpr long kMaxRuns = 10000;
+
+}  // namespace
+
+PlatformFaults::PlatformFaults() {
+  gReal = platform::calls();
+  Calls& table = platform::calls();
+  table.getFileAttributes = FaultyAttributes;
+  table.createDirectory = FaultyCreateDirectory;
+  table.utf8ToUtf16 = FaultyUtf8ToUtf16;
+  table.utf16ToUtf8 = FaultyUtf16ToUtf8;
+  table.openStream = FaultyOpen;
+  table.readStream = FaultyRead;
+  table.writeStream = FaultyWrite;
+  table.tellStream = FaultyTell;
+  table.seekStream = FaultySeek;
+  table.closeStream = FaultyClose;
+  table.findFirst = FaultyFindFirst;
+  table.findNext = FaultyFindNext;
+  table.findClose = FaultyFindClose;
+  // eofStream and compareText stay as they are: see the header.
+}
+
+PlatformFaults::~PlatformFaults() {
+  ArmPlatformFault(0, FaultKind::kTransient);
+  platform::calls() = gReal;
+}
+
+void ArmPlatformFault(long nth, FaultKind kind) {
+  gCounted = 0;
+  gFired = false;
+  gArmedAt = nth > 0 ? nth : 0;
+  gKind = kind;
+}
+
+bool PlatformFaultFired() {
+  return gFired;
+}
+
+long PlatformCallsCounted() {
+  return gCounted;
+}
+
+long PlatformFaultsInjected() {
+  return gInjected;
+}
+
+long SweepPlatformCalls(const PlatformSweep& sweep, const std::string& label) {
+  const PlatformFaults shims;
+  long faultedRuns = 0;
+  long absorbed = 0;
+  long calls = 0;
+  for (const FaultKind kind : {FaultKind::kTransient, FaultKind::kPersistent}) {
+    const char* kindName = kind == FaultKind::kTransient ? "transient" : "persistent";
+    long run = 1;
+    for (; run <= kMaxRuns; ++run) {
+      // The tree is read before the counts are taken, so that its listing is
+      // not counted. The counts go from before prepare to after cleanup: what
+      // an operation leaves in the handle it works on (an open search) is the
+      // handle's, and cleanup puts the handle back.
+      std::map<std::string, std::string> treeBefore;
+      if (sweep.tree != nullptr) treeBefore = TreeState(*sweep.tree);
+      const long liveBefore = LiveAllocations();
+      const int descriptorsBefore = OpenDescriptors();
+      sweep.prepare();
+
+      ArmPlatformFault(run, kind);
+      const bool succeeded = sweep.attempt();
+      const bool fired = PlatformFaultFired();
+      const long counted = PlatformCallsCounted();
+      ArmPlatformFault(0, kind);
+
+      // Made only for a message: a string held across the counts would be counted.
+      const auto where = [&] {
+        return std::string(kindName) + (fired ? " fault at call " : " run ") + std::to_string(run) +
+               (succeeded ? " (call succeeded):" : " (call failed):");
+      };
+      if (!fired) {
+        // Fewer than `run` calls: the undisturbed call.
+        calls = counted;
+        if (!succeeded) ADD_FAILURE() << where() << " it fails with no fault injected";
+        if (sweep.makesNoCalls && counted != 0)
+          ADD_FAILURE() << where() << " it calls the platform";
+        if (!sweep.makesNoCalls && counted == 0) ADD_FAILURE() << where() << " nothing was swept";
+      } else {
+        ++faultedRuns;
+        if (succeeded) {
+          ++absorbed;  // a retry, or a close that released anyway: check judges it
+        } else if (sweep.tree != nullptr) {
+          const std::string damage = TreeDamage(treeBefore, TreeState(*sweep.tree), sweep.mayStay);
+          if (!damage.empty()) ADD_FAILURE() << where() << " on disk," << damage;
+        }
+      }
+      if (sweep.check) sweep.check(succeeded);
+      sweep.cleanup();
+      // A failure recorded above allocates too; the counts mean something only
+      // while there is none.
+      if (!::testing::Test::HasFailure()) {
+        const long live = LiveAllocations();
+        const int descriptors = OpenDescriptors();
+        if (live != liveBefore)
+          ADD_FAILURE() << where() << " " << live - liveBefore << " block(s) left";
+        if (descriptors != descriptorsBefore) {
+          ADD_FAILURE() << where() << " " << descriptors - descriptorsBefore
+                        << " descriptor(s) left";
+        }
+      }
+      // The first bad run tells the story; the rest would repeat it.
+      if (!fired || ::testing::Test::HasFailure()) break;
+    }
+    if (run > kMaxRuns) ADD_FAILURE() << "still calling the platform after " << kMaxRuns << " runs";
+    if (::testing::Test::HasFailure()) break;
+  }
+
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::printf("[ faults   ] %s.%s%s%s%s: %ld calls, %ld faulted runs, %ld absorbed\n",
+              test != nullptr ? test->test_suite_name() : "?", test != nullptr ? test->name() : "?",
+              label.empty() ? "" : " [", label.c_str(), label.empty() ? "" : "]", calls,
+              faultedRuns, absorbed);
+  return faultedRuns;
+}
+
+}  // namespace veskfs::test

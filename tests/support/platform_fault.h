@@ -1,0 +1,85 @@
+// Platform-call fault testing: every entry of the platform table is wrapped by
+// a counting shim that can make the nth call fail, and a sweep fails the 1st,
+// 2nd, ... call of one library call in turn.
+//
+// A failing shim gives its entry's failure value without calling the OS:
+// attributes all ones, createDirectory 0, the conversions 0, openStream null,
+// tellStream -1, seekStream -1, findFirst no search, findNext -1. readStream
+// and writeStream fail short: they move half the elements asked for (none of
+// one) and return that count. closeStream and findClose release what they were
+// given, as the OS does when it reports a failed close, and then report -1.
+// eofStream and compareText only answer a question about what they are given;
+// they have no failure to report and are passed through uncounted.
+//
+// Link platform_fault.cpp together with alloc_fault.cpp: the sweep also checks
+// that a failing call leaves no block allocated.
+#ifndef VESKFS_TESTS_SUPPORT_PLATFORM_FAULT_H
+#define VESKFS_TESTS_SUPPORT_PLATFORM_FAULT_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace veskfs::test {
+
+class TempDir;
+
+enum class FaultKind {
+  kTransient,   // only the armed call fails
+  kPersistent,  // the armed call and every later one fail
+};
+
+// Puts the shims in the platform table for the life of the object, and the
+// table it found back afterwards.
+class PlatformFaults {
+ public:
+  PlatformFaults();
+  ~PlatformFaults();
+  PlatformFaults(const PlatformFaults&) = delete;
+  PlatformFaults& operator=(const PlatformFaults&) = delete;
+};
+
+// Makes the nth counted call from now fail (1: the very next one); 0 disarms.
+void ArmPlatformFault(long nth, FaultKind kind);
+// True once the armed call has failed.
+bool PlatformFaultFired();
+// Counted calls since the last ArmPlatformFault.
+long PlatformCallsCounted();
+// Failures injected since the program started (a persistent fault counts once
+// per failing call).
+long PlatformFaultsInjected();
+
+// One call to sweep. Only attempt runs with faults armed; the other steps run
+// with every call going to the OS.
+struct PlatformSweep {
+  std::function<void()> prepare = [] {};  // puts the state attempt starts from in place
+  std::function<bool()> attempt;          // the call alone: true when it returned its success value
+  // Looks at what the call left, given whether attempt succeeded: a short count's
+  // position, a handle that works, a table unchanged. Optional.
+  std::function<void(bool succeeded)> check;
+  std::function<void()> cleanup = [] {};  // releases what attempt made
+  // When set, the tree is compared before and after every failing run: nothing
+  // may be changed or removed, and only the entries of mayStay (in the form of
+  // TempDir::Listing) may be added.
+  const TempDir* tree = nullptr;
+  std::vector<std::string> mayStay;
+  // A call that makes no counted platform call (there is nothing to sweep;
+  // the sweep checks that it stays so).
+  bool makesNoCalls = false;
+};
+
+// Sweeps transient, then persistent faults through the call: run n fails the
+// nth counted call. Every run in which the fault happened must return the
+// failure value, leave the live-allocation and descriptor counts where they
+// were and the tree as the rules allow, unless the call absorbed the fault
+// (a retry, a failed close) and succeeded: then check must find the result
+// sound and cleanup must release it. The sweep of a kind ends with the first
+// run that makes fewer than n counted calls, which must succeed.
+//
+// Returns the runs in which a fault was injected, and prints them with the
+// calls counted and the runs in which the call absorbed the fault.
+long SweepPlatformCalls(const PlatformSweep& sweep, const std::string& label = std::string());
+
+}  // namespace veskfs::test
+
+#endif  // VESKFS_TESTS_SUPPORT_PLATFORM_FAULT_H
