@@ -43,12 +43,13 @@ StreamStub* OpenStub(const MountTable& table, const PathString& text, int32_t mo
   if (prefix.empty()) return nullptr;
   const auto found = table.find(prefix);
   if (found == table.end()) return nullptr;
-  std::unique_ptr<IFile> file(
-      BackendCreateFile(found->second.backend.get(), text.c_str() + prefix.size(), mode));
-  if (!file) return nullptr;
-  auto* stub = new StreamStub{StubRead, StubWrite, StubTell, StubSeek, StubError, file.get()};
-  file.release();
-  return stub;
+  // The record comes first: once the file is open (made or emptied, in the
+  // writing modes) nothing may fail any more.
+  auto stub = std::make_unique<StreamStub>(
+      StreamStub{StubRead, StubWrite, StubTell, StubSeek, StubError, nullptr});
+  stub->file = BackendCreateFile(found->second.backend.get(), text.c_str() + prefix.size(), mode);
+  if (stub->file == nullptr) return nullptr;
+  return stub.release();
 }
 
 }  // namespace

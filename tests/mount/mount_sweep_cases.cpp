@@ -143,5 +143,35 @@ TEST_F(MountSweep, CreateStub) {
   ExpectHeldMountIntact();
 }
 
+// In a writing mode the open itself changes the disk (it makes or empties the
+// file), so nothing may fail after it: a run that fails leaves an existing file
+// as it was and makes no new one.
+TEST_F(MountSweep, CreateStubInAWritingModeLeavesTheDiskAlone) {
+  temp_.WriteFile("d/f.bin", "content");
+  Mount(kSwept, temp_ / "d");
+  for (const char* name : {"f.bin", "new.bin"}) {
+    SCOPED_TRACE(name);
+    const std::string path = std::string(kSwept) + name;
+    StreamStub* stub = nullptr;
+    SweepAllocations(
+        [&] {
+          stub = veskFSCreateStub(path.c_str(), 1);
+          return stub != nullptr;
+        },
+        [&] {
+          if (stub == nullptr) {
+            EXPECT_EQ(temp_.ReadFile("d/f.bin"), "content");
+            EXPECT_FALSE(temp_.Exists("d/new.bin"));
+          }
+          veskFSDeleteStub(stub);
+          stub = nullptr;
+          temp_.WriteFile("d/f.bin", "content");
+          std::error_code ignored;
+          std::filesystem::remove(U8(temp_ / "d/new.bin"), ignored);
+        },
+        name);
+  }
+}
+
 }  // namespace
 }  // namespace veskfs::test

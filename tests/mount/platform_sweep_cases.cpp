@@ -1,0 +1,200 @@
+// Platform calls that fail, in the mount functions and the stream stubs: each
+// call into the platform table is made to fail in turn, once and for good.
+// Every such run must give the function's failure value (a short count for a
+// stub's read and write), leave nothing allocated or open, leave the mount
+// table as it was, and leave on disk only the directories made before a failed
+// second open. Linked into the platform-sweep binary.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "mount/mount_fixture.h"
+#include "support/platform_fault.h"
+#include "support/temp_dir.h"
+#include "veskfs.h"
+
+namespace veskfs::test {
+namespace {
+
+class MountPlatformSweep : public MountTest {
+ protected:
+  void SetUp() override {
+    MountTest::SetUp();
+    temp_.WriteFile("d/f.bin", kContent);
+    temp_.MakeDir("held");
+    Mount("held:", temp_ / "held");  // a mount every run must leave as it is
+  }
+
+  void ExpectHeldMountIntact() const { EXPECT_EQ(Translate("held:x"), temp_ / "held/x"); }
+
+  void RemoveAll(const std::string& relative) const {
+    std::error_code ignored;
+    std::filesystem::remove_all(U8(temp_ / relative), ignored);
+  }
+
+  static constexpr char kContent[] = "content of f";
+};
+
+TEST_F(MountPlatformSweep, MountPath) {
+  const std::string name = "swept:";
+  const std::string dir = temp_ / "d";
+  const size_t sizeBefore = GetMountTable().size();
+  PlatformSweep sweep;
+  sweep.attempt = [&] {
+    veskFSMountPath(name.c_str(), dir.c_str());
+    return GetMountTable().count(name) == 1;
+  };
+  sweep.check = [&](bool succeeded) {
+    if (succeeded) {
+      EXPECT_EQ(Translate("swept:x"), temp_ / "d/x");
+    } else {
+      EXPECT_EQ(GetMountTable().size(), sizeBefore);
+    }
+    ExpectHeldMountIntact();
+  };
+  sweep.cleanup = [&] { veskFSUnmountPath(name.c_str()); };
+  sweep.tree = &temp_;
+  SweepPlatformCalls(sweep);
+}
+
+TEST_F(MountPlatformSweep, VeskToSyspathMakesNoPlatformCalls) {
+  const std::string expected = temp_ / "held/a/b.txt";
+  char buffer[512];
+  PlatformSweep sweep;
+  sweep.attempt = [&] {
+    return veskFSVeskToSyspath("held:a\\b.txt", buffer, sizeof buffer) == expected.size() &&
+           std::strcmp(buffer, expected.c_str()) == 0;
+  };
+  sweep.makesNoCalls = true;
+  SweepPlatformCalls(sweep);
+}
+
+TEST_F(MountPlatformSweep, CreateStub) {
+  Mount("app:", temp_ / "d");
+  const struct {
+    const char* label;
+    const char* path;
+    int32_t mode;
+    std::vector<std::string> mayStay;
+  } cases[] = {
+      {"default mount, mode 0", "f.bin", 0, {}},
+      {"named mount, mode 3", "app:f.bin", 3, {}},
+      {"existing, mode 2", "app:f.bin", 2, {}},
+      {"making directories, mode 1", "app:new\\sub\\f.bin", 1, {"d/new/", "d/new/sub/"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    StreamStub* stub = nullptr;
+    PlatformSweep sweep;
+    sweep.attempt = [&] {
+      stub = veskFSCreateStub(c.path, c.mode);
+      return stub != nullptr;
+    };
+    sweep.check = [&](bool succeeded) {
+      if (!succeeded) return;
+      if (c.mode == 0 || c.mode == 3) {
+        char buffer[64] = {};
+        const uint32_t got = stub->read(stub->file, buffer, sizeof buffer);
+        EXPECT_EQ(std::string(buffer, got), kContent);
+      } else {
+        EXPECT_EQ(stub->write(stub->file, "abc", 3), 3u);
+      }
+    };
+    sweep.cleanup = [&] {
+      veskFSDeleteStub(stub);
+      stub = nullptr;
+      RemoveAll("d/new");
+      temp_.WriteFile("d/f.bin", kContent);
+    };
+    sweep.tree = &temp_;
+    sweep.mayStay = c.mayStay;
+    SweepPlatformCalls(sweep, c.label);
+  }
+  ExpectHeldMountIntact();
+}
+
+TEST_F(MountPlatformSweep, CreateDirectory) {
+  const std::string path = temp_ / "d\\made";
+  PlatformSweep sweep;
+  sweep.attempt = [&] { return veskFSCreateDirectory(path.c_str()) == 1; };
+  sweep.check = [&](bool succeeded) { EXPECT_EQ(temp_.IsDir("d/made"), succeeded); };
+  sweep.cleanup = [&] { RemoveAll("d/made"); };
+  sweep.tree = &temp_;
+  SweepPlatformCalls(sweep);
+}
+
+// The callbacks of one stub opened (before any fault) in mode 3.
+TEST_F(MountPlatformSweep, StubCallbacks) {
+  Mount("app:", temp_ / "d");
+  StubPtr stub = OpenStub("app:f.bin", 3);
+  ASSERT_NE(stub, nullptr);
+  void* const file = stub->file;
+  const std::string content = kContent;
+  const auto length = static_cast<uint32_t>(content.size());
+
+  char buffer[64];
+  uint32_t got = 0;
+  PlatformSweep read;
+  read.prepare = [&] { ASSERT_EQ(stub->seek(file, 0, 0), 0); };
+  read.attempt = [&] {
+    got = stub->read(file, buffer, length);
+    return got == length;
+  };
+  read.check = [&](bool) {
+    ASSERT_LE(got, length);
+    EXPECT_EQ(std::string(buffer, got), content.substr(0, got));
+    EXPECT_EQ(stub->tell(file), static_cast<int32_t>(got));
+  };
+  SweepPlatformCalls(read, "read");
+
+  PlatformSweep write;
+  write.prepare = [&] { ASSERT_EQ(stub->seek(file, 0, 0), 0); };
+  write.attempt = [&] {
+    got = stub->write(file, "########", 8);
+    return got == 8;
+  };
+  write.check = [&](bool) {
+    ASSERT_LE(got, 8u);
+    EXPECT_EQ(stub->tell(file), static_cast<int32_t>(got));
+    ASSERT_EQ(stub->seek(file, 0, 0), 0);
+    ASSERT_EQ(stub->read(file, buffer, length), length);
+    EXPECT_EQ(std::string(buffer, length), std::string(got, '#') + content.substr(got));
+  };
+  write.cleanup = [&] {
+    ASSERT_EQ(stub->seek(file, 0, 0), 0);
+    ASSERT_EQ(stub->write(file, content.data(), length), length);
+  };
+  SweepPlatformCalls(write, "write");
+
+  int32_t result = 0;
+  PlatformSweep seek;
+  seek.prepare = [&] { ASSERT_EQ(stub->seek(file, 2, 0), 0); };
+  seek.attempt = [&] {
+    result = stub->seek(file, -3, 2);
+    return result == 0;
+  };
+  seek.check = [&](bool succeeded) {
+    EXPECT_EQ(stub->tell(file), succeeded ? static_cast<int32_t>(length) - 3 : 2);
+  };
+  SweepPlatformCalls(seek, "seek");
+
+  PlatformSweep tell;
+  tell.prepare = [&] { ASSERT_EQ(stub->seek(file, 4, 0), 0); };
+  tell.attempt = [&] {
+    result = stub->tell(file);
+    return result == 4;
+  };
+  tell.check = [&](bool succeeded) {
+    if (!succeeded) {
+      EXPECT_EQ(result, -1);
+    }
+  };
+  SweepPlatformCalls(tell, "tell");
+}
+
+}  // namespace
+}  // namespace veskfs::test
