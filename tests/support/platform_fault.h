@@ -70,11 +70,13 @@ struct PlatformSweep {
 
 // Sweeps transient, then persistent faults through the call: run n fails the
 // nth counted call. Every run in which the fault happened must return the
-// failure value, leave the live-allocation and descriptor counts where they
-// were and the tree as the rules allow, unless the call absorbed the fault
-// (a retry, a failed close) and succeeded: then check must find the result
-// sound and cleanup must release it. The sweep of a kind ends with the first
-// run that makes fewer than n counted calls, which must succeed.
+// failure value and leave the tree as the rules allow, unless the call absorbed
+// the fault (a retry that worked) and succeeded: then check must find the result
+// sound. After cleanup, every run must leave the live-allocation and descriptor
+// counts where they were before prepare (what an operation keeps in the handle
+// it works on, such as an open search, is the handle's until cleanup). The
+// sweep of a kind ends with the first run that makes fewer than n counted
+// calls, which must succeed.
 //
 // Returns the runs in which a fault was injected, and prints them with the
 // calls counted and the runs in which the call absorbed the fault.
