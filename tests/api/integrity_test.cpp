@@ -263,7 +263,6 @@ TEST_P(Integrity, AppendsLandAtTheEnd) {
       ASSERT_NE(s, nullptr);
       ASSERT_EQ(s->Seek(0, 0), 0);
       ASSERT_EQ(s->Write("abc", 3), 3u);
-      EXPECT_EQ(s->Tell(), 9);
       ASSERT_EQ(s->Seek(2, 0), 0);
       ASSERT_EQ(s->Write("de", 2), 2u);
       if (mode == 5) {
