@@ -369,13 +369,11 @@ TEST_F(BadInput, Counts) {
   EXPECT_EQ(veskfsTell(file), 0);
   const uint32_t got = veskfsRead(file, buffer, 0xFFFFFFFFu);
   if (got != 10u) {
-    // The count goes to the runtime as given. The Windows runtime may refuse
-    // a buffer of that size outright, before reading anything.
+    // The count goes to the OS as given, and the OS may refuse a buffer of that
+    // size outright, before reading anything: Windows does, and Linux does when
+    // the claimed range would run past the end of the address space.
     EXPECT_EQ(got, 0u);
     EXPECT_EQ(std::string(buffer, 10), "##########");
-#ifndef _WIN32
-    ADD_FAILURE() << "the POSIX runtime reads what the file holds";
-#endif
   } else {
     EXPECT_EQ(std::string(buffer, 10), kContent);
     EXPECT_TRUE(veskfsError(file));
