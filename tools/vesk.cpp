@@ -574,33 +574,36 @@ int Run(const std::vector<std::string>& args) {
   return MakeDirectory(rest[0]);
 }
 
-// The arguments as UTF-8, the library's encoding, on every OS.
-std::vector<std::string> Utf8Arguments(int argc, char** argv) {
 #ifdef _WIN32
-  (void)argv;
+
+// The arguments as UTF-8, the library's encoding: the C runtime hands wmain
+// the command line in UTF-16; main would get it in the ANSI code page.
+std::vector<std::string> Utf8Arguments(int argc, wchar_t** argv) {
   std::vector<std::string> args;
-  int count = 0;
-  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  for (int k = 1; wide != nullptr && k < count; ++k) {
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide[k], -1, nullptr, 0, nullptr, nullptr);
+  for (int k = 1; k < argc; ++k) {
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, argv[k], -1, nullptr, 0, nullptr, nullptr);
     std::string text(bytes > 0 ? static_cast<size_t>(bytes) : 1, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide[k], -1, &text[0], bytes, nullptr, nullptr);
+    if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, argv[k], -1, &text[0], bytes, nullptr, nullptr);
     text.resize(std::strlen(text.c_str()));
     args.push_back(text);
   }
-  LocalFree(wide);
   return args;
-#else
-  return std::vector<std::string>(argv + 1, argv + argc);
-#endif
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stdin), _O_BINARY);
-#endif
   return Run(Utf8Arguments(argc, argv));
 }
+
+#else
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return Run(std::vector<std::string>(argv + 1, argv + argc));
+}
+
+#endif
