@@ -1,37 +1,74 @@
 # Checks that a shared library exports exactly the names of a .def file, and
 # that each "a = b" pair of the file is one function under two names.
 #
-#   cmake -DLIBRARY=<libveskfs.so> -DDEF_FILE=<veskfs.def> -DNM=<nm> -P check_exports.cmake
+#   ELF: cmake -DLIBRARY=<libveskfs.so> -DDEF_FILE=<veskfs.def> -DNM=<nm> -P check_exports.cmake
+#   PE:  cmake -DLIBRARY=<veskfs.dll> -DDEF_FILE=<veskfs.def> -DOBJDUMP=<objdump> -P ...
 #
-# The exports are the defined dynamic symbols that `nm -D --defined-only`
-# lists (a version suffix after '@' is dropped).
+# An ELF library's exports are the defined dynamic symbols that
+# `nm -D --defined-only` lists (a version suffix after '@' is dropped). A DLL's
+# are the names of its export table, as `objdump -p` prints it, each at the
+# address its ordinal has in the export address table.
 cmake_minimum_required(VERSION 3.25)
-foreach(required LIBRARY DEF_FILE NM)
+foreach(required LIBRARY DEF_FILE)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "check_exports.cmake needs -D${required}=...")
   endif()
 endforeach()
+if(NOT DEFINED NM AND NOT DEFINED OBJDUMP)
+  message(FATAL_ERROR "check_exports.cmake needs -DNM=... (ELF) or -DOBJDUMP=... (PE)")
+endif()
 include("${CMAKE_CURRENT_LIST_DIR}/def_exports.cmake")
 
 veskfs_def_exports("${DEF_FILE}" wanted aliases)
 
+if(DEFINED OBJDUMP)
+  set(tool "${OBJDUMP}")
+  set(tool_arguments -p)
+else()
+  set(tool "${NM}")
+  set(tool_arguments -D --defined-only)
+endif()
 execute_process(
-  COMMAND "${NM}" -D --defined-only "${LIBRARY}"
-  RESULT_VARIABLE nm_result
-  OUTPUT_VARIABLE nm_output
-  ERROR_VARIABLE nm_error)
-if(NOT nm_result EQUAL 0)
-  message(FATAL_ERROR "${NM} failed on ${LIBRARY} (${nm_result}):\n${nm_error}")
+  COMMAND "${tool}" ${tool_arguments} "${LIBRARY}"
+  RESULT_VARIABLE tool_result
+  OUTPUT_VARIABLE tool_output
+  ERROR_VARIABLE tool_error)
+if(NOT tool_result EQUAL 0)
+  message(FATAL_ERROR "${tool} failed on ${LIBRARY} (${tool_result}):\n${tool_error}")
 endif()
 
 set(exported "")
-string(REPLACE "\n" ";" nm_lines "${nm_output}")
-foreach(line IN LISTS nm_lines)
-  if(line MATCHES "^([0-9A-Fa-f]+)[ \t]+[A-Za-z][ \t]+([^@ \t]+)")
-    list(APPEND exported "${CMAKE_MATCH_2}")
-    set(address_of_${CMAKE_MATCH_2} "${CMAKE_MATCH_1}")
-  endif()
-endforeach()
+string(REPLACE "\n" ";" tool_lines "${tool_output}")
+if(DEFINED OBJDUMP)
+  # "Export Address Table -- Ordinal Base n" lists "[index] +base[ordinal] rva
+  # Export RVA"; "[Ordinal/Name Pointer] Table" lists "[index] name", the
+  # index being the name's entry in the address table.
+  set(section "")
+  foreach(line IN LISTS tool_lines)
+    if(line MATCHES "^Export Address Table")
+      set(section addresses)
+    elseif(line MATCHES "^\\[Ordinal/Name Pointer\\] Table")
+      set(section names)
+    elseif(line MATCHES "^[^ \t]")
+      set(section "")
+    elseif(section STREQUAL "addresses"
+           AND line MATCHES "^[ \t]*\\[ *([0-9]+)\\] \\+base\\[ *[0-9]+\\] ([0-9A-Fa-f]+) ")
+      set(rva_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+    elseif(section STREQUAL "names" AND line MATCHES "^[ \t]*\\[ *([0-9]+)\\] ([^ \t]+)")
+      list(APPEND exported "${CMAKE_MATCH_2}")
+      if(DEFINED rva_${CMAKE_MATCH_1})
+        set(address_of_${CMAKE_MATCH_2} "${rva_${CMAKE_MATCH_1}}")
+      endif()
+    endif()
+  endforeach()
+else()
+  foreach(line IN LISTS tool_lines)
+    if(line MATCHES "^([0-9A-Fa-f]+)[ \t]+[A-Za-z][ \t]+([^@ \t]+)")
+      list(APPEND exported "${CMAKE_MATCH_2}")
+      set(address_of_${CMAKE_MATCH_2} "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+endif()
 list(REMOVE_DUPLICATES exported)
 
 set(missing "")
@@ -48,6 +85,17 @@ foreach(name IN LISTS exported)
 endforeach()
 
 set(problems "")
+set(decorated "")
+foreach(name IN LISTS exported)
+  # cdecl names as they are: no leading '_', no "@bytes" (stdcall), no C++ '?'
+  if(name MATCHES "^_|[@?]")
+    list(APPEND decorated "${name}")
+  endif()
+endforeach()
+if(decorated)
+  list(JOIN decorated " " text)
+  string(APPEND problems "decorated names: ${text}\n")
+endif()
 if(missing)
   list(JOIN missing " " text)
   string(APPEND problems "in the .def but not exported: ${text}\n")
