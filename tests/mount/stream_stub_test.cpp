@@ -23,6 +23,10 @@ static_assert(offsetof(StreamStub, file) == 5 * sizeof(void*), "file follows err
 static_assert(sizeof(StreamStub) == 6 * sizeof(void*), "six pointers and nothing more");
 static_assert(sizeof(StubReadFn) == sizeof(void*) && sizeof(StubErrorFn) == sizeof(void*),
               "callbacks are pointer-sized");
+// The record a 32-bit host reads is six 32-bit fields; a 64-bit host's, six
+// 64-bit ones.
+static_assert(sizeof(void*) != 4 || sizeof(StreamStub) == 24, "24 bytes on 32-bit hosts");
+static_assert(sizeof(void*) != 8 || sizeof(StreamStub) == 48, "48 bytes on 64-bit hosts");
 
 namespace veskfs::test {
 namespace {

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/convert.h"
 #include "platform/platform.h"
@@ -122,15 +123,16 @@ TEST_F(PlatformFind, LinksAreListedAsWhatTheyPointTo) {
 #endif
 }
 
-// The search hands names back as the bytes the OS holds; a name that is not
-// UTF-8 still converts to a UTF-16 path that reaches the entry.
-TEST_F(PlatformFind, ListedByteNamesCanBeReachedAgain) {
-#ifdef _WIN32
-  GTEST_SKIP() << "the 8-bit search on Windows uses the ANSI code page; POSIX names are bytes";
-#else
+// The search hands names back as UTF-8 that converts to a UTF-16 path reaching
+// the entry again: on Windows the exact names of the wide search, on POSIX the
+// bytes the OS holds, even when they are not UTF-8.
+TEST_F(PlatformFind, ListedNamesCanBeReachedAgain) {
   const std::string root = tmp_.path() + "/docs/";
-  const std::string names[] = {"\xC3\xA9t\xC3\xA9.txt", "raw\xFF\x80.txt"};
-  for (const std::string& name : names) std::ofstream(root + name) << name;
+  std::vector<std::string> names = {"\xC3\xA9t\xC3\xA9.txt", "\xE6\x97\xA5\xF0\x9F\x98\x80.txt"};
+#ifndef _WIN32
+  names.push_back("raw\xFF\x80.txt");  // Windows names are UTF-16: no such name there
+#endif
+  for (const std::string& name : names) std::ofstream(test::U8(root + name)) << name;
   Listing listing;
   ASSERT_TRUE(Find(root + "*.*", &listing));
   for (const std::string& name : names) {
@@ -145,7 +147,25 @@ TEST_F(PlatformFind, ListedByteNamesCanBeReachedAgain) {
     EXPECT_EQ(std::string(buffer, got), name);
     calls().closeStream(stream);
   }
-#endif
+}
+
+// The enumerator hides "." and ".." by this comparison, so equal must mean
+// equal bytes. Windows' lstrcmpA compares by locale, where some characters
+// weigh nothing (".\xAD", a soft hyphen in code page 1252, against ".").
+TEST(PlatformCompare, EqualOnlyForEqualBytes) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool equal;
+  } cases[] = {
+      {".", ".", true},   {"..", "..", true},       {"", "", true},
+      {".", "..", false}, {".\xAD", ".", false},    {"..\xAD", "..", false},
+      {"a", "A", false},  {"\xC3\xA9", "e", false}, {"\xC3\xA9", "\xC3\xA9", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(test::Hex(c.a) + "| " + test::Hex(c.b));
+    EXPECT_EQ(calls().compareText(c.a, c.b) == 0, c.equal);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,198 @@
+// The library as a host uses it: loaded at run time (LoadLibrary on Windows,
+// dlopen elsewhere), every function found by its plain name and called through
+// a pointer of the type the header declares. The program links no copy of the
+// library, so only its exports can be reached.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "veskfs.h"
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+#ifndef VESKFS_LIBRARY_PATH
+#error "VESKFS_LIBRARY_PATH must name the shared library"
+#endif
+
+namespace veskfs::test {
+namespace {
+
+class Library {
+ public:
+  Library() {
+#ifdef _WIN32
+    // By name, as a host finds a DLL installed beside it.
+    handle_ = ::LoadLibraryW(L"veskfs.dll");
+#else
+    handle_ = ::dlopen(VESKFS_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+#endif
+  }
+  ~Library() {
+    if (handle_ == nullptr) return;
+#ifdef _WIN32
+    ::FreeLibrary(handle_);
+#else
+    ::dlclose(handle_);
+#endif
+  }
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+
+  bool loaded() const {
+    return handle_ != nullptr;
+  }
+
+  void* Address(const char* name) const {
+#ifdef _WIN32
+    return reinterpret_cast<void*>(::GetProcAddress(handle_, name));
+#else
+    return ::dlsym(handle_, name);
+#endif
+  }
+
+  // The function of that name as the header types it; a test failure (and
+  // null) when it is not exported.
+  template <typename Function>
+  Function Get(const char* name) const {
+    void* address = Address(name);
+    if (address == nullptr) ADD_FAILURE() << name << " is not exported";
+    return reinterpret_cast<Function>(address);
+  }
+
+ private:
+#ifdef _WIN32
+  HMODULE handle_ = nullptr;
+#else
+  void* handle_ = nullptr;
+#endif
+};
+
+#define VESKFS_GET(library, function) (library).Get<decltype(&function)>(#function)
+
+class HostLoad : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(lib_.loaded()) << "cannot load the library"; }
+
+  Library lib_;
+  TempDir temp_;
+};
+
+TEST_F(HostLoad, CloseNamesAreOneEntryPoint) {
+  void* closeFile = lib_.Address("veskfsCloseFile");
+  ASSERT_NE(closeFile, nullptr);
+  EXPECT_EQ(lib_.Address("veskfsCloseEnum"), closeFile);
+  // Decorated forms are not what a host asks for; they must not be there.
+  EXPECT_EQ(lib_.Address("_veskfsCloseFile"), nullptr);
+  EXPECT_EQ(lib_.Address("veskfsCloseFile@4"), nullptr);
+}
+
+TEST_F(HostLoad, DirectoryFileAndEnumerationHandles) {
+  const auto openDir = VESKFS_GET(lib_, veskfsOpenDir);
+  const auto closeDir = VESKFS_GET(lib_, veskfsCloseDir);
+  const auto isFileExist = VESKFS_GET(lib_, veskfsIsFileExist);
+  const auto isDirectoryExist = VESKFS_GET(lib_, veskfsIsDirectoryExist);
+  const auto createFileIndir = VESKFS_GET(lib_, veskfsCreateFileIndir);
+  const auto createFile = VESKFS_GET(lib_, veskfsCreateFile);
+  const auto closeFile = VESKFS_GET(lib_, veskfsCloseFile);
+  const auto write = VESKFS_GET(lib_, veskfsWrite);
+  const auto read = VESKFS_GET(lib_, veskfsRead);
+  const auto seek = VESKFS_GET(lib_, veskfsSeek);
+  const auto tell = VESKFS_GET(lib_, veskfsTell);
+  const auto error = VESKFS_GET(lib_, veskfsError);
+  const auto createEnumIndir = VESKFS_GET(lib_, veskfsCreateEnumIndir);
+  const auto moveNext = VESKFS_GET(lib_, veskfsMoveNext);
+  const auto getFullName = VESKFS_GET(lib_, veskfsGetFullName);
+  const auto freeName = VESKFS_GET(lib_, veskfsFreeName);
+  const auto closeEnum = VESKFS_GET(lib_, veskfsCloseEnum);
+  ASSERT_FALSE(HasFailure());
+
+  veskfsDirHandle* dir = openDir(temp_.path().c_str());
+  ASSERT_NE(dir, nullptr);
+
+  veskfsFileHandle* out = createFileIndir(dir, "sub\\new.txt", 1);  // makes sub/
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(write(out, "0123456789", 10), 10u);
+  EXPECT_EQ(tell(out), 10);
+  closeFile(out);
+
+  veskfsBool exists = 0;
+  EXPECT_EQ(isFileExist(dir, "sub/new.txt", &exists), 1);
+  EXPECT_EQ(exists, 1);
+  EXPECT_EQ(isDirectoryExist(dir, "sub", &exists), 1);
+  EXPECT_EQ(exists, 1);
+
+  veskfsFileHandle* in = createFile((temp_ / "sub/new.txt").c_str(), 0);
+  ASSERT_NE(in, nullptr);
+  char buffer[16] = {};
+  EXPECT_EQ(seek(in, 4, 0), 0);
+  EXPECT_EQ(read(in, buffer, sizeof buffer), 6u);
+  EXPECT_EQ(std::string(buffer, 6), "456789");
+  EXPECT_EQ(error(in), 1);
+  closeFile(in);
+
+  veskfsEnumHandle* walk = createEnumIndir(dir, "sub/");
+  ASSERT_NE(walk, nullptr);
+  std::vector<std::string> names;
+  while (moveNext(walk)) {
+    char* name = nullptr;
+    ASSERT_EQ(getFullName(walk, &name), 1);
+    names.emplace_back(name);
+    freeName(name);
+  }
+  closeEnum(walk);
+  EXPECT_EQ(names, std::vector<std::string>{"sub/new.txt"});
+
+  closeDir(dir);
+}
+
+TEST_F(HostLoad, MountAndStreamStub) {
+  const auto mount = VESKFS_GET(lib_, veskFSMountPath);
+  const auto unmount = VESKFS_GET(lib_, veskFSUnmountPath);
+  const auto toSyspath = VESKFS_GET(lib_, veskFSVeskToSyspath);
+  const auto createStub = VESKFS_GET(lib_, veskFSCreateStub);
+  const auto deleteStub = VESKFS_GET(lib_, veskFSDeleteStub);
+  ASSERT_FALSE(HasFailure());
+  temp_.WriteFile("data/levels/1.txt", "level one");
+
+  mount("app:", (temp_ / "data").c_str());
+  char path[512] = {};
+  const uint32_t length = toSyspath("app:levels/1.txt", path, sizeof path);
+  EXPECT_EQ(std::string(path), temp_ / "data/levels/1.txt");
+  EXPECT_EQ(length, std::strlen(path));
+
+  StreamStub* stub = createStub("levels\\1.txt", 0);  // no mount name: "app:"
+  ASSERT_NE(stub, nullptr);
+  char buffer[32] = {};
+  EXPECT_EQ(stub->read(stub->file, buffer, 5), 5u);
+  EXPECT_EQ(stub->tell(stub->file), 5);
+  EXPECT_EQ(stub->seek(stub->file, -3, 2), 0);
+  EXPECT_EQ(stub->read(stub->file, buffer + 5, sizeof buffer), 3u);
+  EXPECT_NE(stub->error(stub->file), 0);
+  EXPECT_EQ(std::string(buffer, 8), "levelone");
+
+  StreamStub* writer = createStub("app:saves/slot.dat", 1);
+  ASSERT_NE(writer, nullptr);
+  EXPECT_EQ(writer->write(writer->file, "saved", 5), 5u);
+
+  // The stubs stay usable without their mount.
+  unmount("app:");
+  EXPECT_EQ(createStub("app:levels/1.txt", 0), nullptr);
+  EXPECT_EQ(stub->seek(stub->file, 0, 0), 0);
+  EXPECT_EQ(stub->read(stub->file, buffer, 5), 5u);
+  deleteStub(stub);
+  deleteStub(writer);
+  EXPECT_EQ(temp_.ReadFile("data/saves/slot.dat"), "saved");
+}
+
+}  // namespace
+}  // namespace veskfs::test
