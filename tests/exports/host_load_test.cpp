@@ -4,6 +4,7 @@
 // library, so only its exports can be reached.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -38,12 +39,19 @@ class Library {
 #endif
   }
   ~Library() {
-    if (handle_ == nullptr) return;
+    Unload();
+  }
+
+  // True when the library was loaded and is given back now.
+  bool Unload() {
+    if (handle_ == nullptr) return false;
 #ifdef _WIN32
-    ::FreeLibrary(handle_);
+    const bool unloaded = ::FreeLibrary(handle_) != 0;
 #else
-    ::dlclose(handle_);
+    const bool unloaded = ::dlclose(handle_) == 0;
 #endif
+    handle_ = nullptr;
+    return unloaded;
   }
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
@@ -192,6 +200,49 @@ TEST_F(HostLoad, MountAndStreamStub) {
   deleteStub(stub);
   deleteStub(writer);
   EXPECT_EQ(temp_.ReadFile("data/saves/slot.dat"), "saved");
+}
+
+// Unloading runs the library's teardown of the mount table then, not at the
+// host's exit, when its code is gone; a stub the host never deleted keeps its
+// file open. (tests/mount/unload_test.cpp does this with dlclose, and counts
+// the blocks freed.)
+TEST(HostUnload, EndsTheMountsAndLeavesAStubsFileOpen) {
+#ifndef _WIN32
+  GTEST_SKIP() << "the POSIX form is tests/mount/unload_test.cpp";
+#else
+  TempDir temp;
+  temp.WriteFile("app/f.bin", "kept open");
+  temp.MakeDir("other");
+  const std::wstring file = U8(temp / "app/f.bin").wstring();
+  auto exclusiveOpen = [&file] {
+    HANDLE handle =
+        ::CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    const DWORD error = ::GetLastError();
+    if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+    return handle != INVALID_HANDLE_VALUE ? DWORD{0} : error;
+  };
+
+  Library library;
+  ASSERT_TRUE(library.loaded());
+  const auto mount = VESKFS_GET(library, veskFSMountPath);
+  const auto createStub = VESKFS_GET(library, veskFSCreateStub);
+  ASSERT_FALSE(HasFailure());
+  mount("app:", (temp / "app").c_str());
+  mount("other:", (temp / "other").c_str());
+  StreamStub* abandoned = createStub("f.bin", 0);
+  ASSERT_NE(abandoned, nullptr);
+  ASSERT_EQ(exclusiveOpen(), DWORD{ERROR_SHARING_VIOLATION}) << "the stub's file is not open";
+
+  ASSERT_TRUE(library.Unload());
+  EXPECT_EQ(::GetModuleHandleW(L"veskfs.dll"), nullptr) << "the library stayed loaded";
+  EXPECT_EQ(exclusiveOpen(), DWORD{ERROR_SHARING_VIOLATION}) << "unloading closed the stub's file";
+
+  // The stream belongs to the C runtime (msvcrt.dll) that the library shares
+  // with this program, so the host can still close it, and the directory can
+  // be removed.
+  ::_fcloseall();
+  EXPECT_EQ(exclusiveOpen(), DWORD{0});
+#endif
 }
 
 }  // namespace
