@@ -30,12 +30,10 @@ std::string ToolPath() {
 
 #ifdef _WIN32
 
-// One argument for cmd.exe and then the C runtime's command-line parser:
-// quoted, with the backslashes before a quote (or before the closing quote)
-// doubled. cmd would still read '%' and '"' inside quotes, so those are refused.
+// One argument as the C runtime's command-line parser reads it back: quoted,
+// each '"' escaped, and the backslashes before a '"' (or before the closing
+// quote) doubled.
 std::string Quote(const std::string& text) {
-  if (text.find_first_of("\"%") != std::string::npos)
-    ADD_FAILURE() << "cannot pass '" << text << "' through cmd.exe";
   std::string quoted = "\"";
   size_t backslashes = 0;
   for (char c : text) {
@@ -43,7 +41,7 @@ std::string Quote(const std::string& text) {
       ++backslashes;
       continue;
     }
-    quoted.append(backslashes, '\\');
+    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
     backslashes = 0;
     quoted.push_back(c);
   }
@@ -52,34 +50,64 @@ std::string Quote(const std::string& text) {
   return quoted;
 }
 
-// A path for cmd.exe: its own separators.
-std::string QuotePath(std::string path) {
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return Quote(path);
-}
-
 std::wstring Widen(const std::string& text) {
-  const int units = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-  std::wstring wide(units > 0 ? static_cast<size_t>(units) : 1, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &wide[0], units);
-  wide.resize(units > 0 ? static_cast<size_t>(units - 1) : 0);
-  return wide;
+  return U8(text).wstring();
 }
 
-// cmd.exe /c drops the first and the last quote of a line that starts with one;
-// a pair around the whole line keeps the quoting inside it intact.
-int RunShell(const std::string& command) {
-  FILE* pipe = _wpopen(Widen("\"" + command + "\"").c_str(), L"rb");
-  if (pipe == nullptr) return -1;
-  char buffer[256];
-  while (std::fread(buffer, 1, sizeof buffer, pipe) > 0) {
+// A standard stream of the tool: a file the tool inherits.
+HANDLE OpenStream(const std::string& path, bool forWriting) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  return CreateFileW(Widen(path).c_str(), forWriting ? GENERIC_WRITE : GENERIC_READ,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                     forWriting ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Starts the tool itself, with no shell in between, and waits for it.
+int Launch(const std::string& tool, const std::vector<std::string>& args, const std::string& dir,
+           const TempDir& io) {
+  std::wstring commandLine = Widen(Quote(tool));
+  for (const std::string& arg : args) commandLine += L" " + Widen(Quote(arg));
+  const HANDLE streams[] = {OpenStream(io / "stdin", false), OpenStream(io / "stdout", true),
+                            OpenStream(io / "stderr", true)};
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = streams[0];
+  startup.hStdOutput = streams[1];
+  startup.hStdError = streams[2];
+  PROCESS_INFORMATION process = {};
+  BOOL started = FALSE;
+  DWORD error = 0;
+  for (HANDLE stream : streams) {
+    if (stream == INVALID_HANDLE_VALUE) error = GetLastError();
   }
-  return _pclose(pipe);
-}
-
-std::string ChangeDirectory(const std::string& dir) {
-  return "cd /d " + QuotePath(dir) + " && ";
+  // Under load, Wine now and then loses a new process before any of its code
+  // runs, and the start fails. Such a start is tried again: a tool that did
+  // start is never run twice.
+  for (int attempt = 0; error == 0 && attempt < 3; ++attempt) {
+    started = CreateProcessW(Widen(tool).c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0,
+                             nullptr, Widen(dir).c_str(), &startup, &process);
+    if (started) break;
+    if (attempt == 2) {
+      error = GetLastError();
+    } else {
+      std::fprintf(stderr, "note: starting %s failed (error %lu); trying again\n", tool.c_str(),
+                   static_cast<unsigned long>(GetLastError()));
+    }
+  }
+  for (HANDLE stream : streams) {
+    if (stream != INVALID_HANDLE_VALUE) CloseHandle(stream);
+  }
+  if (!started) {
+    ADD_FAILURE() << "cannot start " << tool << ": error " << error;
+    return -1;
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  const bool known = GetExitCodeProcess(process.hProcess, &code) != 0;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return known ? static_cast<int>(code) : -1;
 }
 
 #else
@@ -97,11 +125,14 @@ std::string Quote(const std::string& text) {
   return quoted;
 }
 
-std::string QuotePath(const std::string& path) {
-  return Quote(path);
-}
-
-int RunShell(const std::string& command) {
+// Runs the tool through sh, which opens the streams and changes directory.
+int Launch(const std::string& tool, const std::vector<std::string>& args, const std::string& dir,
+           const TempDir& io) {
+  std::string command = "cd " + Quote(dir) + " && " + Quote(tool);
+  for (const std::string& arg : args) command += " " + Quote(arg);
+  command += " < " + Quote(io / "stdin");
+  command += " > " + Quote(io / "stdout");
+  command += " 2> " + Quote(io / "stderr");
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return -1;
   char buffer[256];
@@ -109,10 +140,6 @@ int RunShell(const std::string& command) {
   }
   const int status = pclose(pipe);
   return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ChangeDirectory(const std::string& dir) {
-  return "cd " + QuotePath(dir) + " && ";
 }
 
 #endif
@@ -134,14 +161,8 @@ ToolResult VeskRunner::Run(const std::vector<std::string>& args, const std::stri
     std::error_code ignored;
     fs::remove(U8(io_ / name), ignored);
   }
-  std::string command = ChangeDirectory(workDir_) + QuotePath(ToolPath());
-  for (const std::string& arg : args) command += " " + Quote(arg);
-  command += " < " + QuotePath(io_ / "stdin");
-  command += " > " + QuotePath(io_ / "stdout");
-  command += " 2> " + QuotePath(io_ / "stderr");
-
   ToolResult result;
-  result.exitCode = RunShell(command);
+  result.exitCode = Launch(ToolPath(), args, workDir_, io_);
   result.out = io_.ReadFile("stdout");
   result.err = io_.ReadFile("stderr");
   return result;

@@ -1,6 +1,6 @@
-// Runs the built vesk tool as a user would from a shell: in a chosen working
-// directory, with given bytes on standard input, and standard output and error
-// caught byte for byte in files.
+// Runs the built vesk tool as a user would (through sh on POSIX, started
+// directly on Windows): in a chosen working directory, with given bytes on
+// standard input, and standard output and error caught byte for byte in files.
 #ifndef VESKFS_TESTS_TOOLS_TOOL_RUNNER_H
 #define VESKFS_TESTS_TOOLS_TOOL_RUNNER_H
 
