@@ -72,9 +72,9 @@ int winUtf16ToUtf8(const char16_t* src, int srcUnits, char* dst, int dstBytes) {
 bool IsModeString(const char16_t* mode) {
   static const char16_t* const kModes[] = {u"rb", u"wb", u"ab", u"rb+", u"wb+", u"ab+"};
   for (const char16_t* known : kModes) {
-    if (std::char_traits<char16_t>::compare(known, mode,
-                                            std::char_traits<char16_t>::length(known) + 1) == 0)
-      return true;
+    size_t i = 0;
+    while (known[i] != 0 && mode[i] == known[i]) ++i;
+    if (known[i] == 0 && mode[i] == 0) return true;
   }
   return false;
 }
