@@ -34,6 +34,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -700,8 +701,18 @@ void Mark(const char* edge, const Case& c) {
   if (n > 0) static_cast<void>(::syscall(SYS_write, -1, text, static_cast<size_t>(n)));
 }
 
-void CountPass() {
+// The cases that --benchmark_filter selects, as Google Benchmark reads it (a
+// leading '-' selects the others).
+bool Selected(const Case& c, const std::string& filter) {
+  if (filter.empty() || filter == "all" || filter == ".") return true;
+  const bool negated = filter[0] == '-';
+  const std::regex pattern(negated ? filter.substr(1) : filter, std::regex::extended);
+  return std::regex_search(CaseName(c), pattern) != negated;
+}
+
+void CountPass(const std::string& filter) {
   for (const Case& c : gCases) {
+    if (!Selected(c, filter)) continue;
     std::unique_ptr<Runner> runner = c.make();
     Mark("begin", c);
     const unsigned long long before = BenchAllocations();
@@ -760,10 +771,11 @@ std::string Allocs(const Case* c) {
   return text;
 }
 
-void PrintTable(bool timed) {
+void PrintTable(bool timed, const std::string& filter) {
   std::vector<std::string> rows;
   for (const Case& c : gCases)
-    if (std::find(rows.begin(), rows.end(), RowName(c)) == rows.end()) rows.push_back(RowName(c));
+    if (Selected(c, filter) && std::find(rows.begin(), rows.end(), RowName(c)) == rows.end())
+      rows.push_back(RowName(c));
   std::printf("%-7s %-46s %-6s %10s %10s %10s %8s %8s %7s %6s  %s\n", "", "workload", "op",
               "veskfs", "libc", "physfs", "v/libc", "v/physfs", "target", "met",
               "allocs/op v libc physfs");
@@ -771,8 +783,8 @@ void PrintTable(bool timed) {
   for (const std::string& row : rows) {
     const Case* ways[kWays] = {};
     for (const Case& c : gCases)
-      if (RowName(c) == row) ways[c.way] = &c;
-    const Case& any = *(ways[kLib] ? ways[kLib] : ways[kLibc]);
+      if (RowName(c) == row && Selected(c, filter)) ways[c.way] = &c;
+    const Case& any = *(ways[kLib] ? ways[kLib] : ways[kLibc] ? ways[kLibc] : ways[kPhysfs]);
     double ns[kWays];
     for (int w = 0; w < kWays; ++w) {
       ns[w] = timed ? NsPerOp(ways[w]) : 0;
@@ -815,9 +827,11 @@ std::string Slashed(std::string text) {
 
 int main(int argc, char** argv) {
   std::string given;
+  std::string filter;
   bool countOnly = false;
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--benchmark_filter=", 19) == 0) filter = argv[i] + 19;
     if (std::strncmp(argv[i], "--fixture=", 10) == 0)
       given = argv[i] + 10;
     else if (std::strcmp(argv[i], "--count-only") == 0)
@@ -867,8 +881,8 @@ int main(int argc, char** argv) {
       collector.SetErrorStream(&std::cerr);
       benchmark::RunSpecifiedBenchmarks(&collector);
     }
-    CountPass();
-    PrintTable(!countOnly);
+    CountPass(filter);
+    PrintTable(!countOnly, filter);
     PHYSFS_deinit();
   }
   benchmark::Shutdown();
