@@ -15,6 +15,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -60,6 +61,15 @@ int posixUtf8ToUtf16(const char* src, int srcBytes, char16_t* dst, int dstUnits)
   const auto* s = reinterpret_cast<const unsigned char*>(src);
   int out = 0;
   for (int i = 0; i < srcBytes;) {
+    if (s[i] < 0x80) {  // most path text: one byte, one unit
+      if (dstUnits != 0) {
+        if (out >= dstUnits) return 0;
+        dst[out] = s[i];
+      }
+      ++out;
+      ++i;
+      continue;
+    }
     uint32_t cp;
     int len = decodeUtf8(s + i, srcBytes - i, &cp);
     char16_t units[2];
@@ -89,6 +99,14 @@ int posixUtf16ToUtf8(const char16_t* src, int srcUnits, char* dst, int dstBytes)
   int out = 0;
   for (int i = 0; i < srcUnits; ++i) {
     uint32_t u = src[i];
+    if (u < 0x80) {  // most path text: one unit, one byte
+      if (dstBytes != 0) {
+        if (out >= dstBytes) return 0;
+        dst[out] = static_cast<char>(u);
+      }
+      ++out;
+      continue;
+    }
     unsigned char bytes[4];
     int count;
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < srcUnits && src[i + 1] >= 0xDC00 &&
@@ -128,26 +146,52 @@ int posixUtf16ToUtf8(const char16_t* src, int srcUnits, char* dst, int dstBytes)
   return out;
 }
 
-// The byte form of a NUL-terminated UTF-16 path, as the OS takes it.
-std::string toNative(const char16_t* path) {
-  size_t n = 0;
-  while (path[n] != 0) ++n;
-  std::string out;
-  if (n == 0) return out;
-  out.resize(n * 3);
-  int written = posixUtf16ToUtf8(path, static_cast<int>(n), &out[0], static_cast<int>(out.size()));
-  out.resize(static_cast<size_t>(written));
-  return out;
-}
+// The byte form of a NUL-terminated UTF-16 path, as the OS takes it. It is
+// made for every call, so a path of ordinary length is built on the stack, and
+// an ASCII one (the usual case) is copied unit by unit.
+class NativePath {
+ public:
+  explicit NativePath(const char16_t* path) {
+    size_t n = 0;
+    char16_t any = 0;  // the bits of every unit: ASCII when none above 0x7F
+    for (; path[n] != 0; ++n) any |= path[n];
+    const bool ascii = any < 0x80;
+    if (n > (INT_MAX - 1) / 3) n = 0;  // more than the conversion takes: no text
+    const size_t room = (ascii ? n : n * 3) + 1;
+    char* out = stack_;
+    if (room > sizeof stack_) {
+      heap_.reset(new char[room]);
+      out = heap_.get();
+    }
+    size_t length = n;
+    if (ascii) {
+      for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>(path[i]);
+    } else {
+      length = static_cast<size_t>(
+          posixUtf16ToUtf8(path, static_cast<int>(n), out, static_cast<int>(room - 1)));
+    }
+    out[length] = '\0';
+    text_ = out;
+  }
+  NativePath(const NativePath&) = delete;
+  NativePath& operator=(const NativePath&) = delete;
+
+  const char* c_str() const { return text_; }
+
+ private:
+  char stack_[1024];
+  std::unique_ptr<char[]> heap_;
+  const char* text_;
+};
 
 uint32_t posixGetFileAttributes(const char16_t* path) {
   struct stat st;
-  if (::stat(toNative(path).c_str(), &st) != 0) return kInvalidAttributes;
+  if (::stat(NativePath(path).c_str(), &st) != 0) return kInvalidAttributes;
   return S_ISDIR(st.st_mode) ? kDirectoryAttribute : kNormalAttribute;
 }
 
 int posixCreateDirectory(const char16_t* path) {
-  return ::mkdir(toNative(path).c_str(), 0777) == 0 ? 1 : 0;
+  return ::mkdir(NativePath(path).c_str(), 0777) == 0 ? 1 : 0;
 }
 
 std::FILE* posixOpenStream(const char16_t* path, const char16_t* mode) {
@@ -155,7 +199,7 @@ std::FILE* posixOpenStream(const char16_t* path, const char16_t* mode) {
   size_t i = 0;
   for (; mode[i] != 0 && i + 1 < sizeof narrowMode; ++i) narrowMode[i] = static_cast<char>(mode[i]);
   narrowMode[i] = '\0';
-  std::FILE* stream = std::fopen(toNative(path).c_str(), narrowMode);
+  std::FILE* stream = std::fopen(NativePath(path).c_str(), narrowMode);
   // Every mode but plain "rb" already fails on a directory; that one needs a
   // look at what was opened.
   if (stream != nullptr && std::strcmp(narrowMode, "rb") == 0) {
