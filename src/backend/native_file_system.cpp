@@ -44,16 +44,16 @@ IFileSystem* OpenNativeBackend(const char* path) {
   return new NativeFileSystem(std::move(root));
 }
 
+// One string, sized once: the root, then the path converted in place after it.
 WideString NativeFileSystem::FullPath(const char* path) const {
-  WideString relative;
   const size_t bytes = std::strlen(path);
-  Utf8ToWide(path, bytes, relative);
+  WideString full;
+  full.reserve(root_.size() + bytes);
+  full.assign(root_);
+  AppendUtf8ToWide(path, bytes, full);
   // Text that gives no UTF-16 could not be converted; the root alone would name
   // another place than the caller's path.
-  if (bytes != 0 && relative.empty()) return WideString();
-  WideString full;
-  full.reserve(root_.size() + relative.size());
-  full.append(root_).append(relative);
+  if (bytes != 0 && full.size() == root_.size()) return WideString();
   return full;
 }
 

@@ -23,12 +23,18 @@ PathString NormalizedCopy(const char* text) {
 // read it.
 void Utf8ToWide(const char* text, size_t bytes, WideString& out) {
   out.clear();
+  AppendUtf8ToWide(text, bytes, out);
+}
+
+void AppendUtf8ToWide(const char* text, size_t bytes, WideString& out) {
   if (bytes == 0 || bytes > INT_MAX) return;
-  out.resize(bytes);
-  int written = platform::calls().utf8ToUtf16(text, static_cast<int>(bytes), &out[0],
+  const size_t start = out.size();
+  out.resize(start + bytes);
+  int written = platform::calls().utf8ToUtf16(text, static_cast<int>(bytes), &out[start],
                                               static_cast<int>(bytes));
-  out.resize(static_cast<size_t>(written > 0 ? written : 0));
-  out.resize(std::char_traits<char16_t>::length(out.c_str()));
+  out.resize(start + static_cast<size_t>(written > 0 ? written : 0));
+  const size_t nul = out.find(u'\0', start);
+  if (nul != WideString::npos) out.resize(nul);
 }
 
 void WideToUtf8(const char16_t* text, size_t units, PathString& out) {

@@ -17,6 +17,9 @@ PathString NormalizedCopy(const char* text);
 
 // Replace out with the conversion of text; empty on empty input or failure.
 void Utf8ToWide(const char* text, size_t bytes, WideString& out);
+// The same conversion added to the end of out (nothing added on failure), so
+// that a joined path is converted straight into its place.
+void AppendUtf8ToWide(const char* text, size_t bytes, WideString& out);
 void WideToUtf8(const char16_t* text, size_t units, PathString& out);
 
 }  // namespace veskfs
