@@ -237,5 +237,34 @@ TEST_F(PlatformFiles, NonUtf8NameReachesTheSameFile) {
 #endif
 }
 
+// A path reaches its entry whole at any length, also past the room on the stack
+// that the layer gives paths of ordinary length, ASCII or not.
+TEST_F(PlatformFiles, LongPathsReachTheirEntries) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows paths without the \\\\?\\ prefix stop at MAX_PATH";
+#else
+  std::string accented;
+  for (int i = 0; i < 100; ++i) accented += "\xC3\xA9";
+  for (const std::string& part : {std::string(200, 'a'), accented}) {
+    std::string relative;
+    for (int level = 0; level < 6; ++level) relative += part + std::to_string(level) + "/";
+    SCOPED_TRACE(relative.size());
+    std::filesystem::create_directories(test::U8(tmp_ / relative));
+    ExpectKind(calls().getFileAttributes(W(relative).c_str()), Kind::kDirectory);
+    ExpectKind(calls().getFileAttributes(W(relative + "missing").c_str()), Kind::kMissing);
+
+    std::FILE* stream = calls().openStream(W(relative + "f.txt").c_str(), u"wb");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(calls().writeStream("long", 1, 4, stream), 4u);
+    EXPECT_EQ(calls().closeStream(stream), 0);
+    EXPECT_EQ(tmp_.ReadFile(relative + "f.txt"), "long");
+    EXPECT_EQ(calls().openStream(W(relative).c_str(), u"rb"), nullptr) << "a directory";
+
+    EXPECT_NE(calls().createDirectory(W(relative + "made").c_str()), 0);
+    EXPECT_TRUE(tmp_.IsDir(relative + "made"));
+  }
+#endif
+}
+
 }  // namespace
 }  // namespace veskfs::platform
