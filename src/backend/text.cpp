@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "platform/platform.h"
 
@@ -15,6 +16,13 @@ PathString NormalizedCopy(const char* text) {
   PathString copy(text);
   NormalizeSlashes(copy);
   return copy;
+}
+
+NormalizedText::NormalizedText(const char* text) : text_(text), size_(std::strlen(text)) {
+  if (std::memchr(text, '\\', size_) == nullptr) return;
+  copy_.assign(text, size_);
+  NormalizeSlashes(copy_);
+  text_ = copy_.c_str();
 }
 
 // Both conversions write straight into the destination, sized for the worst

@@ -4,6 +4,7 @@
 #define VESKFS_BACKEND_TEXT_H
 
 #include <string>
+#include <string_view>
 
 namespace veskfs {
 
@@ -14,6 +15,25 @@ using WideString = std::u16string;  // UTF-16
 void NormalizeSlashes(PathString& path);
 // A copy of NUL-terminated text with its slashes normalised.
 PathString NormalizedCopy(const char* text);
+
+// NUL-terminated text with its slashes normalised, for the length of one call:
+// a normalised copy when the text holds a '\', else the text itself, which then
+// already reads exactly as its copy would. The caller's text is never written.
+class NormalizedText {
+ public:
+  explicit NormalizedText(const char* text);
+  NormalizedText(const NormalizedText&) = delete;
+  NormalizedText& operator=(const NormalizedText&) = delete;
+
+  const char* c_str() const { return text_; }
+  size_t size() const { return size_; }
+  std::string_view view() const { return {text_, size_}; }
+
+ private:
+  PathString copy_;
+  const char* text_;
+  size_t size_;
+};
 
 // Replace out with the conversion of text; empty on empty input or failure.
 void Utf8ToWide(const char* text, size_t bytes, WideString& out);

@@ -31,6 +31,19 @@ TEST(NormalizeSlashes, TurnsEveryBackslashIntoSlashAndNothingElse) {
   EXPECT_EQ(NormalizedCopy("a\\b\\"), "a/b/");
 }
 
+// The text an operation is handed reads as the normalised copy would, and the
+// caller's text stays as it was.
+TEST(NormalizedText, ReadsAsTheNormalisedCopy) {
+  for (const char* in : {"", "plain/path.txt", "C:\\data\\x.bin", "\\", "a\\/\\b\\"}) {
+    const std::string before = in;
+    const NormalizedText text(in);
+    EXPECT_STREQ(text.c_str(), NormalizedCopy(in).c_str()) << before;
+    EXPECT_EQ(text.size(), before.size());
+    EXPECT_EQ(text.view(), NormalizedCopy(in));
+    EXPECT_EQ(std::string(in), before);
+  }
+}
+
 TEST(TextConversion, ValidTextBothWays) {
   const std::string utf8 = "a/\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80.txt";
   const std::u16string utf16 = u"a/\u00E9\u20AC\U0001F600.txt";
@@ -40,6 +53,17 @@ TEST(TextConversion, ValidTextBothWays) {
   PathString narrow = "previous content";
   WideToUtf8(utf16.c_str(), utf16.size(), narrow);
   EXPECT_EQ(narrow, utf8);
+}
+
+// The way a joined path is made: the conversion goes after what out holds.
+TEST(TextConversion, AppendKeepsWhatIsThere) {
+  WideString wide = u"root/";
+  AppendUtf8ToWide("a\xC3\xA9", 3, wide);
+  EXPECT_EQ(wide, u"root/a\u00E9");
+  AppendUtf8ToWide(std::string("b\0c", 3).data(), 3, wide);
+  EXPECT_EQ(wide, u"root/a\u00E9b") << "stops at the first NUL";
+  AppendUtf8ToWide("", 0, wide);
+  EXPECT_EQ(wide, u"root/a\u00E9b");
 }
 
 TEST(TextConversion, EmptyInEmptyOut) {
@@ -95,6 +119,9 @@ TEST_F(TextConversionFailure, FailedConversionGivesEmptyText) {
   PathString narrow = "old";
   WideToUtf8(u"abc", 3, narrow);
   EXPECT_TRUE(narrow.empty());
+  WideString joined = u"root/";
+  AppendUtf8ToWide("abc", 3, joined);
+  EXPECT_EQ(joined, u"root/");
 }
 
 }  // namespace
