@@ -33,8 +33,8 @@ template <typename Operation>
 veskfsBool WithPath(veskfsDirHandle* dir, const char* path, Operation operation) {
   if (!Usable(dir) || path == nullptr) return 0;
   return Guarded<veskfsBool>(0, [&] {
-    const PathString copy = NormalizedCopy(path);
-    return operation(dir->backend, copy.c_str()) ? 1 : 0;
+    const NormalizedText text(path);
+    return operation(dir->backend, text.c_str()) ? 1 : 0;
   });
 }
 
@@ -43,9 +43,9 @@ veskfsBool WithTwoPaths(veskfsDirHandle* dir, const char* from, const char* to,
                         Operation operation) {
   if (!Usable(dir) || from == nullptr || to == nullptr) return 0;
   return Guarded<veskfsBool>(0, [&] {
-    const PathString fromCopy = NormalizedCopy(from);
-    const PathString toCopy = NormalizedCopy(to);
-    return operation(dir->backend, fromCopy.c_str(), toCopy.c_str()) ? 1 : 0;
+    const NormalizedText fromText(from);
+    const NormalizedText toText(to);
+    return operation(dir->backend, fromText.c_str(), toText.c_str()) ? 1 : 0;
   });
 }
 

@@ -43,9 +43,9 @@ DirHandlePtr OpenDirHandle(PathString path);
 // its last ':'. False, writing neither output, when there is no such separator.
 bool SplitPath(const char* path, PathString& directory, PathString& name);
 
-// The two ways into a backend: each copies and normalises path and calls one
-// operation. BackendCreateFile refuses an empty path; BackendCreateEnum takes it
-// as the backend's own directory.
+// The two ways into a backend: each hands path on with its slashes normalised
+// and calls one operation. BackendCreateFile refuses an empty path;
+// BackendCreateEnum takes it as the backend's own directory.
 IFile* BackendCreateFile(IFileSystem* backend, const char* path, int32_t mode);
 IFileEnum* BackendCreateEnum(IFileSystem* backend, const char* path);
 

@@ -31,14 +31,14 @@ bool SplitPath(const char* path, PathString& directory, PathString& name) {
 
 IFile* BackendCreateFile(IFileSystem* backend, const char* path, int32_t mode) {
   if (path == nullptr || path[0] == '\0' || backend == nullptr) return nullptr;
-  const PathString copy = NormalizedCopy(path);
-  return backend->CreateFile(copy.c_str(), mode);
+  const NormalizedText text(path);
+  return backend->CreateFile(text.c_str(), mode);
 }
 
 IFileEnum* BackendCreateEnum(IFileSystem* backend, const char* path) {
   if (backend == nullptr || path == nullptr) return nullptr;
-  const PathString copy = NormalizedCopy(path);
-  return backend->CreateEnum(copy.c_str());
+  const NormalizedText text(path);
+  return backend->CreateEnum(text.c_str());
 }
 
 }  // namespace veskfs
