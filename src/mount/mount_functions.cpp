@@ -1,5 +1,7 @@
 // The exported mount functions.
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "api/frame.h"
 #include "backend/text.h"
@@ -26,7 +28,8 @@ VESKFS_API void VESKFS_CALL veskFSUnmountPath(const char* name) {
   if (!HasText(name)) return;
   GuardedVoid([&] {
     MountTable& table = GetMountTable();
-    const auto found = table.find(NormalizedCopy(name));  // the whole name, never cut at ':'
+    const NormalizedText key(name);
+    const auto found = table.find(key.view());  // the whole name, never cut at ':'
     if (found != table.end()) table.erase(found);
   });
 }
@@ -35,21 +38,34 @@ VESKFS_API uint32_t VESKFS_CALL veskFSVeskToSyspath(const char* veskPath, char* 
                                                     uint32_t length) {
   if (!HasText(veskPath)) return 0;
   return Guarded<uint32_t>(0, [&]() -> uint32_t {
-    const PathString result = ResolveVeskPath(GetMountTable(), NormalizedCopy(veskPath));
-    const auto full = static_cast<uint32_t>(result.size());
-    if (length == 0) return full;  // the size a host needs, less its terminator
+    // The result is the mount's system path, '/' and the rest; it is copied from
+    // those pieces as strncpy would copy it whole, and never built on its own.
+    const NormalizedText text(veskPath);
+    std::string_view rest;
+    const MountEntry* entry = SelectMount(GetMountTable(), text.view(), &rest);
+    const std::string_view pieces[] = {entry ? std::string_view(entry->systemPath) : "",
+                                       entry ? "/" : "", rest};
+    size_t full = 0;
+    for (const std::string_view piece : pieces) full += piece.size();
+    if (length == 0) return static_cast<uint32_t>(full);  // the size a host needs, less its NUL
     if (dest == nullptr) return 0;
-    std::strncpy(dest, result.c_str(), length);
-    return full;
+    size_t at = 0;
+    for (const std::string_view piece : pieces) {
+      const size_t n = std::min<size_t>(piece.size(), length - at);
+      std::memcpy(dest + at, piece.data(), n);
+      at += n;
+    }
+    std::memset(dest + at, 0, length - at);  // strncpy fills what is left with zeros
+    return static_cast<uint32_t>(full);
   });
 }
 
 VESKFS_API int32_t VESKFS_CALL veskFSCreateDirectory(const char* systemPath) {
   if (!HasText(systemPath)) return 0;
   return Guarded<int32_t>(0, [&] {
-    const PathString copy = NormalizedCopy(systemPath);
+    const NormalizedText text(systemPath);
     WideString wide;
-    Utf8ToWide(copy.c_str(), copy.size(), wide);
+    Utf8ToWide(text.c_str(), text.size(), wide);
     return platform::calls().createDirectory(wide.c_str()) != 0 ? 1 : 0;
   });
 }

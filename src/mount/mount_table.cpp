@@ -38,15 +38,23 @@ bool AddMount(MountTable& table, const PathString& name, const PathString& syste
   return true;
 }
 
-PathString ResolveVeskPath(const MountTable& table, const PathString& veskPath) {
+const MountEntry* SelectMount(const MountTable& table, std::string_view veskPath,
+                              std::string_view* rest) {
   const size_t colon = veskPath.find(':');
-  if (colon == PathString::npos) return PathString();
+  if (colon == std::string_view::npos) return nullptr;
   const auto found = table.find(veskPath.substr(0, colon + 1));
-  if (found == table.end()) return PathString();
-  const PathString& systemPath = found->second.systemPath;
+  if (found == table.end()) return nullptr;
+  *rest = veskPath.substr(colon + 1);
+  return &found->second;
+}
+
+PathString ResolveVeskPath(const MountTable& table, const PathString& veskPath) {
+  std::string_view rest;
+  const MountEntry* entry = SelectMount(table, veskPath, &rest);
+  if (entry == nullptr) return PathString();
   PathString result;
-  result.reserve(systemPath.size() + 1 + veskPath.size() - colon - 1);
-  result.append(systemPath).append(1, '/').append(veskPath, colon + 1, PathString::npos);
+  result.reserve(entry->systemPath.size() + 1 + rest.size());
+  result.append(entry->systemPath).append(1, '/').append(rest);
   return result;
 }
 

@@ -6,8 +6,10 @@
 #ifndef VESKFS_MOUNT_MOUNT_TABLE_H
 #define VESKFS_MOUNT_MOUNT_TABLE_H
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <string_view>
 
 #include "backend/interfaces.h"
 #include "backend/text.h"
@@ -20,8 +22,9 @@ struct MountEntry {
 };
 
 // std::string orders by unsigned bytes, the shorter of two first when one is a
-// prefix of the other.
-using MountTable = std::map<PathString, MountEntry>;
+// prefix of the other. std::less<> lets a prefix be looked up as a view into
+// the vesk path, without a copy of it.
+using MountTable = std::map<PathString, MountEntry, std::less<>>;
 
 // The table, made on first use; its teardown runs when the library is unloaded.
 MountTable& GetMountTable();
@@ -32,6 +35,11 @@ PathString GetMountPrefix(const PathString& path);
 // Stores a mount unless the name is taken or systemPath is not an existing
 // directory. Both texts are already normalised.
 bool AddMount(MountTable& table, const PathString& name, const PathString& systemPath);
+
+// The entry that the mount prefix of veskPath names, with *rest set to the text
+// after the prefix (a tail of veskPath); null when no mount is selected.
+const MountEntry* SelectMount(const MountTable& table, std::string_view veskPath,
+                              std::string_view* rest);
 
 // The mount's system path, '/', and the rest; empty when no mount is selected.
 PathString ResolveVeskPath(const MountTable& table, const PathString& veskPath);

@@ -1,6 +1,7 @@
 // Stream stubs: a file opened by vesk path, handed out as five callbacks and
 // the file they take as their first argument.
 #include <memory>
+#include <string_view>
 
 #include "api/frame.h"
 #include "api/handles.h"
@@ -36,18 +37,17 @@ int32_t VESKFS_CALL StubError(void* file) {
   return file == nullptr ? 0 : AsFile(file)->Error();
 }
 
-// text already normalised and carrying a mount prefix. No second attempt with
-// the default mount.
-StreamStub* OpenStub(const MountTable& table, const PathString& text, int32_t mode) {
-  const PathString prefix = GetMountPrefix(text);
-  if (prefix.empty()) return nullptr;
-  const auto found = table.find(prefix);
-  if (found == table.end()) return nullptr;
+// text already normalised and carrying a mount prefix, and followed by a NUL.
+// No second attempt with the default mount.
+StreamStub* OpenStub(const MountTable& table, std::string_view text, int32_t mode) {
+  std::string_view rest;  // the tail of text, so NUL-terminated too
+  const MountEntry* entry = SelectMount(table, text, &rest);
+  if (entry == nullptr) return nullptr;
   // The record comes first: once the file is open (made or emptied, in the
   // writing modes) nothing may fail any more.
   auto stub = std::make_unique<StreamStub>(
       StreamStub{StubRead, StubWrite, StubTell, StubSeek, StubError, nullptr});
-  stub->file = BackendCreateFile(found->second.backend.get(), text.c_str() + prefix.size(), mode);
+  stub->file = BackendCreateFile(entry->backend.get(), rest.data(), mode);
   if (stub->file == nullptr) return nullptr;
   return stub.release();
 }
@@ -62,9 +62,13 @@ extern "C" {
 VESKFS_API StreamStub* VESKFS_CALL veskFSCreateStub(const char* veskPath, int32_t mode) {
   if (!HasText(veskPath)) return nullptr;
   return Guarded<StreamStub*>(nullptr, [&] {
-    PathString text = NormalizedCopy(veskPath);
-    if (text.find(':') == PathString::npos) text.insert(0, kDefaultMount);
-    return OpenStub(GetMountTable(), text, mode);
+    const NormalizedText text(veskPath);
+    if (text.view().find(':') != std::string_view::npos)
+      return OpenStub(GetMountTable(), text.view(), mode);
+    PathString withDefault;
+    withDefault.reserve(sizeof kDefaultMount - 1 + text.size());
+    withDefault.append(kDefaultMount).append(text.view());
+    return OpenStub(GetMountTable(), withDefault, mode);
   });
 }
 

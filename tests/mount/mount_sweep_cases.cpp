@@ -82,9 +82,11 @@ TEST_F(MountSweep, VeskToSyspath) {
     std::string path;
     uint32_t length;  // of the destination; 0: the length alone is asked for
   } cases[] = {
+      // Each path has a backslash, so that the call copies it: one without is
+      // read where it is and the translation allocates nothing to sweep.
       {"whole", std::string(kSwept) + "some\\where.bin", static_cast<uint32_t>(result.size() + 1)},
-      {"length only", std::string(kSwept) + "some/where.bin", 0},
-      {"cut", std::string(kSwept) + "some/where.bin", 5},
+      {"length only", std::string(kSwept) + "some\\where.bin", 0},
+      {"cut", std::string(kSwept) + "some\\where.bin", 5},
   };
   // Everything the attempt compares with is made before the sweep, which
   // counts every allocation made inside it.

@@ -31,6 +31,7 @@ TEST_F(VeskToSyspath, LengthProtocol) {
   Mount("len:", temp_ / "d");
   const std::string result = temp_ / "d/abc";
   const auto full = static_cast<uint32_t>(result.size());
+  const auto mounted = static_cast<uint32_t>((temp_ / "d").size());  // before the '/'
   const std::string zeros(8, '\0');
 
   const struct {
@@ -48,6 +49,9 @@ TEST_F(VeskToSyspath, LengthProtocol) {
       {"one short: cut, no terminator", "len:abc", false, full - 1, full,
        result.substr(0, full - 1)},
       {"length 1", "len:abc", false, 1, full, result.substr(0, 1)},
+      {"cut where the mount's path ends", "len:abc", false, mounted, full,
+       result.substr(0, mounted)},
+      {"cut after the '/'", "len:abc", false, mounted + 1, full, result.substr(0, mounted + 1)},
       {"one more: terminated", "len:abc", false, full + 1, full, result + '\0'},
       {"larger: zero-filled to the length", "len:abc", false, full + 7, full,
        result + std::string(7, '\0')},
