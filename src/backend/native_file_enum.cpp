@@ -1,9 +1,17 @@
 #include "backend/native_file_enum.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace veskfs {
 namespace {
+
+// Makes an entry current: the fields before the name, and the name up to and
+// including its NUL (the bytes after it are never read).
+void TakeEntry(platform::FindRecord& current, const platform::FindRecord& found) {
+  std::memcpy(&current, &found, offsetof(platform::FindRecord, name));
+  std::memcpy(current.name, found.name, std::strlen(found.name) + 1);
+}
 
 // A new[] array holding length bytes of text and a NUL.
 char* NewArray(const char* text, size_t length) {
@@ -62,8 +70,11 @@ bool NativeFileEnum::MoveNext() {
     }
     finished_ = !found;
     if (!found) return false;
-    if (os.compareText(record.name, ".") == 0 || os.compareText(record.name, "..") == 0) continue;
-    current_ = record;
+    // Only a name that starts with '.' can be one of the two.
+    if (record.name[0] == '.' &&
+        (os.compareText(record.name, ".") == 0 || os.compareText(record.name, "..") == 0))
+      continue;
+    TakeEntry(current_, record);
     return true;
   }
 }

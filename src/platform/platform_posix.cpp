@@ -244,11 +244,16 @@ struct Search {
 
 // Fills record from the next entry whose name begins with the prefix.
 bool nextMatch(Search* search, FindRecord* record) {
+  const size_t prefixLength = search->prefix.size();
   while (struct dirent* entry = ::readdir(search->dir)) {
     const size_t length = std::strlen(entry->d_name);
     if (length >= kFindNameBytes) continue;  // cannot happen with NAME_MAX names
-    if (std::strncmp(entry->d_name, search->prefix.c_str(), search->prefix.size()) != 0) continue;
-    std::memset(record, 0, sizeof *record);
+    if (prefixLength != 0 && std::strncmp(entry->d_name, search->prefix.c_str(), prefixLength) != 0)
+      continue;
+    // The times and the size are not asked of the OS: zero. The name is copied
+    // with its NUL; the bytes of the array after it mean nothing.
+    record->timeCreate = record->timeAccess = record->timeWrite = 0;
+    record->size = 0;
     std::memcpy(record->name, entry->d_name, length + 1);
     bool isDirectory = false;
     if (entry->d_type == DT_DIR) {
