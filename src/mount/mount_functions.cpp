@@ -52,6 +52,7 @@ VESKFS_API uint32_t VESKFS_CALL veskFSVeskToSyspath(const char* veskPath, char* 
     size_t at = 0;
     for (const std::string_view piece : pieces) {
       const size_t n = std::min<size_t>(piece.size(), length - at);
+      if (n == 0) continue;  // an empty piece may have no bytes at all to point at
       std::memcpy(dest + at, piece.data(), n);
       at += n;
     }
