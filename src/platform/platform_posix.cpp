@@ -15,7 +15,13 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <stdio_ext.h>
+#endif
+
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -194,6 +200,32 @@ int posixCreateDirectory(const char16_t* path) {
   return ::mkdir(NativePath(path).c_str(), 0777) == 0 ? 1 : 0;
 }
 
+#if defined(__GLIBC__)
+// glibc sizes a stream's buffer at the first read or write from a look at the
+// open file of its own: one more system call. The look that refuses a
+// directory gives the same answer, so a stream opened "rb" is handed a buffer
+// sized as glibc would size it (the block size, at most BUFSIZ; a terminal
+// reads by lines) and makes no look of its own. glibc never frees a buffer it
+// was handed: posixCloseStream does, after fclose.
+bool giveBuffer(std::FILE* stream, const struct stat& st) {
+  size_t size = BUFSIZ;
+  if (st.st_blksize > 0 && st.st_blksize < BUFSIZ) size = static_cast<size_t>(st.st_blksize);
+  char* buffer = static_cast<char*>(std::malloc(size));
+  if (buffer == nullptr) return false;
+  const bool terminal = S_ISCHR(st.st_mode) && ::isatty(::fileno(stream)) != 0;
+  if (std::setvbuf(stream, buffer, terminal ? _IOLBF : _IOFBF, size) == 0) return true;
+  std::free(buffer);
+  return false;
+}
+
+// The buffer giveBuffer handed to a stream, or null. Of the six modes only
+// "rb" opens a stream that reads and cannot write, and every such stream was
+// handed one; glibc keeps its address in the FILE, a field of its stable ABI.
+char* givenBuffer(std::FILE* stream) {
+  return __freadable(stream) != 0 && __fwritable(stream) == 0 ? stream->_IO_buf_base : nullptr;
+}
+#endif
+
 std::FILE* posixOpenStream(const char16_t* path, const char16_t* mode) {
   char narrowMode[8];
   size_t i = 0;
@@ -204,7 +236,11 @@ std::FILE* posixOpenStream(const char16_t* path, const char16_t* mode) {
   // look at what was opened.
   if (stream != nullptr && std::strcmp(narrowMode, "rb") == 0) {
     struct stat st;
-    if (::fstat(::fileno(stream), &st) != 0 || S_ISDIR(st.st_mode)) {
+    bool keep = ::fstat(::fileno(stream), &st) == 0 && !S_ISDIR(st.st_mode);
+#if defined(__GLIBC__)
+    keep = keep && giveBuffer(stream, st);
+#endif
+    if (!keep) {
       std::fclose(stream);
       return nullptr;
     }
@@ -233,7 +269,14 @@ int posixEofStream(std::FILE* stream) {
 }
 
 int posixCloseStream(std::FILE* stream) {
+#if defined(__GLIBC__)
+  char* buffer = givenBuffer(stream);
+  const int result = std::fclose(stream);
+  std::free(buffer);
+  return result;
+#else
   return std::fclose(stream);
+#endif
 }
 
 // An open search: the directory stream and the start of the names wanted.

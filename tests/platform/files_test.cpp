@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/convert.h"
 #include "platform/platform.h"
@@ -234,6 +235,55 @@ TEST_F(PlatformFiles, NonUtf8NameReachesTheSameFile) {
 
   EXPECT_NE(calls().createDirectory(W("dir\x80").c_str()), 0);
   EXPECT_TRUE(std::filesystem::is_directory(tmp_ / "dir\x80"));
+#endif
+}
+
+// A stream opened for reading reads, seeks and tells alike over many buffers'
+// worth of a file, in steps smaller and larger than a buffer.
+TEST_F(PlatformFiles, ReadStreamOverManyBuffers) {
+  std::string content(200 * 1024 + 123, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 131 + i / 7);
+  tmp_.WriteFile("big.bin", content);
+  const Calls& os = calls();
+  std::FILE* stream = os.openStream(W("big.bin").c_str(), u"rb");
+  ASSERT_NE(stream, nullptr);
+  std::string got;
+  std::vector<char> buffer(64 * 1024 + 3);
+  for (size_t step : {size_t{1}, size_t{100}, size_t{4096}, buffer.size(), size_t{7}}) {
+    for (int i = 0; i < 5; ++i) {
+      const size_t n = os.readStream(buffer.data(), 1, step, stream);
+      got.append(buffer.data(), n);
+    }
+  }
+  ASSERT_EQ(got, content.substr(0, got.size()));
+  EXPECT_EQ(os.tellStream(stream), static_cast<int64_t>(got.size()));
+  ASSERT_EQ(os.seekStream(stream, 1000, SEEK_SET), 0);
+  ASSERT_EQ(os.readStream(buffer.data(), 1, 10, stream), 10u);
+  EXPECT_EQ(std::string(buffer.data(), 10), content.substr(1000, 10));
+  ASSERT_EQ(os.seekStream(stream, -5, SEEK_END), 0);
+  EXPECT_EQ(os.readStream(buffer.data(), 1, buffer.size(), stream), 5u);
+  EXPECT_EQ(std::string(buffer.data(), 5), content.substr(content.size() - 5));
+  EXPECT_NE(os.eofStream(stream), 0);
+  ASSERT_EQ(os.seekStream(stream, 0, SEEK_SET), 0);
+  EXPECT_EQ(os.eofStream(stream), 0);
+  EXPECT_EQ(os.readStream(buffer.data(), 1, 3, stream), 3u);
+  EXPECT_EQ(std::string(buffer.data(), 3), content.substr(0, 3));
+  EXPECT_EQ(os.writeStream("x", 1, 1, stream), 0u) << "opened for reading only";
+  EXPECT_EQ(os.closeStream(stream), 0);
+  EXPECT_EQ(tmp_.ReadFile("big.bin"), content);
+}
+
+// A device opens for reading like a file.
+TEST_F(PlatformFiles, ReadStreamOnADevice) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX device path";
+#else
+  std::FILE* stream = calls().openStream(u"/dev/null", u"rb");
+  ASSERT_NE(stream, nullptr);
+  char buffer[16];
+  EXPECT_EQ(calls().readStream(buffer, 1, sizeof buffer, stream), 0u);
+  EXPECT_NE(calls().eofStream(stream), 0);
+  EXPECT_EQ(calls().closeStream(stream), 0);
 #endif
 }
 
