@@ -1,17 +1,9 @@
 #include "backend/native_file_enum.h"
 
-#include <cstddef>
 #include <cstring>
 
 namespace veskfs {
 namespace {
-
-// Makes an entry current: the fields before the name, and the name up to and
-// including its NUL (the bytes after it are never read).
-void TakeEntry(platform::FindRecord& current, const platform::FindRecord& found) {
-  std::memcpy(&current, &found, offsetof(platform::FindRecord, name));
-  std::memcpy(current.name, found.name, std::strlen(found.name) + 1);
-}
 
 // A new[] array holding length bytes of text and a NUL.
 char* NewArray(const char* text, size_t length) {
@@ -53,28 +45,27 @@ bool NativeFileEnum::Init(const char* dirPath, const char* relPath) {
 
 bool NativeFileEnum::MoveNext() {
   const platform::Calls& os = platform::calls();
-  // A loop rather than a call per skipped entry: "." and ".." are passed over
-  // without touching current_.
+  // A loop rather than a call per skipped entry. The search fills current_
+  // itself: an entry "." or ".." left there is never read, since either a later
+  // step overwrites it or the walk has finished, and no accessor answers then.
   for (;;) {
     if (finished_) return false;
-    platform::FindRecord record;
     bool found;
     if (findHandle_ == platform::kNoSearch) {
       PathString pattern;
       pattern.reserve(dirPath_.size() + 3);
       pattern.append(dirPath_).append("*.*");
-      findHandle_ = os.findFirst(pattern.c_str(), &record);
+      findHandle_ = os.findFirst(pattern.c_str(), &current_);
       found = findHandle_ != platform::kNoSearch;
     } else {
-      found = os.findNext(findHandle_, &record) == 0;
+      found = os.findNext(findHandle_, &current_) == 0;
     }
     finished_ = !found;
     if (!found) return false;
     // Only a name that starts with '.' can be one of the two.
-    if (record.name[0] == '.' &&
-        (os.compareText(record.name, ".") == 0 || os.compareText(record.name, "..") == 0))
+    if (current_.name[0] == '.' &&
+        (os.compareText(current_.name, ".") == 0 || os.compareText(current_.name, "..") == 0))
       continue;
-    TakeEntry(current_, record);
     return true;
   }
 }
