@@ -22,8 +22,11 @@ unsigned long long BenchAllocations(void) {
   return __atomic_load_n(&gAllocations, __ATOMIC_RELAXED);
 }
 
+/* The benchmarks run on one thread: a plain increment, not a locked one, so
+ * that counting adds next to nothing to the allocations it counts. */
 static void Count(void) {
-  __atomic_fetch_add(&gAllocations, 1, __ATOMIC_RELAXED);
+  __atomic_store_n(&gAllocations, __atomic_load_n(&gAllocations, __ATOMIC_RELAXED) + 1,
+                   __ATOMIC_RELAXED);
 }
 
 void* malloc(size_t size) {
