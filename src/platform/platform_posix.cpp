@@ -66,8 +66,18 @@ int posixUtf8ToUtf16(const char* src, int srcBytes, char16_t* dst, int dstUnits)
   if (src == nullptr || srcBytes <= 0 || dstUnits < 0) return 0;
   const auto* s = reinterpret_cast<const unsigned char*>(src);
   int out = 0;
-  for (int i = 0; i < srcBytes;) {
-    if (s[i] < 0x80) {  // most path text: one byte, one unit
+  int i = 0;
+  // Most path text is ASCII: one byte, one unit. While the room cannot run out,
+  // the leading ASCII run is copied without a check per byte.
+  if (dstUnits == 0) {
+    while (i < srcBytes && s[i] < 0x80) ++i;
+    out = i;
+  } else if (dstUnits >= srcBytes) {
+    for (; i < srcBytes && s[i] < 0x80; ++i) dst[i] = s[i];
+    out = i;
+  }
+  while (i < srcBytes) {
+    if (s[i] < 0x80) {
       if (dstUnits != 0) {
         if (out >= dstUnits) return 0;
         dst[out] = s[i];
@@ -158,24 +168,25 @@ int posixUtf16ToUtf8(const char16_t* src, int srcUnits, char* dst, int dstBytes)
 class NativePath {
  public:
   explicit NativePath(const char16_t* path) {
+    // One pass copies an ASCII path that fits; anything else is measured and
+    // converted.
     size_t n = 0;
-    char16_t any = 0;  // the bits of every unit: ASCII when none above 0x7F
-    for (; path[n] != 0; ++n) any |= path[n];
-    const bool ascii = any < 0x80;
+    for (; path[n] != 0 && path[n] < 0x80 && n + 1 < sizeof stack_; ++n)
+      stack_[n] = static_cast<char>(path[n]);
+    text_ = stack_;
+    if (path[n] == 0) {
+      stack_[n] = '\0';
+      return;
+    }
+    while (path[n] != 0) ++n;
     if (n > (INT_MAX - 1) / 3) n = 0;  // more than the conversion takes: no text
-    const size_t room = (ascii ? n : n * 3) + 1;
+    const size_t room = n * 3 + 1;
     char* out = stack_;
     if (room > sizeof stack_) {
       heap_.reset(new char[room]);
       out = heap_.get();
     }
-    size_t length = n;
-    if (ascii) {
-      for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>(path[i]);
-    } else {
-      length = static_cast<size_t>(
-          posixUtf16ToUtf8(path, static_cast<int>(n), out, static_cast<int>(room - 1)));
-    }
+    const int length = posixUtf16ToUtf8(path, static_cast<int>(n), out, static_cast<int>(room - 1));
     out[length] = '\0';
     text_ = out;
   }
