@@ -44,29 +44,21 @@ IFileSystem* OpenNativeBackend(const char* path) {
   return new NativeFileSystem(std::move(root));
 }
 
-// One string, sized once: the root, then the path converted in place after it.
-WideString NativeFileSystem::FullPath(const char* path) const {
-  const size_t bytes = std::strlen(path);
-  WideString full;
-  full.reserve(root_.size() + bytes);
-  full.assign(root_);
-  AppendUtf8ToWide(path, bytes, full);
-  // Text that gives no UTF-16 could not be converted; the root alone would name
-  // another place than the caller's path.
-  if (bytes != 0 && full.size() == root_.size()) return WideString();
-  return full;
+bool NativeFileSystem::FullPath(const char* path, WidePath& full) const {
+  return full.Assign(root_, path, std::strlen(path));
 }
 
 uint32_t NativeFileSystem::Attributes(const char* path) const {
-  const WideString full = FullPath(path);
-  return full.empty() ? kInvalidAttributes : platform::calls().getFileAttributes(full.c_str());
+  WidePath full;
+  return FullPath(path, full) ? platform::calls().getFileAttributes(full.c_str())
+                              : kInvalidAttributes;
 }
 
 IFile* NativeFileSystem::CreateFile(const char* path, int32_t mode) {
   const OpenMode& entry = kOpenModes[static_cast<uint32_t>(mode) & 7u];
   if (entry.text == nullptr) return nullptr;  // no such mode: open nothing, make nothing
-  const WideString full = FullPath(path);
-  if (full.empty()) return nullptr;
+  WidePath full;
+  if (!FullPath(path, full)) return nullptr;
   auto file = std::make_unique<NativeFile>();
   const platform::Calls& os = platform::calls();
   file->SetStream(os.openStream(full.c_str(), entry.text));
@@ -79,8 +71,8 @@ IFile* NativeFileSystem::CreateFile(const char* path, int32_t mode) {
   WideString prefix;
   prefix.reserve(full.size());
   for (size_t i = root_.size(); i < full.size(); ++i) {
-    if (full[i] != u'/') continue;
-    prefix.assign(full, 0, i + 1);
+    if (full.c_str()[i] != u'/') continue;
+    prefix.assign(full.c_str(), i + 1);
     os.createDirectory(prefix.c_str());
   }
   file->SetStream(os.openStream(full.c_str(), entry.text));

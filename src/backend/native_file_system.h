@@ -33,8 +33,9 @@ class NativeFileSystem final : public IFileSystem {
   const WideString& root() const { return root_; }
 
  private:
-  // The root followed directly by the UTF-16 form of path.
-  WideString FullPath(const char* path) const;
+  // The root followed directly by the UTF-16 form of path. False when path
+  // cannot be converted: the root alone would name another place.
+  bool FullPath(const char* path, WidePath& full) const;
   uint32_t Attributes(const char* path) const;
 
   const WideString root_;

@@ -31,18 +31,35 @@ NormalizedText::NormalizedText(const char* text) : text_(text), size_(std::strle
 // read it.
 void Utf8ToWide(const char* text, size_t bytes, WideString& out) {
   out.clear();
-  AppendUtf8ToWide(text, bytes, out);
+  if (bytes == 0 || bytes > INT_MAX) return;
+  out.resize(bytes);
+  int written = platform::calls().utf8ToUtf16(text, static_cast<int>(bytes), &out[0],
+                                              static_cast<int>(bytes));
+  out.resize(static_cast<size_t>(written > 0 ? written : 0));
+  out.resize(std::char_traits<char16_t>::length(out.c_str()));
 }
 
-void AppendUtf8ToWide(const char* text, size_t bytes, WideString& out) {
-  if (bytes == 0 || bytes > INT_MAX) return;
-  const size_t start = out.size();
-  out.resize(start + bytes);
-  int written = platform::calls().utf8ToUtf16(text, static_cast<int>(bytes), &out[start],
-                                              static_cast<int>(bytes));
-  out.resize(start + static_cast<size_t>(written > 0 ? written : 0));
-  const size_t nul = out.find(u'\0', start);
-  if (nul != WideString::npos) out.resize(nul);
+bool WidePath::Assign(const WideString& prefix, const char* text, size_t bytes) {
+  const size_t convert = bytes <= INT_MAX ? bytes : 0;
+  const size_t room = prefix.size() + convert + 1;
+  data_ = stack_;
+  if (room > kStackUnits) {
+    heap_.reset(new char16_t[room]);
+    data_ = heap_.get();
+  }
+  std::char_traits<char16_t>::copy(data_, prefix.data(), prefix.size());
+  size_ = prefix.size();
+  int written = 0;
+  if (convert != 0)
+    written = platform::calls().utf8ToUtf16(text, static_cast<int>(convert), data_ + size_,
+                                            static_cast<int>(convert));
+  if (written > 0) {
+    const char16_t* start = data_ + size_;
+    const char16_t* nul = std::char_traits<char16_t>::find(start, static_cast<size_t>(written), 0);
+    size_ += nul != nullptr ? static_cast<size_t>(nul - start) : static_cast<size_t>(written);
+  }
+  data_[size_] = 0;
+  return bytes == 0 || size_ > prefix.size();
 }
 
 void WideToUtf8(const char16_t* text, size_t units, PathString& out) {

@@ -3,6 +3,7 @@
 #ifndef VESKFS_BACKEND_TEXT_H
 #define VESKFS_BACKEND_TEXT_H
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -37,9 +38,30 @@ class NormalizedText {
 
 // Replace out with the conversion of text; empty on empty input or failure.
 void Utf8ToWide(const char* text, size_t bytes, WideString& out);
-// The same conversion added to the end of out (nothing added on failure), so
-// that a joined path is converted straight into its place.
-void AppendUtf8ToWide(const char* text, size_t bytes, WideString& out);
+// A UTF-16 path made for one call: a prefix already in UTF-16 (a root), then
+// UTF-8 text converted straight into its place after it. A path of ordinary
+// length stays on the stack.
+class WidePath {
+ public:
+  WidePath() = default;
+  WidePath(const WidePath&) = delete;
+  WidePath& operator=(const WidePath&) = delete;
+
+  // The prefix followed by the conversion of text, by the rules of Utf8ToWide.
+  // False when text is not empty but gives no UTF-16: the path is then the
+  // prefix alone.
+  bool Assign(const WideString& prefix, const char* text, size_t bytes);
+
+  const char16_t* c_str() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  static constexpr size_t kStackUnits = 260;
+  char16_t stack_[kStackUnits];
+  std::unique_ptr<char16_t[]> heap_;
+  char16_t* data_ = stack_;
+  size_t size_ = 0;
+};
 void WideToUtf8(const char16_t* text, size_t units, PathString& out);
 
 }  // namespace veskfs

@@ -55,15 +55,23 @@ TEST(TextConversion, ValidTextBothWays) {
   EXPECT_EQ(narrow, utf8);
 }
 
-// The way a joined path is made: the conversion goes after what out holds.
-TEST(TextConversion, AppendKeepsWhatIsThere) {
-  WideString wide = u"root/";
-  AppendUtf8ToWide("a\xC3\xA9", 3, wide);
-  EXPECT_EQ(wide, u"root/a\u00E9");
-  AppendUtf8ToWide(std::string("b\0c", 3).data(), 3, wide);
-  EXPECT_EQ(wide, u"root/a\u00E9b") << "stops at the first NUL";
-  AppendUtf8ToWide("", 0, wide);
-  EXPECT_EQ(wide, u"root/a\u00E9b");
+// The way a full path is made: the root, then the relative part converted
+// after it, on the stack or, past its room, on the heap.
+TEST(WidePath, RootThenTheConvertedText) {
+  const WideString root = u"root/";
+  WidePath path;
+  EXPECT_TRUE(path.Assign(root, "a\xC3\xA9", 3));
+  EXPECT_EQ(WideString(path.c_str(), path.size()), u"root/a\u00E9");
+  EXPECT_EQ(path.c_str()[path.size()], u'\0');
+  EXPECT_TRUE(path.Assign(root, std::string("b\0c", 3).data(), 3));
+  EXPECT_EQ(WideString(path.c_str()), u"root/b") << "stops at the first NUL";
+  EXPECT_TRUE(path.Assign(root, "", 0));
+  EXPECT_EQ(WideString(path.c_str()), root);
+
+  const std::string longText(3000, 'x');
+  WidePath longPath;
+  EXPECT_TRUE(longPath.Assign(root, longText.c_str(), longText.size()));
+  EXPECT_EQ(WideString(longPath.c_str(), longPath.size()), root + WideString(3000, u'x'));
 }
 
 TEST(TextConversion, EmptyInEmptyOut) {
@@ -119,9 +127,9 @@ TEST_F(TextConversionFailure, FailedConversionGivesEmptyText) {
   PathString narrow = "old";
   WideToUtf8(u"abc", 3, narrow);
   EXPECT_TRUE(narrow.empty());
-  WideString joined = u"root/";
-  AppendUtf8ToWide("abc", 3, joined);
-  EXPECT_EQ(joined, u"root/");
+  WidePath joined;
+  EXPECT_FALSE(joined.Assign(u"root/", "abc", 3));
+  EXPECT_EQ(WideString(joined.c_str()), u"root/");
 }
 
 }  // namespace
