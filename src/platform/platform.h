@@ -55,6 +55,8 @@ struct Calls {
   int64_t (*tellStream)(std::FILE* stream);
   int (*seekStream)(std::FILE* stream, int32_t offset, int origin);
   int (*eofStream)(std::FILE* stream);
+  // Takes only a stream that openStream made: it releases what openStream
+  // gave the stream (on POSIX, the buffer of one opened "rb").
   int (*closeStream)(std::FILE* stream);
 
   // Directory search. pattern is UTF-8: a directory path up to its last '/',

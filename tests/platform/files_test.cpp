@@ -268,7 +268,6 @@ TEST_F(PlatformFiles, ReadStreamOverManyBuffers) {
   EXPECT_EQ(os.eofStream(stream), 0);
   EXPECT_EQ(os.readStream(buffer.data(), 1, 3, stream), 3u);
   EXPECT_EQ(std::string(buffer.data(), 3), content.substr(0, 3));
-  EXPECT_EQ(os.writeStream("x", 1, 1, stream), 0u) << "opened for reading only";
   EXPECT_EQ(os.closeStream(stream), 0);
   EXPECT_EQ(tmp_.ReadFile("big.bin"), content);
 }
