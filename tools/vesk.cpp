@@ -513,12 +513,12 @@ int Run(const std::vector<std::string>& args) {
       std::printf("vesk %s\n", VESKFS_VERSION_STRING);
       return kOk;
     }
-    std::string spec;
+    std::string mountArg;
     if (arg == "--mount") {
       if (i + 1 >= args.size()) return UsageError("--mount needs NAME=DIR");
-      spec = args[++i];
+      mountArg = args[++i];
     } else if (arg.rfind("--mount=", 0) == 0) {
-      spec = arg.substr(8);
+      mountArg = arg.substr(8);
     } else if (!arg.empty() && arg[0] == '-') {
       return UsageError("unknown option '" + arg + "'");
     } else {
@@ -526,10 +526,10 @@ int Run(const std::vector<std::string>& args) {
     }
     // The name ends at its ':' (names are usually a word and a ':'); the '='
     // after it starts the directory.
-    const size_t equals = spec.find('=');
-    if (equals == std::string::npos || equals == 0 || equals + 1 == spec.size())
-      return UsageError("--mount needs NAME=DIR, not '" + spec + "'");
-    Mount mount{spec.substr(0, equals), spec.substr(equals + 1)};
+    const size_t equals = mountArg.find('=');
+    if (equals == std::string::npos || equals == 0 || equals + 1 == mountArg.size())
+      return UsageError("--mount needs NAME=DIR, not '" + mountArg + "'");
+    Mount mount{mountArg.substr(0, equals), mountArg.substr(equals + 1)};
     if (mount.name.back() != ':') mount.name.push_back(':');
     // A vesk path selects a mount by its text up to the first ':', so a name
     // with a ':' before its last could never be reached.

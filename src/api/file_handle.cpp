@@ -71,8 +71,8 @@ VESKFS_API void VESKFS_CALL veskfsCloseFile(veskfsFileHandle* file) {
 
 // One entry point under two names. GCC marks the target nothrow wherever it
 // cannot be replaced at load time (executables, Windows) and then rejects an
-// alias without that attribute; clang takes the attribute for an exception
-// specification that the header's declaration lacks.
+// alias without that attribute; clang reads the attribute as a noexcept that
+// the header's declaration lacks.
 VESKFS_API void VESKFS_CALL veskfsCloseEnum(veskfsEnumHandle* h)
 #if defined(__clang__)
     __attribute__((alias("veskfsCloseFile")));
