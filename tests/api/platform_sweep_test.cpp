@@ -64,6 +64,32 @@ class PlatformSweepTest : public ::testing::Test {
     std::filesystem::remove_all(U8(temp_ / relative), ignored);
   }
 
+  // Sweeps one way of opening a file: open makes the call, and after every run
+  // the handle is closed and the tree put back as SetUp left it.
+  template <typename Open>
+  void SweepOpen(const char* label, int32_t mode, const std::vector<std::string>& mayStay,
+                 const std::string& content, Open open) {
+    SCOPED_TRACE(label);
+    veskfsFileHandle* file = nullptr;
+    PlatformSweep sweep;
+    sweep.attempt = [&] {
+      file = open();
+      return file != nullptr;
+    };
+    sweep.check = [&](bool succeeded) {
+      if (succeeded) ExpectOpenAsMode(file, mode, content);
+    };
+    sweep.cleanup = [&] {
+      veskfsCloseFile(file);
+      file = nullptr;
+      RemoveAll("real/d/new");
+      temp_.WriteFile("real/d/f.bin", kContent);
+    };
+    sweep.tree = &temp_;
+    sweep.mayStay = mayStay;
+    SweepPlatformCalls(sweep, label);
+  }
+
   // What a handle opened on real/d/f.bin in mode shows: the content at its start
   // for the reading modes, a working write for the others.
   static void ExpectOpenAsMode(veskfsFileHandle* file, int32_t mode, const std::string& content) {
@@ -125,26 +151,9 @@ TEST_F(PlatformSweepTest, CreateFile) {
       {"new, mode 4", "real/d:new/f.bin", 4, {"real/d/new/"}, ""},
   };
   for (const OpenCase& c : cases) {
-    SCOPED_TRACE(c.label);
     const std::string path = temp_ / c.path;
-    veskfsFileHandle* file = nullptr;
-    PlatformSweep sweep;
-    sweep.attempt = [&] {
-      file = veskfsCreateFile(path.c_str(), c.mode);
-      return file != nullptr;
-    };
-    sweep.check = [&](bool succeeded) {
-      if (succeeded) ExpectOpenAsMode(file, c.mode, c.content);
-    };
-    sweep.cleanup = [&] {
-      veskfsCloseFile(file);
-      file = nullptr;
-      RemoveAll("real/d/new");
-      temp_.WriteFile("real/d/f.bin", kContent);
-    };
-    sweep.tree = &temp_;
-    sweep.mayStay = c.mayStay;
-    SweepPlatformCalls(sweep, c.label);
+    SweepOpen(c.label, c.mode, c.mayStay, c.content,
+              [&] { return veskfsCreateFile(path.c_str(), c.mode); });
   }
 }
 
@@ -158,25 +167,8 @@ TEST_F(PlatformSweepTest, CreateFileIndir) {
   veskfsDirHandle* dir = veskfsOpenDir((temp_ / "real").c_str());
   ASSERT_NE(dir, nullptr);
   for (const OpenCase& c : cases) {
-    SCOPED_TRACE(c.label);
-    veskfsFileHandle* file = nullptr;
-    PlatformSweep sweep;
-    sweep.attempt = [&] {
-      file = veskfsCreateFileIndir(dir, c.path, c.mode);
-      return file != nullptr;
-    };
-    sweep.check = [&](bool succeeded) {
-      if (succeeded) ExpectOpenAsMode(file, c.mode, c.content);
-    };
-    sweep.cleanup = [&] {
-      veskfsCloseFile(file);
-      file = nullptr;
-      RemoveAll("real/d/new");
-      temp_.WriteFile("real/d/f.bin", kContent);
-    };
-    sweep.tree = &temp_;
-    sweep.mayStay = c.mayStay;
-    SweepPlatformCalls(sweep, c.label);
+    SweepOpen(c.label, c.mode, c.mayStay, c.content,
+              [&] { return veskfsCreateFileIndir(dir, c.path, c.mode); });
   }
   veskfsCloseDir(dir);
 }
