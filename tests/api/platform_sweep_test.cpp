@@ -90,6 +90,29 @@ class PlatformSweepTest : public ::testing::Test {
     SweepPlatformCalls(sweep, label);
   }
 
+  // Sweeps one way of making an enumeration: a successful run must walk names.
+  template <typename Create>
+  void SweepEnum(const std::string& label, const std::set<std::string>& names, Create create) {
+    SCOPED_TRACE(label);
+    veskfsEnumHandle* e = nullptr;
+    PlatformSweep sweep;
+    sweep.attempt = [&] {
+      e = create();
+      return e != nullptr;
+    };
+    sweep.check = [&](bool succeeded) {
+      if (succeeded) {
+        EXPECT_EQ(Walk(e), names);
+      }
+    };
+    sweep.cleanup = [&] {
+      veskfsCloseEnum(e);
+      e = nullptr;
+    };
+    sweep.tree = &temp_;
+    SweepPlatformCalls(sweep, label);
+  }
+
   // What a handle opened on real/d/f.bin in mode shows: the content at its start
   // for the reading modes, a working write for the others.
   static void ExpectOpenAsMode(veskfsFileHandle* file, int32_t mode, const std::string& content) {
@@ -227,25 +250,8 @@ TEST_F(PlatformSweepTest, CreateEnum) {
       {"real/d", {"dd/", "ddx.txt"}},  // the entries of real/ that begin with d
   };
   for (const EnumCase& c : cases) {
-    SCOPED_TRACE(c.path);
     const std::string path = temp_ / c.path;
-    veskfsEnumHandle* e = nullptr;
-    PlatformSweep sweep;
-    sweep.attempt = [&] {
-      e = veskfsCreateEnum(path.c_str());
-      return e != nullptr;
-    };
-    sweep.check = [&](bool succeeded) {
-      if (succeeded) {
-        EXPECT_EQ(Walk(e), c.names);
-      }
-    };
-    sweep.cleanup = [&] {
-      veskfsCloseEnum(e);
-      e = nullptr;
-    };
-    sweep.tree = &temp_;
-    SweepPlatformCalls(sweep, c.path);
+    SweepEnum(c.path, c.names, [&] { return veskfsCreateEnum(path.c_str()); });
   }
 }
 
@@ -258,24 +264,8 @@ TEST_F(PlatformSweepTest, CreateEnumIndir) {
   veskfsDirHandle* dir = veskfsOpenDir((temp_ / "real").c_str());
   ASSERT_NE(dir, nullptr);
   for (const EnumCase& c : cases) {
-    SCOPED_TRACE(c.path);
-    veskfsEnumHandle* e = nullptr;
-    PlatformSweep sweep;
-    sweep.attempt = [&] {
-      e = veskfsCreateEnumIndir(dir, c.path);
-      return e != nullptr;
-    };
-    sweep.check = [&](bool succeeded) {
-      if (succeeded) {
-        EXPECT_EQ(Walk(e), c.names);
-      }
-    };
-    sweep.cleanup = [&] {
-      veskfsCloseEnum(e);
-      e = nullptr;
-    };
-    sweep.tree = &temp_;
-    SweepPlatformCalls(sweep, std::string("[") + c.path + "]");
+    SweepEnum(std::string("[") + c.path + "]", c.names,
+              [&] { return veskfsCreateEnumIndir(dir, c.path); });
   }
   veskfsCloseDir(dir);
 }
