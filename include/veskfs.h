@@ -8,9 +8,11 @@
  * Conventions that hold for every function:
  *   - Every path is NUL-terminated UTF-8. Each '\' is taken as '/'. The caller's
  *     string is never written.
- *   - Failure is reported only through the result: NULL for a handle, 0 for a
- *     bool, a count, a position or a length, -1 for veskfsSeek. There is no error
- *     code and no message. No function ever crashes on a NULL handle or path.
+ *   - Failure is reported through the result: NULL for a handle, 0 for a bool,
+ *     a count, a position or a length, -1 for veskfsSeek. No function ever
+ *     crashes on a NULL handle or path. After a call returned its failure value,
+ *     veskfsLastError says why (see "Error codes" below); a call that succeeds
+ *     leaves it as it was.
  *   - A bool (veskfsBool) is one byte, 0 or 1.
  *   - Whatever a function hands out is released by its close function; the only
  *     memory the host releases itself are the names from veskfsGetName and
@@ -79,6 +81,59 @@ typedef struct veskfsDirHandle veskfsDirHandle;
 /* File and enumeration handles share one record and one close function. */
 typedef struct veskfsHandle veskfsFileHandle;
 typedef struct veskfsHandle veskfsEnumHandle;
+
+/* ---- Error codes -------------------------------------------------------- */
+
+/* The reasons a call can fail. Each thread has its own last error: a call that
+ * returns its failure value sets it, a call that succeeds leaves it unchanged
+ * (as errno), veskfsClearError sets it to VESKFS_ERR_NONE. */
+#define VESKFS_ERR_NONE 0
+#define VESKFS_ERR_NOT_FOUND 1             /* no such file or directory */
+#define VESKFS_ERR_NOT_A_DIRECTORY 2       /* a part of the path is not a directory */
+#define VESKFS_ERR_IS_A_DIRECTORY 3        /* a directory where a file was wanted */
+#define VESKFS_ERR_EXISTS 4                /* the entry already exists */
+#define VESKFS_ERR_PERMISSION_DENIED 5     /* the system refused access */
+#define VESKFS_ERR_NO_SPACE 6              /* the device is full */
+#define VESKFS_ERR_READ_ONLY_FILE_SYSTEM 7 /* writing where nothing may be written */
+#define VESKFS_ERR_IO 8                    /* the device failed to read or write */
+#define VESKFS_ERR_BAD_ARGUMENT 9          /* NULL, empty, bad mode or origin */
+#define VESKFS_ERR_BAD_NAME 10             /* a name that cannot be converted */
+#define VESKFS_ERR_PATH_TOO_LONG 11        /* longer than the system takes */
+#define VESKFS_ERR_TOO_MANY_OPEN_FILES 12  /* the process's limit of open files */
+#define VESKFS_ERR_OUT_OF_MEMORY 13        /* an allocation failed */
+#define VESKFS_ERR_NOT_MOUNTED 14          /* no mount for the vesk path's prefix */
+#define VESKFS_ERR_NOT_SUPPORTED 15        /* an operation this file system declines */
+
+/* The last error of the calling thread. */
+VESKFS_API int32_t VESKFS_CALL veskfsLastError(void);
+/* Sets the calling thread's last error to VESKFS_ERR_NONE. */
+VESKFS_API void VESKFS_CALL veskfsClearError(void);
+/* A static English sentence for code, such as "no such file or directory";
+ * "unknown error" for a number that is no code. Never NULL; never freed. */
+VESKFS_API const char* VESKFS_CALL veskfsErrorText(int32_t code);
+
+/* ---- Metadata ----------------------------------------------------------- */
+
+/* What veskfsStat, veskFSStat and veskfsGetInfo tell of an entry. The layout is
+ * the same on every platform: 24 bytes, no padding. Links are followed: size,
+ * type and time are those of the entry a link leads to. */
+typedef struct veskfsInfo {
+  int64_t size;     /* bytes; 0 for a directory */
+  int64_t modified; /* last modification, seconds since 1970-01-01 00:00 UTC */
+  int32_t type;     /* VESKFS_TYPE_... */
+  int32_t flags;    /* VESKFS_INFO_... bits */
+} veskfsInfo;
+
+#define VESKFS_TYPE_MISSING 0
+#define VESKFS_TYPE_FILE 1
+#define VESKFS_TYPE_DIRECTORY 2
+#define VESKFS_TYPE_OTHER 3 /* device, FIFO, socket */
+
+/* This process may not write the entry (or, on Windows, it carries the
+ * read-only attribute). */
+#define VESKFS_INFO_READ_ONLY 1
+/* The path names a symbolic link (the other fields describe its target). */
+#define VESKFS_INFO_LINK 2
 
 /* ---- Directory handles ------------------------------------------------- */
 

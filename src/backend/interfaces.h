@@ -7,10 +7,17 @@
 // separators, relative to the file system's directory, never null; CreateFile
 // is never given an empty one. An allocation failure propagates as
 // std::bad_alloc; the exported functions turn it into their failure value.
+//
+// An operation that fails for a reason of its own (a missing file, a mode it
+// does not know, a device error) sets the thread's last error (backend/error.h)
+// before it returns its failure value; an operation that succeeds leaves it
+// alone.
 #ifndef VESKFS_BACKEND_INTERFACES_H
 #define VESKFS_BACKEND_INTERFACES_H
 
 #include <cstdint>
+
+#include "backend/file_info.h"
 
 namespace veskfs {
 
@@ -21,6 +28,15 @@ class IFile {
   virtual uint32_t Write(const void* buffer, uint32_t count) = 0;
   virtual int32_t Tell() = 0;
   virtual int32_t Seek(int32_t offset, int32_t origin) = 0;
+  // The full position, -1 on failure.
+  virtual int64_t Tell64() = 0;
+  // As Seek with a 64-bit offset: 0 on success; on failure non-zero, the
+  // position unchanged.
+  virtual int32_t Seek64(int64_t offset, int32_t origin) = 0;
+  // The length a reader of this file would see now, bytes written through it
+  // included; the position and the end-of-file state stay as they are. -1 on
+  // failure.
+  virtual int64_t Size() = 0;
   // Non-zero once a read has met the end of the file.
   virtual int32_t Error() = 0;
   virtual bool Resize(uint32_t size) = 0;
@@ -35,6 +51,9 @@ class IFileEnum {
   virtual bool GetName(char** name) = 0;
   virtual bool GetFullName(char** name) = 0;
   virtual bool IsDirectory() = 0;
+  // Fills *info for the current entry; false outside an entry or when it cannot
+  // be had, *info then untouched.
+  virtual bool GetInfo(FileInfo* info) = 0;
 };
 
 class IFileSystem {
@@ -46,6 +65,11 @@ class IFileSystem {
   virtual bool IsFileExist(const char* path, uint8_t* exists) = 0;
   virtual bool DeleteDirectory(const char* path) = 0;
   virtual bool IsDirectoryExist(const char* path, uint8_t* exists) = 0;
+  // Fills *info for the entry at path ("" is the file system's own directory).
+  // A missing entry is an answer: type kMissing, and true. False, *info
+  // untouched, when the question cannot be answered (access refused, a name
+  // that cannot be converted).
+  virtual bool Stat(const char* path, FileInfo* info) = 0;
   virtual bool DeleteFile(const char* path) = 0;
   virtual bool RenameFile(const char* from, const char* to) = 0;
   virtual bool CopyFile(const char* from, const char* to, uint32_t flag) = 0;

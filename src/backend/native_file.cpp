@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "backend/error.h"
 #include "platform/platform.h"
 
 namespace veskfs {
@@ -32,6 +33,24 @@ int32_t NativeFile::Tell() {
 
 int32_t NativeFile::Seek(int32_t offset, int32_t origin) {
   return platform::calls().seekStream(stream_, offset, origin);
+}
+
+int64_t NativeFile::Tell64() {
+  const int64_t position = platform::calls().tellStream(stream_);
+  if (position < 0) SetErrorFromSystem();
+  return position;
+}
+
+int32_t NativeFile::Seek64(int64_t offset, int32_t origin) {
+  const int result = platform::calls().seekStream(stream_, offset, origin);
+  if (result != 0) SetErrorFromSystem();
+  return result;
+}
+
+int64_t NativeFile::Size() {
+  const int64_t size = platform::calls().sizeStream(stream_);
+  if (size < 0) SetErrorFromSystem();
+  return size;
 }
 
 int32_t NativeFile::Error() {

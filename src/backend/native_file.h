@@ -20,6 +20,9 @@ class NativeFile final : public IFile {
   uint32_t Write(const void* buffer, uint32_t count) override;
   int32_t Tell() override;
   int32_t Seek(int32_t offset, int32_t origin) override;
+  int64_t Tell64() override;
+  int32_t Seek64(int64_t offset, int32_t origin) override;
+  int64_t Size() override;
   int32_t Error() override;
   bool Resize(uint32_t size) override;
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "backend/error.h"
+
 namespace veskfs {
 namespace {
 
@@ -94,6 +96,18 @@ bool NativeFileEnum::GetFullName(char** name) {
 
 bool NativeFileEnum::IsDirectory() {
   return Positioned() && (current_.attrib & platform::kDirectoryAttribute) != 0;
+}
+
+bool NativeFileEnum::GetInfo(FileInfo* info) {
+  if (info == nullptr) return Fail(ErrorCode::kBadArgument, false);
+  if (!Positioned()) return Fail(ErrorCode::kNotFound, false);
+  FileInfo result;
+  if (platform::calls().findInfo(findHandle_, &current_, &result) != 0) {
+    SetErrorFromSystem();
+    return false;
+  }
+  *info = result;
+  return true;
 }
 
 }  // namespace veskfs

@@ -26,6 +26,7 @@ class NativeFileEnum final : public IFileEnum {
   bool GetName(char** name) override;
   bool GetFullName(char** name) override;
   bool IsDirectory() override;
+  bool GetInfo(FileInfo* info) override;
 
  private:
   bool Positioned() const { return !finished_ && findHandle_ != platform::kNoSearch; }

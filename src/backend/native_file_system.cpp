@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "backend/error.h"
 #include "backend/native_file.h"
 #include "backend/native_file_enum.h"
 #include "platform/platform.h"
@@ -102,6 +103,19 @@ bool NativeFileSystem::IsFileExist(const char* path, uint8_t* exists) {
 bool NativeFileSystem::IsDirectoryExist(const char* path, uint8_t* exists) {
   if (exists == nullptr) return false;
   *exists = IsDirectory(Attributes(path)) ? 1 : 0;
+  return true;
+}
+
+bool NativeFileSystem::Stat(const char* path, FileInfo* info) {
+  if (info == nullptr) return Fail(ErrorCode::kBadArgument, false);
+  WidePath full;
+  if (!FullPath(path, full)) return Fail(ErrorCode::kBadName, false);
+  FileInfo result;
+  if (platform::calls().statPath(full.c_str(), &result) != 0) {
+    SetErrorFromSystem();
+    return false;
+  }
+  *info = result;
   return true;
 }
 

@@ -23,6 +23,7 @@ class NativeFileSystem final : public IFileSystem {
   bool IsFileExist(const char* path, uint8_t* exists) override;
   bool DeleteDirectory(const char* path) override;
   bool IsDirectoryExist(const char* path, uint8_t* exists) override;
+  bool Stat(const char* path, FileInfo* info) override;
   bool DeleteFile(const char* path) override;
   bool RenameFile(const char* from, const char* to) override;
   bool CopyFile(const char* from, const char* to, uint32_t flag) override;

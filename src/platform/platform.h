@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "backend/error.h"
+#include "backend/file_info.h"
+
 namespace veskfs::platform {
 
 // Attribute word of an entry: all ones when there is no such entry (or it
@@ -17,16 +20,16 @@ namespace veskfs::platform {
 constexpr uint32_t kInvalidAttributes = 0xFFFFFFFFu;
 constexpr uint32_t kDirectoryAttribute = 0x10u;
 
-// One entry of a directory search. Only the name and the directory bit are
-// read by the library; the times and the size are carried and left zero where
-// the OS would have to be asked for them.
+// One entry of a directory search. The library reads the name and the
+// directory bit; findInfo reads the rest. The times (seconds since 1970 UTC)
+// and the size are left zero where the OS would have to be asked for them.
 constexpr size_t kFindNameBytes = 3 * 259 + 1;  // 259 UTF-16 units as UTF-8, and a NUL
 struct FindRecord {
   uint32_t attrib;
   int64_t timeCreate;
   int64_t timeAccess;
   int64_t timeWrite;
-  uint32_t size;
+  int64_t size;
   char name[kFindNameBytes];  // UTF-8, NUL-terminated
 };
 
@@ -53,8 +56,13 @@ struct Calls {
   size_t (*writeStream)(const void* buffer, size_t size, size_t count, std::FILE* stream);
   // The exact 64-bit position, -1 on failure.
   int64_t (*tellStream)(std::FILE* stream);
-  int (*seekStream)(std::FILE* stream, int32_t offset, int origin);
+  // 0 on success; on failure non-zero, the position unchanged.
+  int (*seekStream)(std::FILE* stream, int64_t offset, int origin);
   int (*eofStream)(std::FILE* stream);
+  // The length of the stream's file as a reader of the stream would see it:
+  // bytes still in the stream's buffer included (they are written out first).
+  // The position and the end-of-file state stay as they are. -1 on failure.
+  int64_t (*sizeStream)(std::FILE* stream);
   // Takes only a stream that openStream made: it releases what openStream
   // gave the stream (on POSIX, the buffer of one opened "rb").
   int (*closeStream)(std::FILE* stream);
@@ -66,8 +74,23 @@ struct Calls {
   FindHandle (*findFirst)(const char* pattern, FindRecord* record);
   int (*findNext)(FindHandle handle, FindRecord* record);
   int (*findClose)(FindHandle handle);
+  // Fills *info for the entry of the record that the search last filled; on
+  // Windows from the record alone, without a further system call. Links are
+  // followed. 0 on success; -1, *info untouched, on failure.
+  int (*findInfo)(FindHandle handle, const FindRecord* record, FileInfo* info);
   // Byte-wise comparison of two NUL-terminated texts, 0 when equal.
   int (*compareText)(const char* a, const char* b);
+
+  // Fills *info for the entry at path (UTF-16, NUL-terminated), following
+  // links; kInfoLink is set when path itself is a link. A path that names
+  // nothing (no such entry, or a part of it is not a directory) is an answer:
+  // type kMissing, 0 returned. -1, *info untouched, when the OS would not say.
+  int (*statPath)(const char16_t* path, FileInfo* info);
+
+  // Why the last call of this table that failed on this thread failed (errno,
+  // GetLastError) in the library's terms; kIo for a reason it has no code for.
+  // Valid straight after the failing call, before any other.
+  ErrorCode (*lastError)();
 };
 
 // The table in use. Tests may overwrite entries and restore them with

@@ -19,6 +19,7 @@
 #include <stdio_ext.h>
 #endif
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,10 @@
 
 namespace veskfs::platform {
 namespace {
+
+// Positions past 2 GiB on every build, 32-bit ones included (the build asks for
+// _FILE_OFFSET_BITS=64).
+static_assert(sizeof(off_t) == 8, "off_t must be 64 bits wide");
 
 constexpr uint32_t kNormalAttribute = 0x80u;
 
@@ -252,7 +257,9 @@ std::FILE* posixOpenStream(const char16_t* path, const char16_t* mode) {
     keep = keep && giveBuffer(stream, st);
 #endif
     if (!keep) {
+      const int reason = S_ISDIR(st.st_mode) ? EISDIR : errno;
       std::fclose(stream);
+      errno = reason;
       return nullptr;
     }
   }
@@ -271,12 +278,25 @@ int64_t posixTellStream(std::FILE* stream) {
   return static_cast<int64_t>(::ftello(stream));
 }
 
-int posixSeekStream(std::FILE* stream, int32_t offset, int origin) {
+int posixSeekStream(std::FILE* stream, int64_t offset, int origin) {
   return ::fseeko(stream, static_cast<off_t>(offset), origin);
 }
 
 int posixEofStream(std::FILE* stream) {
   return std::feof(stream);
+}
+
+// Bytes still in the buffer are written out first, so that the descriptor's
+// size counts them. Only a stream whose last operation was a write holds any.
+int64_t posixSizeStream(std::FILE* stream) {
+#if defined(__GLIBC__)
+  if (__fpending(stream) > 0 && std::fflush(stream) != 0) return -1;
+#else
+  if (std::fflush(stream) != 0) return -1;
+#endif
+  struct stat st;
+  if (::fstat(::fileno(stream), &st) != 0) return -1;
+  return S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
 }
 
 int posixCloseStream(std::FILE* stream) {
@@ -359,11 +379,97 @@ int posixCompareText(const char* a, const char* b) {
   return std::strcmp(a, b);
 }
 
+// The entry name, in the directory at, as FileInfo: its link bit from the
+// entry itself, the rest from what it leads to. Read-only means that this
+// process may not write it (its mode, its owner, a read-only mount).
+int InfoAt(int at, const char* name, FileInfo* info) {
+  struct stat st;
+  if (::fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) return -1;
+    *info = FileInfo();
+    return 0;
+  }
+  FileInfo result;
+  if (S_ISLNK(st.st_mode)) {
+    result.flags |= kInfoLink;
+    if (::fstatat(at, name, &st, 0) != 0) {
+      if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP) return -1;
+      *info = result;  // a link that leads nowhere
+      return 0;
+    }
+  }
+  if (S_ISREG(st.st_mode)) {
+    result.type = FileType::kFile;
+    result.size = static_cast<int64_t>(st.st_size);
+  } else if (S_ISDIR(st.st_mode)) {
+    result.type = FileType::kDirectory;
+  } else {
+    result.type = FileType::kOther;
+  }
+  result.modified = static_cast<int64_t>(st.st_mtime);
+  if (::faccessat(at, name, W_OK, AT_EACCESS) != 0) result.flags |= kInfoReadOnly;
+  *info = result;
+  return 0;
+}
+
+int posixFindInfo(FindHandle handle, const FindRecord* record, FileInfo* info) {
+  if (handle == kNoSearch) return -1;
+  return InfoAt(::dirfd(reinterpret_cast<Search*>(handle)->dir), record->name, info);
+}
+
+int posixStatPath(const char16_t* path, FileInfo* info) {
+  return InfoAt(AT_FDCWD, NativePath(path).c_str(), info);
+}
+
+ErrorCode posixLastError() {
+  switch (errno) {
+    case ENOENT:
+    case ELOOP:
+      return ErrorCode::kNotFound;
+    case ENOTDIR:
+      return ErrorCode::kNotADirectory;
+    case EISDIR:
+      return ErrorCode::kIsADirectory;
+    case EEXIST:
+    case ENOTEMPTY:
+      return ErrorCode::kExists;
+    case EACCES:
+    case EPERM:
+      return ErrorCode::kPermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return ErrorCode::kNoSpace;
+    case EROFS:
+      return ErrorCode::kReadOnlyFileSystem;
+    case EINVAL:
+    case EBADF:
+      return ErrorCode::kBadArgument;
+    case EILSEQ:
+      return ErrorCode::kBadName;
+    case ENAMETOOLONG:
+      return ErrorCode::kPathTooLong;
+    case EMFILE:
+    case ENFILE:
+      return ErrorCode::kTooManyOpenFiles;
+    case ENOMEM:
+      return ErrorCode::kOutOfMemory;
+#if EOPNOTSUPP != ENOTSUP
+    case EOPNOTSUPP:
+#endif
+    case ENOTSUP:
+      return ErrorCode::kNotSupported;
+    default:
+      return ErrorCode::kIo;
+  }
+}
+
 constexpr Calls kPosixCalls = {
     posixGetFileAttributes, posixCreateDirectory, posixUtf8ToUtf16, posixUtf16ToUtf8,
     posixOpenStream,        posixReadStream,      posixWriteStream, posixTellStream,
-    posixSeekStream,        posixEofStream,       posixCloseStream, posixFindFirst,
-    posixFindNext,          posixFindClose,       posixCompareText,
+    posixSeekStream,        posixEofStream,       posixSizeStream,  posixCloseStream,
+    posixFindFirst,         posixFindNext,        posixFindClose,   posixFindInfo,
+    posixCompareText,       posixStatPath,        posixLastError,
 };
 
 Calls gCalls = kPosixCalls;

@@ -10,6 +10,12 @@
 // The C runtime reports a bad argument through its invalid-parameter handler,
 // which ends the process by default. Nothing the library passes on may reach
 // it: mode strings and seek origins are checked here first.
+//
+// The reason for a failure is read from one place, the thread's Win32 last
+// error. The runtime's calls report theirs in errno, and leave the Win32 error
+// of the system call under them only when there was one; where a runtime call
+// fails, its errno is put into the Win32 error unless a system call already
+// left one there.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -21,6 +27,8 @@
 #include <io.h>
 #include <wchar.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -33,6 +41,9 @@ namespace {
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 units are the system's wide characters");
 
 constexpr UINT kUtf8CodePage = 65001;
+// ERROR_DIRECTORY_NOT_SUPPORTED ("an operation is not supported on a
+// directory"), which not every SDK's headers name.
+constexpr DWORD kIsDirectoryError = 336;
 
 const wchar_t* Wide(const char16_t* text) {
   return reinterpret_cast<const wchar_t*>(text);
@@ -69,6 +80,47 @@ int winUtf16ToUtf8(const char16_t* src, int srcUnits, char* dst, int dstBytes) {
                                nullptr);
 }
 
+// The Win32 error standing for a runtime's errno value.
+DWORD Win32ErrorOf(int error) {
+  switch (error) {
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
+    case EACCES:
+      return ERROR_ACCESS_DENIED;
+    case EEXIST:
+      return ERROR_ALREADY_EXISTS;
+    case ENOSPC:
+      return ERROR_DISK_FULL;
+    case EMFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case EINVAL:
+    case EBADF:
+      return ERROR_INVALID_PARAMETER;
+    case EILSEQ:
+      return ERROR_NO_UNICODE_TRANSLATION;
+    default:
+      return ERROR_GEN_FAILURE;
+  }
+}
+
+// Called where a runtime call has failed: keeps the Win32 error a system call
+// left, or puts errno there. The Win32 error was cleared before the call.
+void KeepRuntimeFailure() {
+  if (::GetLastError() == ERROR_SUCCESS) ::SetLastError(Win32ErrorOf(errno));
+}
+
+// A Windows time (100 ns units since 1601) in seconds since 1970, rounded down.
+int64_t UnixSeconds(const FILETIME& time) {
+  const int64_t ticks =
+      static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+  constexpr int64_t kTicksTo1970 = 116444736000000000;
+  constexpr int64_t kTicksPerSecond = 10000000;
+  const int64_t since = ticks - kTicksTo1970;
+  return since >= 0 ? since / kTicksPerSecond : -((-since + kTicksPerSecond - 1) / kTicksPerSecond);
+}
+
 bool IsModeString(const char16_t* mode) {
   static const char16_t* const kModes[] = {u"rb", u"wb", u"ab", u"rb+", u"wb+", u"ab+"};
   for (const char16_t* known : kModes) {
@@ -80,10 +132,25 @@ bool IsModeString(const char16_t* mode) {
 }
 
 std::FILE* winOpenStream(const char16_t* path, const char16_t* mode) {
-  if (path == nullptr || mode == nullptr || !IsModeString(mode)) return nullptr;
+  if (path == nullptr || mode == nullptr || !IsModeString(mode)) {
+    ::SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
   // The runtime opens files without backup semantics, so a directory is
-  // refused in every mode.
-  return ::_wfopen(Wide(path), Wide(mode));
+  // refused in every mode, as access denied; the reason given is that it is a
+  // directory, as POSIX gives it.
+  ::SetLastError(ERROR_SUCCESS);
+  std::FILE* stream = ::_wfopen(Wide(path), Wide(mode));
+  if (stream != nullptr) return stream;
+  KeepRuntimeFailure();
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_ACCESS_DENIED) {
+    const DWORD attributes = ::GetFileAttributesW(Wide(path));
+    const bool directory =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    ::SetLastError(directory ? kIsDirectoryError : error);
+  }
+  return nullptr;
 }
 
 size_t winReadStream(void* buffer, size_t size, size_t count, std::FILE* stream) {
@@ -96,16 +163,54 @@ size_t winWriteStream(const void* buffer, size_t size, size_t count, std::FILE* 
 
 // The 64-bit position: ftell would wrap to a negative number past 2 GiB.
 int64_t winTellStream(std::FILE* stream) {
-  return static_cast<int64_t>(::_ftelli64(stream));
+  ::SetLastError(ERROR_SUCCESS);
+  const int64_t position = ::_ftelli64(stream);
+  if (position < 0) KeepRuntimeFailure();
+  return position;
 }
 
-int winSeekStream(std::FILE* stream, int32_t offset, int origin) {
-  if (origin != SEEK_SET && origin != SEEK_CUR && origin != SEEK_END) return -1;
-  return std::fseek(stream, static_cast<long>(offset), origin);
+int winSeekStream(std::FILE* stream, int64_t offset, int origin) {
+  if (origin != SEEK_SET && origin != SEEK_CUR && origin != SEEK_END) {
+    ::SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  ::SetLastError(ERROR_SUCCESS);
+  // fseek wherever the offset fits its long; _fseeki64 beyond. The 32-bit
+  // runtime's _fseeki64 leaves the end-of-file indicator set, which a
+  // successful seek clears.
+  int result;
+  if (offset >= LONG_MIN && offset <= LONG_MAX) {
+    result = std::fseek(stream, static_cast<long>(offset), origin);
+  } else {
+    result = ::_fseeki64(stream, offset, origin);
+#if !defined(_UCRT)
+    if (result == 0) stream->_flag &= ~_IOEOF;
+#endif
+  }
+  if (result != 0) KeepRuntimeFailure();
+  return result;
 }
 
 int winEofStream(std::FILE* stream) {
   return std::feof(stream);
+}
+
+// Only a stream whose last operation was a write holds bytes in its buffer;
+// they are written out first, so that the file's length counts them.
+int64_t winSizeStream(std::FILE* stream) {
+  ::SetLastError(ERROR_SUCCESS);
+#if defined(_UCRT)
+  const bool writing = true;
+#else
+  const bool writing = (stream->_flag & _IOWRT) != 0;
+#endif
+  if (writing && std::fflush(stream) != 0) {
+    KeepRuntimeFailure();
+    return -1;
+  }
+  const int64_t length = ::_filelengthi64(::_fileno(stream));
+  if (length < 0) KeepRuntimeFailure();
+  return length;
 }
 
 int winCloseStream(std::FILE* stream) {
@@ -115,13 +220,13 @@ int winCloseStream(std::FILE* stream) {
 // Copies one entry of the wide search into the table's record, its name as
 // UTF-8. False when the name cannot be converted (it then cannot be named
 // again either, and is passed over).
-bool FillRecord(const _wfinddata64i32_t& data, FindRecord* record) {
+bool FillRecord(const _wfinddata64_t& data, FindRecord* record) {
   std::memset(record, 0, sizeof *record);
   record->attrib = static_cast<uint32_t>(data.attrib);
   record->timeCreate = static_cast<int64_t>(data.time_create);
   record->timeAccess = static_cast<int64_t>(data.time_access);
   record->timeWrite = static_cast<int64_t>(data.time_write);
-  record->size = static_cast<uint32_t>(data.size);
+  record->size = static_cast<int64_t>(data.size);
   const int units = static_cast<int>(::wcsnlen(data.name, sizeof data.name / sizeof data.name[0]));
   if (units == 0) return false;
   // At most three bytes a unit (a pair of units gives four), so 259 units and
@@ -132,8 +237,8 @@ bool FillRecord(const _wfinddata64i32_t& data, FindRecord* record) {
 
 // Continues the search until an entry converts; false at the end.
 bool NextConvertible(FindHandle handle, FindRecord* record) {
-  _wfinddata64i32_t data;
-  while (::_wfindnext64i32(handle, &data) == 0) {
+  _wfinddata64_t data;
+  while (::_wfindnext64(handle, &data) == 0) {
     if (FillRecord(data, record)) return true;
   }
   return false;
@@ -149,8 +254,8 @@ FindHandle winFindFirst(const char* pattern, FindRecord* record) {
   if (::MultiByteToWideChar(kUtf8CodePage, 0, pattern, static_cast<int>(bytes), &wide[0], units) !=
       units)
     return kNoSearch;
-  _wfinddata64i32_t data;
-  const intptr_t handle = ::_wfindfirst64i32(wide.c_str(), &data);
+  _wfinddata64_t data;
+  const intptr_t handle = ::_wfindfirst64(wide.c_str(), &data);
   if (handle == -1) return kNoSearch;
   if (FillRecord(data, record) || NextConvertible(handle, record)) return handle;
   ::_findclose(handle);
@@ -176,10 +281,143 @@ int winCompareText(const char* a, const char* b) {
   return std::strcmp(a, b);
 }
 
+// The record of a search carries all of it: no system call.
+int winFindInfo(FindHandle handle, const FindRecord* record, FileInfo* info) {
+  if (handle == kNoSearch) return -1;
+  FileInfo result;
+  const bool directory = (record->attrib & _A_SUBDIR) != 0;
+  result.type = directory ? FileType::kDirectory : FileType::kFile;
+  result.size = directory ? 0 : record->size;
+  result.modified = record->timeWrite;
+  if ((record->attrib & _A_RDONLY) != 0) result.flags |= kInfoReadOnly;
+  if ((record->attrib & FILE_ATTRIBUTE_REPARSE_POINT) != 0) result.flags |= kInfoLink;
+  *info = result;
+  return 0;
+}
+
+// The Win32 errors that mean a path names nothing.
+bool NamesNothing(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int winStatPath(const char16_t* path, FileInfo* info) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (::GetFileAttributesExW(Wide(path), GetFileExInfoStandard, &data) == 0) {
+    if (!NamesNothing(::GetLastError())) return -1;
+    *info = FileInfo();
+    return 0;
+  }
+  FileInfo result;
+  DWORD attributes = data.dwFileAttributes;
+  uint64_t size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  FILETIME written = data.ftLastWriteTime;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    // The attributes are the link's own; what it leads to is read through a
+    // handle, which follows it.
+    result.flags |= kInfoLink;
+    const HANDLE target = ::CreateFileW(
+        Wide(path), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (target == INVALID_HANDLE_VALUE) {
+      if (!NamesNothing(::GetLastError())) return -1;
+      *info = result;  // a link that leads nowhere
+      return 0;
+    }
+    BY_HANDLE_FILE_INFORMATION followed;
+    const BOOL read = ::GetFileInformationByHandle(target, &followed);
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(target);
+    if (read == 0) {
+      ::SetLastError(error);
+      return -1;
+    }
+    attributes = followed.dwFileAttributes;
+    size = (static_cast<uint64_t>(followed.nFileSizeHigh) << 32) | followed.nFileSizeLow;
+    written = followed.ftLastWriteTime;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    result.type = FileType::kDirectory;
+  } else if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+    result.type = FileType::kOther;
+  } else {
+    result.type = FileType::kFile;
+    result.size = static_cast<int64_t>(size);
+  }
+  result.modified = UnixSeconds(written);
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) result.flags |= kInfoReadOnly;
+  *info = result;
+  return 0;
+}
+
+ErrorCode winLastError() {
+  switch (::GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_NO_MORE_FILES:
+      return ErrorCode::kNotFound;
+    case ERROR_DIRECTORY:
+      return ErrorCode::kNotADirectory;
+    case kIsDirectoryError:
+      return ErrorCode::kIsADirectory;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+    case ERROR_DIR_NOT_EMPTY:
+      return ErrorCode::kExists;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_PRIVILEGE_NOT_HELD:
+      return ErrorCode::kPermissionDenied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_FILE_TOO_LARGE:
+      return ErrorCode::kNoSpace;
+    case ERROR_WRITE_PROTECT:
+      return ErrorCode::kReadOnlyFileSystem;
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_INVALID_HANDLE:
+    case ERROR_NEGATIVE_SEEK:
+      return ErrorCode::kBadArgument;
+    case ERROR_NO_UNICODE_TRANSLATION:
+      return ErrorCode::kBadName;
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BUFFER_OVERFLOW:
+      return ErrorCode::kPathTooLong;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return ErrorCode::kTooManyOpenFiles;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ErrorCode::kOutOfMemory;
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_CALL_NOT_IMPLEMENTED:
+      return ErrorCode::kNotSupported;
+    default:
+      return ErrorCode::kIo;
+  }
+}
+
 constexpr Calls kWindowsCalls = {
     winGetFileAttributes, winCreateDirectory, winUtf8ToUtf16, winUtf16ToUtf8, winOpenStream,
     winReadStream,        winWriteStream,     winTellStream,  winSeekStream,  winEofStream,
-    winCloseStream,       winFindFirst,       winFindNext,    winFindClose,   winCompareText,
+    winSizeStream,        winCloseStream,     winFindFirst,   winFindNext,    winFindClose,
+    winFindInfo,          winCompareText,     winStatPath,    winLastError,
 };
 
 Calls gCalls = kWindowsCalls;

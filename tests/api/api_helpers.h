@@ -63,6 +63,7 @@ class RecordingBackend final : public IFileSystem {
 
   std::vector<std::string> calls;
   uint8_t* lastExists = nullptr;
+  FileInfo* lastInfo = nullptr;
 
   IFile* CreateFile(const char* path, int32_t mode) override {
     Log("CreateFile", path, nullptr, std::to_string(mode));
@@ -80,6 +81,10 @@ class RecordingBackend final : public IFileSystem {
   bool IsDirectoryExist(const char* path, uint8_t* exists) override {
     lastExists = exists;
     return Log("IsDirectoryExist", path);
+  }
+  bool Stat(const char* path, FileInfo* info) override {
+    lastInfo = info;
+    return Log("Stat", path);
   }
   bool DeleteFile(const char* path) override { return Log("DeleteFile", path); }
   bool RenameFile(const char* from, const char* to) override { return Log("RenameFile", from, to); }

@@ -31,12 +31,16 @@ FaultKind gKind = FaultKind::kTransient;
 bool gFired = false;
 long gInjected = 0;
 
+bool gLastFailed = false;  // the last counted call was made to fail
+
 bool Fail() {
   ++gCounted;
+  gLastFailed = false;
   if (gArmedAt == 0) return false;
   const bool fail = gKind == FaultKind::kTransient ? gCounted == gArmedAt : gCounted >= gArmedAt;
   if (fail) {
     gFired = true;
+    gLastFailed = true;
     ++gInjected;
   }
   return fail;
@@ -66,8 +70,11 @@ size_t FaultyWrite(const void* buffer, size_t size, size_t count, std::FILE* str
 int64_t FaultyTell(std::FILE* stream) {
   return Fail() ? -1 : gReal.tellStream(stream);
 }
-int FaultySeek(std::FILE* stream, int32_t offset, int origin) {
+int FaultySeek(std::FILE* stream, int64_t offset, int origin) {
   return Fail() ? -1 : gReal.seekStream(stream, offset, origin);
+}
+int64_t FaultySize(std::FILE* stream) {
+  return Fail() ? -1 : gReal.sizeStream(stream);
 }
 int FaultyClose(std::FILE* stream) {
   const bool fail = Fail();
@@ -84,6 +91,17 @@ int FaultyFindClose(FindHandle handle) {
   const bool fail = Fail();
   const int result = gReal.findClose(handle);
   return fail ? -1 : result;
+}
+int FaultyFindInfo(FindHandle handle, const FindRecord* record, FileInfo* info) {
+  return Fail() ? -1 : gReal.findInfo(handle, record, info);
+}
+int FaultyStat(const char16_t* path, FileInfo* info) {
+  return Fail() ? -1 : gReal.statPath(path, info);
+}
+// An injected failure has no reason of the OS's behind it: it reads as an I/O
+// error.
+ErrorCode FaultyLastError() {
+  return gLastFailed ? ErrorCode::kIo : gReal.lastError();
 }
 
 // Every file and directory below the tree's root, a file with its content.
@@ -145,6 +163,10 @@ PlatformFaults::PlatformFaults() {
   table.findFirst = FaultyFindFirst;
   table.findNext = FaultyFindNext;
   table.findClose = FaultyFindClose;
+  table.sizeStream = FaultySize;
+  table.findInfo = FaultyFindInfo;
+  table.statPath = FaultyStat;
+  table.lastError = FaultyLastError;
   // eofStream and compareText stay as they are: see the header.
 }
 

@@ -8,8 +8,10 @@
 // and writeStream fail short: they move half the elements asked for (none of
 // one) and return that count. closeStream and findClose release what they were
 // given, as the OS does when it reports a failed close, and then report -1.
-// eofStream and compareText only answer a question about what they are given;
-// they have no failure to report and are passed through uncounted.
+// sizeStream fails with -1, findInfo and statPath with -1. eofStream and
+// compareText only answer a question about what they are given; they have no
+// failure to report and are passed through uncounted, as is lastError, which
+// gives kIo straight after an injected failure.
 //
 // Link platform_fault.cpp together with alloc_fault.cpp: the sweep also checks
 // that a failing call leaves no block allocated.
