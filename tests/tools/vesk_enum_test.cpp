@@ -99,18 +99,44 @@ TEST_F(VeskListing, TreePrintsEverythingBelowIndented) {
 }
 
 TEST_F(VeskListing, ListingWhatIsNotADirectoryFailsNamingIt) {
-  for (const char* command : {"ls", "tree"}) {
-    for (const std::string& path : {temp_ / "missing", temp_ / "data/a.txt"}) {
-      SCOPED_TRACE(std::string(command) + " " + path);
-      const ToolResult result = vesk_.Run({command, path});
-      EXPECT_EQ(result.exitCode, 1) << result;
-      EXPECT_EQ(result.out, "");
-      EXPECT_NE(result.err.find("'" + path + "'"), std::string::npos) << result;
-    }
-    SCOPED_TRACE(command);
-    const ToolResult mounted = vesk_.Run(Mounted({command, "app:a.txt"}));
-    EXPECT_EQ(mounted.exitCode, 1) << mounted;
-    EXPECT_NE(mounted.err.find("'app:a.txt'"), std::string::npos) << mounted;
+  const struct {
+    const char* command;
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {"ls", temp_ / "missing", "no such file or directory"},
+      {"ls", temp_ / "data/a.txt/", "not a directory"},
+      {"tree", temp_ / "missing", "no such file or directory"},
+      {"tree", temp_ / "data/a.txt", "not a directory"},
+      {"tree", "app:a.txt", "not a directory"},
+      {"ls", "app:missing", "no such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.path);
+    const ToolResult result = vesk_.Run(Mounted({c.command, c.path}));
+    EXPECT_EQ(result.exitCode, 1) << result;
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("'" + c.path + "': " + c.reason), std::string::npos) << result;
+  }
+}
+
+// As ls lists a file operand: the path as given, and its kind with -l.
+TEST_F(VeskListing, LsOfAFileListsTheFile) {
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"ls", temp_ / "data/a.txt"}, temp_ / "data/a.txt" + "\n"},
+      {{"ls", "-l", temp_ / "data/a.txt"}, "file " + temp_ / "data/a.txt" + "\n"},
+      {{"ls", "data/docs/x.txt"}, "data/docs/x.txt\n"},
+      {Mounted({"ls", "-l", "app:a.txt"}), "file app:a.txt\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const ToolResult result = vesk_.Run(c.args);
+    EXPECT_EQ(result.exitCode, 0) << result;
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, "");
   }
 }
 

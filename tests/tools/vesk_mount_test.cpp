@@ -118,7 +118,9 @@ TEST_F(VeskMount, MountOptionForms) {
     int exitCode;
     const char* message;
   } failures[] = {
-      {{"--mount", "app:=" + temp_ / "missing", "resolve", "app:x"}, 1, "not a directory"},
+      {{"--mount", "app:=" + temp_ / "missing", "resolve", "app:x"},
+       1,
+       "as 'app:': the directory is missing"},
       {{"--mount", "app:=" + temp_ / "file.txt", "resolve", "app:x"}, 1, "not a directory"},
       {{"--mount", "app:=" + temp_ / "game", "--mount", "app:=" + temp_ / "save", "resolve",
         "app:x"},

@@ -1,0 +1,93 @@
+// cat, put and cp: the commands that read and write files.
+#include <cstdio>
+#include <vector>
+
+#include "commands.h"
+#include "messages.h"
+#include "mounts.h"
+#include "os.h"
+#include "paths.h"
+#include "progress.h"
+
+namespace vesk {
+namespace {
+
+constexpr uint32_t kChunk = 64 * 1024;
+
+bool WriteAll(Stream& out, const char* data, uint32_t count) {
+  return out.Write(data, count) == count;
+}
+
+// Whether two system paths name one existing file (so that copying one onto
+// the other would empty it first).
+bool SameFile(const std::string& a, const std::string& b) {
+  FileIdentity x;
+  FileIdentity y;
+  return IdentifyFile(a, x) && IdentifyFile(b, y) && x == y;
+}
+
+}  // namespace
+
+int CatCommand(const Invocation& call) {
+  const std::string& path = call.operands[0];
+  Stream in = OpenForReading(path);
+  if (!in) return Fail("cannot open " + Quoted(path) + " for reading: " + WhyNotReadable(path));
+  std::vector<char> buffer(kChunk);
+  for (;;) {
+    const uint32_t got = in.Read(buffer.data(), kChunk);
+    if (got == 0) break;
+    if (std::fwrite(buffer.data(), 1, got, stdout) != got) return Fail("cannot write output");
+  }
+  if (!in.AtEnd()) return Fail("cannot read " + Quoted(path));
+  return std::fflush(stdout) == 0 ? kOk : Fail("cannot write output");
+}
+
+int PutCommand(const Invocation& call) {
+  const std::string& path = call.operands[0];
+  Stream out = OpenForWriting(path);
+  if (!out) return Fail("cannot open " + Quoted(path) + " for writing: " + WhyNotWritable(path));
+  std::vector<char> buffer(kChunk);
+  size_t got;
+  while ((got = std::fread(buffer.data(), 1, kChunk, stdin)) > 0) {
+    if (!WriteAll(out, buffer.data(), static_cast<uint32_t>(got)))
+      return Fail("cannot write to " + Quoted(path));
+  }
+  if (std::ferror(stdin)) return Fail("cannot read standard input");
+  return kOk;
+}
+
+int CopyCommand(const Invocation& call) {
+  const std::string& from = call.operands[0];
+  const std::string& given = call.operands[1];
+  Stream in = OpenForReading(from);
+  if (!in) return Fail("cannot open " + Quoted(from) + " for reading: " + WhyNotReadable(from));
+  // Into a directory, under the source's name. A destination written with a
+  // trailing '/' can only be a directory: nothing is made for it.
+  std::string to = given;
+  if (KindOf(given) == Kind::kDirectory) {
+    const char last = Slashed(given).back();
+    to = given + (last == '/' || last == ':' ? "" : "/") + BaseName(from);
+  } else if (EndsInSlash(given)) {
+    const bool file = KindOf(TrimmedSystemPath(given)) == Kind::kFile;
+    return Fail("cannot copy into " + Quoted(given) + ": " +
+                (file ? "not a directory" : NoSuchEntry(given)));
+  }
+  if (SameFile(SystemPathOf(from), SystemPathOf(to)))
+    return Fail(Quoted(from) + " and " + Quoted(to) + " are the same file");
+  Stream out = OpenForWriting(to);
+  if (!out) return Fail("cannot open " + Quoted(to) + " for writing: " + WhyNotWritable(to));
+  Progress progress(in.Size());
+  std::vector<char> buffer(kChunk);
+  uint64_t copied = 0;
+  for (;;) {
+    const uint32_t got = in.Read(buffer.data(), kChunk);
+    if (got == 0) break;
+    if (!WriteAll(out, buffer.data(), got)) return Fail("cannot write to " + Quoted(to));
+    copied += got;
+    progress.Update(copied);
+  }
+  if (!in.AtEnd()) return Fail("cannot read " + Quoted(from));
+  return kOk;
+}
+
+}  // namespace vesk

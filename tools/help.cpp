@@ -1,0 +1,66 @@
+#include "help.h"
+
+#include <string>
+
+#include "messages.h"
+
+namespace vesk {
+namespace {
+
+const char kOptionsText[] =
+    "Options (anywhere before '--'):\n"
+    "  --mount NAME=DIR mount the system directory DIR under NAME (as app:=data);\n"
+    "                   may be repeated, each NAME once. A PATH that starts with a\n"
+    "                   mounted NAME is a vesk path.\n"
+    "  --help, -h       show this text, or 'vesk COMMAND --help' for one command\n"
+    "  --version        print the library version\n"
+    "  --               end of the options: what follows is a command or a path\n"
+    "\n"
+    "Paths are UTF-8; '\\' is taken as '/'.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the command did what it was asked\n"
+    "  1  it failed; the message on standard error says what and on which path\n"
+    "  2  bad usage: unknown command or option, missing or extra arguments\n";
+
+// The end of every command's page.
+const char kExitText[] = "Exit status: 0 done, 1 failed (see the message), 2 bad usage.\n";
+
+}  // namespace
+
+void PrintOverview(std::FILE* to) {
+  std::fputs("usage: vesk [--mount NAME=DIR]... COMMAND [ARGS]\n\nCommands:\n", to);
+  for (const Command& command : Commands()) {
+    // A summary's later lines line up under its first.
+    std::string summary = command.summary;
+    for (size_t at = summary.find('\n'); at != std::string::npos; at = summary.find('\n', at + 1))
+      summary.insert(at + 1, 19, ' ');
+    std::fprintf(to, "  %-16s %s\n", command.synopsis, summary.c_str());
+  }
+  std::fputs("\n", to);
+  std::fputs(kOptionsText, to);
+}
+
+void PrintCommandHelp(const Command& command, std::FILE* to) {
+  std::fprintf(to, "usage: vesk %s\n%s%s", command.synopsis, command.help, kExitText);
+}
+
+int HelpCommand(const Invocation& call) {
+  if (call.operands.empty()) {
+    PrintOverview(stdout);
+    return kOk;
+  }
+  const std::string& name = call.operands[0];
+  const Command* command = FindCommand(name);
+  if (command == nullptr) {
+    const Command* nearest = NearestCommand(name);
+    return UsageError("no help for " + Quoted(name) + ": there is no such command" +
+                      (nearest != nullptr
+                           ? std::string(" (did you mean ") + Quoted(nearest->name) + "?)"
+                           : std::string()));
+  }
+  PrintCommandHelp(*command, stdout);
+  return kOk;
+}
+
+}  // namespace vesk

@@ -1,0 +1,149 @@
+// ls and tree: the commands that walk directories, through enumeration
+// handles made inside a directory handle, as a host walks them.
+#include <veskfs.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <vector>
+
+#include "commands.h"
+#include "messages.h"
+#include "os.h"
+#include "paths.h"
+
+namespace vesk {
+namespace {
+
+struct Entry {
+  std::string name;  // the full name: relative to the walk's directory handle
+  bool isDirectory;
+};
+
+// Entries sort by name, without the '/' that marks a directory: docs/ comes
+// before docs-old.txt, as it does in ls.
+bool ByName(const Entry& a, const Entry& b) {
+  const size_t aLength = a.name.size() - (a.isDirectory ? 1 : 0);
+  const size_t bLength = b.name.size() - (b.isDirectory ? 1 : 0);
+  return a.name.compare(0, aLength, b.name, 0, bLength) < 0;
+}
+
+// The entries of an enumeration, by full name, sorted: the OS's order is its
+// own. Closes the enumeration.
+std::vector<Entry> Collect(veskfsEnumHandle* walk) {
+  std::vector<Entry> entries;
+  while (veskfsMoveNext(walk)) {
+    char* name = nullptr;
+    if (!veskfsGetFullName(walk, &name)) continue;
+    entries.push_back({name, veskfsIsDirectory(walk) != 0});
+    veskfsFreeName(name);
+  }
+  veskfsCloseEnum(walk);
+  std::sort(entries.begin(), entries.end(), ByName);
+  return entries;
+}
+
+// Why a path cannot be listed; empty when it is a directory.
+std::string WhyNotListable(const std::string& path, const std::string& system) {
+  if (system.empty()) return Quoted(path) + " selects no mount";
+  // "a.txt/" is a file that cannot be listed, not a missing directory.
+  switch (KindOfSystemPath(TrimmedSystemPath(system))) {
+    case Kind::kMissing:
+      return "cannot list " + Quoted(path) + ": " + NoSuchEntry(path);
+    case Kind::kFile:
+      return "cannot list " + Quoted(path) + ": not a directory";
+    case Kind::kDirectory:
+      break;
+  }
+  return std::string();
+}
+
+// A walk that enters each directory once: the directories it has been in, by
+// identity, so that a link back up (or across) is shown but not followed.
+class TreeWalk {
+ public:
+  TreeWalk(veskfsDirHandle* dir, std::string base) : dir_(dir), base_(std::move(base)) {}
+
+  // Marks the walk's own directory as entered.
+  void EnterTop() { Enter(base_); }
+
+  // Prints the entries below relative (a full name, "" for the top) at depth;
+  // false when part of it could not be listed.
+  bool Walk(const std::string& relative, int depth) {
+    veskfsEnumHandle* walk = veskfsCreateEnumIndir(dir_, relative.c_str());
+    if (walk == nullptr) return false;
+    bool ok = true;
+    for (const Entry& entry : Collect(walk)) {
+      const std::string shown = entry.name.substr(relative.size());
+      if (!entry.isDirectory) {
+        std::printf("%*s%s\n", 2 * depth, "", shown.c_str());
+        continue;
+      }
+      const std::string system = base_ + entry.name;
+      if (!Enter(system)) {
+        std::printf("%*s%s (%s already listed, not followed)\n", 2 * depth, "", shown.c_str(),
+                    IsLink(TrimmedSystemPath(system)) ? "link to a directory" : "directory");
+        continue;
+      }
+      std::printf("%*s%s\n", 2 * depth, "", shown.c_str());
+      ok = Walk(entry.name, depth + 1) && ok;
+    }
+    return ok;
+  }
+
+ private:
+  // False when the directory has been entered before on this walk. One whose
+  // identity cannot be had is entered.
+  bool Enter(const std::string& system) {
+    FileIdentity identity;
+    if (!IdentifyFile(TrimmedSystemPath(system), identity)) return true;
+    return entered_.insert(identity).second;
+  }
+
+  veskfsDirHandle* dir_;
+  std::string base_;  // the system path of dir_, ending in '/'
+  std::set<FileIdentity> entered_;
+};
+
+// The system path of a directory with one '/' at its end.
+std::string WithSlash(const std::string& system) {
+  const std::string text = TrimmedSystemPath(system);
+  return text.empty() || text.back() == '/' ? text : text + "/";
+}
+
+}  // namespace
+
+int ListCommand(const Invocation& call) {
+  const std::string& path = call.operands[0];
+  const bool longForm = call.Has('l');
+  const std::string system = SystemPathOf(path);
+  const Kind kind = system.empty() ? Kind::kMissing : KindOfSystemPath(system);
+  // A file is listed as itself, as ls lists it.
+  if (kind == Kind::kFile && !EndsInSlash(path)) {
+    std::printf(longForm ? "file %s\n" : "%s\n", path.c_str());
+    return kOk;
+  }
+  if (const std::string why = WhyNotListable(path, system); !why.empty()) return Fail(why);
+  const DirPtr dir = OpenSystemDirectory(system);
+  veskfsEnumHandle* walk = dir ? veskfsCreateEnumIndir(dir.get(), "") : nullptr;
+  if (walk == nullptr) return Fail("cannot list " + Quoted(path) + ": the system refused");
+  for (const Entry& entry : Collect(walk)) {
+    if (longForm) std::printf("%-4s ", entry.isDirectory ? "dir" : "file");
+    std::printf("%s\n", entry.name.c_str());
+  }
+  return kOk;
+}
+
+int TreeCommand(const Invocation& call) {
+  const std::string& path = call.operands[0];
+  const std::string system = SystemPathOf(path);
+  if (const std::string why = WhyNotListable(path, system); !why.empty()) return Fail(why);
+  const DirPtr dir = OpenSystemDirectory(system);
+  if (!dir) return Fail("cannot list " + Quoted(path) + ": the system refused");
+  std::printf("%s\n", path.c_str());
+  TreeWalk walk(dir.get(), WithSlash(system));
+  walk.EnterTop();
+  return walk.Walk("", 1) ? kOk : Fail("part of " + Quoted(path) + " could not be listed");
+}
+
+}  // namespace vesk

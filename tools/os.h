@@ -1,0 +1,40 @@
+// The few things vesk asks the OS directly, beside the library: one file per
+// OS (os_posix.cpp, os_windows.cpp) behind these declarations.
+#ifndef VESK_OS_H
+#define VESK_OS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vesk {
+
+// Which file a path names, for telling whether two paths are one file and
+// whether a walk has been in a directory before (device and inode, or volume
+// and file index).
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t high = 0;
+  uint64_t low = 0;
+  bool operator<(const FileIdentity& other) const;
+  bool operator==(const FileIdentity& other) const;
+};
+
+// The identity of what a system path (UTF-8, links followed) names; false when
+// there is nothing there.
+bool IdentifyFile(const std::string& path, FileIdentity& identity);
+
+// Whether the path itself is a symbolic link (or another kind of reparse point
+// that names a directory elsewhere).
+bool IsLink(const std::string& path);
+
+// How many bytes at the start of a system path (with '/' separators) are its
+// root: "/" on POSIX; on Windows also "C:/", "C:" and "//server/share/". 0 for
+// a relative path.
+size_t RootLength(const std::string& path);
+
+bool StderrIsTerminal();
+
+}  // namespace vesk
+
+#endif  // VESK_OS_H

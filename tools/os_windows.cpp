@@ -1,0 +1,66 @@
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+
+#include "os.h"
+
+namespace vesk {
+namespace {
+
+std::wstring Wide(const std::string& text) {
+  const int units = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+  if (units <= 0) return std::wstring();
+  std::wstring wide(static_cast<size_t>(units), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &wide[0], units);
+  wide.resize(static_cast<size_t>(units) - 1);
+  return wide;
+}
+
+bool IsLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+}  // namespace
+
+bool IdentifyFile(const std::string& path, FileIdentity& identity) {
+  const std::wstring wide = Wide(path);
+  if (wide.empty()) return false;
+  // Backup semantics: a directory opens too.
+  const HANDLE file = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool ok = GetFileInformationByHandle(file, &info) != 0;
+  CloseHandle(file);
+  if (!ok) return false;
+  identity.device = info.dwVolumeSerialNumber;
+  identity.high = info.nFileIndexHigh;
+  identity.low = info.nFileIndexLow;
+  return true;
+}
+
+bool IsLink(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  if (wide.empty()) return false;
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+size_t RootLength(const std::string& path) {
+  if (path.size() >= 2 && IsLetter(path[0]) && path[1] == ':')
+    return path.size() >= 3 && path[2] == '/' ? 3 : 2;
+  if (path.size() >= 2 && path[0] == '/' && path[1] == '/') {
+    // //server/share/: the server and the share are part of the root.
+    size_t end = path.find('/', 2);
+    if (end != std::string::npos) end = path.find('/', end + 1);
+    return end == std::string::npos ? path.size() : end + 1;
+  }
+  return !path.empty() && path[0] == '/' ? 1 : 0;
+}
+
+bool StderrIsTerminal() {
+  return _isatty(_fileno(stderr)) != 0;
+}
+
+}  // namespace vesk

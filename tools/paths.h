@@ -1,0 +1,42 @@
+// Any path the tool is given, vesk or system: opening it, what it is, and why
+// it could not be opened.
+#ifndef VESK_PATHS_H
+#define VESK_PATHS_H
+
+#include <string>
+
+#include "stream.h"
+#include "system_path.h"
+
+namespace vesk {
+
+// The system path a path stands for: itself, or a vesk path resolved through
+// its mount ("" when it selects none).
+std::string SystemPathOf(const std::string& path);
+
+Kind KindOf(const std::string& path);
+
+Stream OpenForReading(const std::string& path);
+
+// Opens for writing (mode 1), making missing directories on the way. A path
+// that ends in '/' names a directory and opens nothing (and makes nothing).
+Stream OpenForWriting(const std::string& path);
+
+// Why a path cannot be read, or written, from a look at what is there: the
+// library says only that it failed.
+std::string WhyNotReadable(const std::string& path);
+std::string WhyNotWritable(const std::string& path);
+
+// "no such file or directory", with the not-mounted hint for a path written
+// like a vesk path.
+std::string NoSuchEntry(const std::string& path);
+
+// The last component of a path: what cp names a file copied into a directory.
+std::string BaseName(const std::string& path);
+
+// Whether the path's text ends in '/' (or '\'), which only a directory takes.
+bool EndsInSlash(const std::string& path);
+
+}  // namespace vesk
+
+#endif  // VESK_PATHS_H

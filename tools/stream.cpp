@@ -1,0 +1,46 @@
+#include "stream.h"
+
+#include <utility>
+
+namespace vesk {
+
+Stream& Stream::operator=(Stream&& other) noexcept {
+  std::swap(file_, other.file_);
+  std::swap(stub_, other.stub_);
+  return *this;
+}
+
+void Stream::Close() {
+  if (file_ != nullptr) veskfsCloseFile(file_);
+  if (stub_ != nullptr) veskFSDeleteStub(stub_);
+  file_ = nullptr;
+  stub_ = nullptr;
+}
+
+bool Stream::AtEnd() {
+  return file_ != nullptr ? veskfsError(file_) != 0 : stub_->error(stub_->file) != 0;
+}
+
+uint32_t Stream::Read(void* buffer, uint32_t count) {
+  return file_ != nullptr ? veskfsRead(file_, buffer, count)
+                          : stub_->read(stub_->file, buffer, count);
+}
+
+uint32_t Stream::Write(const void* buffer, uint32_t count) {
+  return file_ != nullptr ? veskfsWrite(file_, buffer, count)
+                          : stub_->write(stub_->file, buffer, count);
+}
+
+int32_t Stream::Size() {
+  int32_t size = -1;
+  if (file_ != nullptr) {
+    if (veskfsSeek(file_, 0, 2) == 0) size = veskfsTell(file_);
+    veskfsSeek(file_, 0, 0);
+  } else {
+    if (stub_->seek(stub_->file, 0, 2) == 0) size = stub_->tell(stub_->file);
+    stub_->seek(stub_->file, 0, 0);
+  }
+  return size;
+}
+
+}  // namespace vesk

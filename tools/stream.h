@@ -1,0 +1,42 @@
+// An open file, either a file handle (system paths) or a stream stub (vesk
+// paths), read and written the same way.
+#ifndef VESK_STREAM_H
+#define VESK_STREAM_H
+
+#include <veskfs.h>
+
+#include <cstdint>
+
+namespace vesk {
+
+class Stream {
+ public:
+  Stream() = default;
+  explicit Stream(veskfsFileHandle* file) : file_(file) {}
+  explicit Stream(StreamStub* stub) : stub_(stub) {}
+  Stream(Stream&& other) noexcept { *this = static_cast<Stream&&>(other); }
+  Stream& operator=(Stream&& other) noexcept;
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+  ~Stream() { Close(); }
+
+  explicit operator bool() const { return file_ != nullptr || stub_ != nullptr; }
+
+  // Whether a read has met the end of the file: a read that gave 0 bytes
+  // without it has failed.
+  bool AtEnd();
+  uint32_t Read(void* buffer, uint32_t count);
+  uint32_t Write(const void* buffer, uint32_t count);
+  // The size, from a seek to the end; the position is put back at the start.
+  // -1 when the library cannot tell it.
+  int32_t Size();
+  void Close();
+
+ private:
+  veskfsFileHandle* file_ = nullptr;
+  StreamStub* stub_ = nullptr;
+};
+
+}  // namespace vesk
+
+#endif  // VESK_STREAM_H
