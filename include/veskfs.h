@@ -22,7 +22,8 @@
  * stubs share no state and may be used from different threads; calls on one
  * handle or stub must not overlap. The mount table is used from one thread at a
  * time: the host serialises veskFSMountPath, veskFSUnmountPath,
- * veskFSVeskToSyspath and veskFSCreateStub.
+ * veskFSVeskToSyspath, veskFSCreateStub and veskFSStat. The last error is kept
+ * per thread.
  *
  * Open modes (veskfsCreateFile, veskfsCreateFileIndir, veskFSCreateStub):
  *   mode  stream  makes missing directories
@@ -151,6 +152,13 @@ VESKFS_API veskfsBool VESKFS_CALL veskfsIsFileExist(veskfsDirHandle* dir, const 
 /* As veskfsIsFileExist, for an existing directory. */
 VESKFS_API veskfsBool VESKFS_CALL veskfsIsDirectoryExist(veskfsDirHandle* dir, const char* path,
                                                          veskfsBool* exists);
+/* Fills *info for the entry at path, relative to dir as veskfsIsFileExist takes
+ * it ("" is dir itself). Returns 1 when *info was filled: a missing entry is
+ * an answer, with type VESKFS_TYPE_MISSING. 0, *info untouched, for a NULL
+ * argument or when the question cannot be answered (access refused, a name
+ * that cannot be converted). */
+VESKFS_API veskfsBool VESKFS_CALL veskfsStat(veskfsDirHandle* dir, const char* path,
+                                             veskfsInfo* info);
 /* Changing operations. The native file system declines them all: they return 0
  * and change nothing on disk. */
 VESKFS_API veskfsBool VESKFS_CALL veskfsDeleteDirectory(veskfsDirHandle* dir, const char* path);
@@ -191,6 +199,16 @@ VESKFS_API int32_t VESKFS_CALL veskfsTell(veskfsFileHandle* file);
 /* origin 0: from the start, 1: from the current position, 2: from the end.
  * Returns 0 on success, non-zero on failure, -1 for a NULL handle. */
 VESKFS_API int32_t VESKFS_CALL veskfsSeek(veskfsFileHandle* file, int32_t offset, int32_t origin);
+/* The position as a 64-bit number; -1 for a NULL handle or on failure. */
+VESKFS_API int64_t VESKFS_CALL veskfsTell64(veskfsFileHandle* file);
+/* As veskfsSeek with a 64-bit offset: 0 on success; on failure non-zero, with
+ * the position unchanged (-1 for a NULL handle or an origin other than 0, 1,
+ * 2). */
+VESKFS_API int32_t VESKFS_CALL veskfsSeek64(veskfsFileHandle* file, int64_t offset, int32_t origin);
+/* The length a reader of this handle would see now, bytes written through it
+ * included. Neither the position nor the end-of-file state changes. -1 for a
+ * NULL handle or on failure. */
+VESKFS_API int64_t VESKFS_CALL veskfsSize(veskfsFileHandle* file);
 /* 1 once a read has met the end of the file (cleared by a successful seek); 0
  * before that and for a NULL handle. */
 VESKFS_API veskfsBool VESKFS_CALL veskfsError(veskfsFileHandle* file);
@@ -227,6 +245,11 @@ VESKFS_API veskfsBool VESKFS_CALL veskfsGetFullName(veskfsEnumHandle* h, char** 
 /* 1 when the current entry is a directory; 0 for a file, outside an entry or
  * for a NULL handle. */
 VESKFS_API veskfsBool VESKFS_CALL veskfsIsDirectory(veskfsEnumHandle* h);
+/* Fills *info for the current entry, as veskfsStat would for its path; where
+ * the system's directory search already carries size and time (Windows), no
+ * further system call is made. 0, *info untouched, outside an entry, for a
+ * NULL h or info, or when the entry cannot be asked about. */
+VESKFS_API veskfsBool VESKFS_CALL veskfsGetInfo(veskfsEnumHandle* h, veskfsInfo* info);
 /* The same function as veskfsCloseFile. */
 VESKFS_API void VESKFS_CALL veskfsCloseEnum(veskfsEnumHandle* h);
 /* Releases a name from veskfsGetName or veskfsGetFullName; NULL is ignored. */
@@ -252,6 +275,10 @@ VESKFS_API void VESKFS_CALL veskFSUnmountPath(const char* name);
  * shorter, and not terminated when the result is length bytes or longer. */
 VESKFS_API uint32_t VESKFS_CALL veskFSVeskToSyspath(const char* veskPath, char* dest,
                                                     uint32_t length);
+/* As veskfsStat, for a vesk path through the mount table (a path without any
+ * ':' is taken inside "app:", as veskFSCreateStub takes it). 0 with
+ * VESKFS_ERR_NOT_MOUNTED when no mount has the path's prefix. */
+VESKFS_API veskfsBool VESKFS_CALL veskFSStat(const char* veskPath, veskfsInfo* info);
 /* Creates one system directory (not resolved through the mounts). Returns 1 when
  * it was created, 0 otherwise (exists, parent missing, refused). */
 VESKFS_API int32_t VESKFS_CALL veskFSCreateDirectory(const char* systemPath);
@@ -288,6 +315,11 @@ typedef struct StreamStub {
 VESKFS_API StreamStub* VESKFS_CALL veskFSCreateStub(const char* veskPath, int32_t mode);
 /* Closes the stub's file and frees the record; NULL is ignored. */
 VESKFS_API void VESKFS_CALL veskFSDeleteStub(StreamStub* stub);
+/* veskfsTell64, veskfsSeek64 and veskfsSize for a stub's file. The callbacks'
+ * positions are 32-bit; these reach past 2 GiB. NULL fails them. */
+VESKFS_API int64_t VESKFS_CALL veskFSStubTell64(StreamStub* stub);
+VESKFS_API int32_t VESKFS_CALL veskFSStubSeek64(StreamStub* stub, int64_t offset, int32_t origin);
+VESKFS_API int64_t VESKFS_CALL veskFSStubSize(StreamStub* stub);
 
 #ifdef __cplusplus
 }

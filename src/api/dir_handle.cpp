@@ -31,7 +31,7 @@ bool Usable(const veskfsDirHandle* dir) {
 // The shape of every per-directory function with one path.
 template <typename Operation>
 veskfsBool WithPath(veskfsDirHandle* dir, const char* path, Operation operation) {
-  if (!Usable(dir) || path == nullptr) return 0;
+  if (!Usable(dir) || path == nullptr) return Fail(ErrorCode::kBadArgument, 0);
   return Guarded<veskfsBool>(0, [&] {
     const NormalizedText text(path);
     return operation(dir->backend, text.c_str()) ? 1 : 0;
@@ -41,7 +41,7 @@ veskfsBool WithPath(veskfsDirHandle* dir, const char* path, Operation operation)
 template <typename Operation>
 veskfsBool WithTwoPaths(veskfsDirHandle* dir, const char* from, const char* to,
                         Operation operation) {
-  if (!Usable(dir) || from == nullptr || to == nullptr) return 0;
+  if (!Usable(dir) || from == nullptr || to == nullptr) return Fail(ErrorCode::kBadArgument, 0);
   return Guarded<veskfsBool>(0, [&] {
     const NormalizedText fromText(from);
     const NormalizedText toText(to);
@@ -76,6 +76,17 @@ VESKFS_API veskfsBool VESKFS_CALL veskfsIsDirectoryExist(veskfsDirHandle* dir, c
                                                          veskfsBool* exists) {
   return WithPath(dir, path,
                   [&](IFileSystem* fs, const char* p) { return fs->IsDirectoryExist(p, exists); });
+}
+
+VESKFS_API veskfsBool VESKFS_CALL veskfsStat(veskfsDirHandle* dir, const char* path,
+                                             veskfsInfo* info) {
+  if (info == nullptr) return Fail(ErrorCode::kBadArgument, 0);
+  return WithPath(dir, path, [&](IFileSystem* fs, const char* p) {
+    FileInfo found;
+    if (!fs->Stat(p, &found)) return false;
+    CopyInfo(found, info);
+    return true;
+  });
 }
 
 VESKFS_API veskfsBool VESKFS_CALL veskfsDeleteDirectory(veskfsDirHandle* dir, const char* path) {

@@ -84,6 +84,17 @@ VESKFS_API veskfsBool VESKFS_CALL veskfsIsDirectory(veskfsEnumHandle* h) {
   return e != nullptr && e->IsDirectory() ? 1 : 0;
 }
 
+VESKFS_API veskfsBool VESKFS_CALL veskfsGetInfo(veskfsEnumHandle* h, veskfsInfo* info) {
+  IFileEnum* e = EnumOf(h);
+  if (e == nullptr || info == nullptr) return Fail(ErrorCode::kBadArgument, 0);
+  return Guarded<veskfsBool>(0, [&] {
+    FileInfo found;
+    if (!e->GetInfo(&found)) return 0;
+    CopyInfo(found, info);
+    return 1;
+  });
+}
+
 VESKFS_API void VESKFS_CALL veskfsFreeName(char* name) {
   delete[] name;
 }

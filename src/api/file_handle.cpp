@@ -31,6 +31,22 @@ IFile* FileOf(veskfsFileHandle* handle) {
 }
 
 }  // namespace
+
+int64_t FileTell64(IFile* file) {
+  if (file == nullptr) return Fail<int64_t>(ErrorCode::kBadArgument, -1);
+  return file->Tell64();
+}
+
+int32_t FileSeek64(IFile* file, int64_t offset, int32_t origin) {
+  if (file == nullptr || !IsOrigin(origin)) return Fail(ErrorCode::kBadArgument, -1);
+  return file->Seek64(offset, origin) == 0 ? 0 : -1;
+}
+
+int64_t FileSize(IFile* file) {
+  if (file == nullptr) return Fail<int64_t>(ErrorCode::kBadArgument, -1);
+  return file->Size();
+}
+
 }  // namespace veskfs
 
 using namespace veskfs;
@@ -99,6 +115,19 @@ VESKFS_API int32_t VESKFS_CALL veskfsTell(veskfsFileHandle* file) {
 VESKFS_API int32_t VESKFS_CALL veskfsSeek(veskfsFileHandle* file, int32_t offset, int32_t origin) {
   IFile* f = FileOf(file);
   return f == nullptr ? -1 : f->Seek(offset, origin);
+}
+
+VESKFS_API int64_t VESKFS_CALL veskfsTell64(veskfsFileHandle* file) {
+  return FileTell64(FileOf(file));
+}
+
+VESKFS_API int32_t VESKFS_CALL veskfsSeek64(veskfsFileHandle* file, int64_t offset,
+                                            int32_t origin) {
+  return FileSeek64(FileOf(file), offset, origin);
+}
+
+VESKFS_API int64_t VESKFS_CALL veskfsSize(veskfsFileHandle* file) {
+  return FileSize(FileOf(file));
 }
 
 VESKFS_API veskfsBool VESKFS_CALL veskfsError(veskfsFileHandle* file) {

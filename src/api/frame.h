@@ -1,19 +1,35 @@
 // What every exported function shares: nothing thrown inside the library ever
 // crosses the C boundary. Out of memory (or anything else thrown) becomes the
-// function's failure value; whatever the call had allocated is owned by RAII
-// locals and so already released.
+// function's failure value and the thread's last error; whatever the call had
+// allocated is owned by RAII locals and so already released.
 #ifndef VESKFS_API_FRAME_H
 #define VESKFS_API_FRAME_H
 
+#include <cstdint>
+#include <new>
 #include <utility>
 
+#include "backend/error.h"
+
 namespace veskfs {
+
+// The last error for whatever was thrown.
+inline void SetErrorFromThrown() noexcept {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    SetError(ErrorCode::kOutOfMemory);
+  } catch (...) {
+    SetError(ErrorCode::kIo);
+  }
+}
 
 template <typename Result, typename Body>
 Result Guarded(Result failure, Body&& body) noexcept {
   try {
     return std::forward<Body>(body)();
   } catch (...) {
+    SetErrorFromThrown();
     return failure;
   }
 }
@@ -23,11 +39,17 @@ void GuardedVoid(Body&& body) noexcept {
   try {
     std::forward<Body>(body)();
   } catch (...) {
+    SetErrorFromThrown();
   }
 }
 
 inline bool HasText(const char* text) {
   return text != nullptr && text[0] != '\0';
+}
+
+// The three seek origins: from the start, the current position, the end.
+inline bool IsOrigin(int32_t origin) {
+  return origin >= 0 && origin <= 2;
 }
 
 }  // namespace veskfs

@@ -49,6 +49,12 @@ bool SplitPath(const char* path, PathString& directory, PathString& name);
 IFile* BackendCreateFile(IFileSystem* backend, const char* path, int32_t mode);
 IFileEnum* BackendCreateEnum(IFileSystem* backend, const char* path);
 
+// The 64-bit position functions, shared by file handles and stream stubs; a
+// null file fails them as a bad argument.
+int64_t FileTell64(IFile* file);
+int32_t FileSeek64(IFile* file, int64_t offset, int32_t origin);
+int64_t FileSize(IFile* file);
+
 }  // namespace veskfs
 
 #endif  // VESKFS_API_HANDLES_H

@@ -28,6 +28,14 @@ struct FileInfo {
   int32_t flags = 0;  // kInfoReadOnly, kInfoLink
 };
 
+// The public form, field by field.
+inline void CopyInfo(const FileInfo& from, veskfsInfo* to) {
+  to->size = from.size;
+  to->modified = from.modified;
+  to->type = static_cast<int32_t>(from.type);
+  to->flags = from.flags;
+}
+
 }  // namespace veskfs
 
 #endif  // VESKFS_BACKEND_FILE_INFO_H

@@ -61,6 +61,21 @@ VESKFS_API uint32_t VESKFS_CALL veskFSVeskToSyspath(const char* veskPath, char* 
   });
 }
 
+VESKFS_API veskfsBool VESKFS_CALL veskFSStat(const char* veskPath, veskfsInfo* info) {
+  if (!HasText(veskPath) || info == nullptr) return Fail(ErrorCode::kBadArgument, 0);
+  return Guarded<veskfsBool>(0, [&] {
+    const NormalizedText text(veskPath);
+    PathString scratch;
+    std::string_view rest;
+    const MountEntry* entry = SelectMountOrDefault(GetMountTable(), text.view(), scratch, &rest);
+    if (entry == nullptr) return 0;
+    FileInfo found;
+    if (!entry->backend->Stat(rest.data(), &found)) return 0;
+    CopyInfo(found, info);
+    return 1;
+  });
+}
+
 VESKFS_API int32_t VESKFS_CALL veskFSCreateDirectory(const char* systemPath) {
   if (!HasText(systemPath)) return 0;
   return Guarded<int32_t>(0, [&] {

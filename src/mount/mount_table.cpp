@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "backend/error.h"
 #include "backend/native_file_system.h"
 
 namespace veskfs {
@@ -46,6 +47,20 @@ const MountEntry* SelectMount(const MountTable& table, std::string_view veskPath
   if (found == table.end()) return nullptr;
   *rest = veskPath.substr(colon + 1);
   return &found->second;
+}
+
+const MountEntry* SelectMountOrDefault(const MountTable& table, std::string_view text,
+                                       PathString& scratch, std::string_view* rest) {
+  static constexpr char kDefaultMount[] = "app:";
+  std::string_view path = text;
+  if (text.find(':') == std::string_view::npos) {
+    scratch.reserve(sizeof kDefaultMount - 1 + text.size());
+    scratch.assign(kDefaultMount).append(text);
+    path = scratch;
+  }
+  const MountEntry* entry = SelectMount(table, path, rest);
+  if (entry == nullptr) SetError(ErrorCode::kNotMounted);
+  return entry;
 }
 
 PathString ResolveVeskPath(const MountTable& table, const PathString& veskPath) {

@@ -41,6 +41,13 @@ bool AddMount(MountTable& table, const PathString& name, const PathString& syste
 const MountEntry* SelectMount(const MountTable& table, std::string_view veskPath,
                               std::string_view* rest);
 
+// As SelectMount, for a vesk path as the stub and stat functions take it:
+// normalised text followed by a NUL, a path without any ':' taken inside
+// "app:" (built in scratch). *rest is NUL-terminated. Null, with the last
+// error set to not mounted, when no mount is selected.
+const MountEntry* SelectMountOrDefault(const MountTable& table, std::string_view text,
+                                       PathString& scratch, std::string_view* rest);
+
 // The mount's system path, '/', and the rest; empty when no mount is selected.
 PathString ResolveVeskPath(const MountTable& table, const PathString& veskPath);
 

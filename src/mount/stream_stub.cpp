@@ -10,8 +10,6 @@
 namespace veskfs {
 namespace {
 
-constexpr char kDefaultMount[] = "app:";
-
 IFile* AsFile(void* file) {
   return static_cast<IFile*>(file);
 }
@@ -37,11 +35,11 @@ int32_t VESKFS_CALL StubError(void* file) {
   return file == nullptr ? 0 : AsFile(file)->Error();
 }
 
-// text already normalised and carrying a mount prefix, and followed by a NUL.
-// No second attempt with the default mount.
+// text already normalised and followed by a NUL.
 StreamStub* OpenStub(const MountTable& table, std::string_view text, int32_t mode) {
-  std::string_view rest;  // the tail of text, so NUL-terminated too
-  const MountEntry* entry = SelectMount(table, text, &rest);
+  PathString scratch;
+  std::string_view rest;  // NUL-terminated
+  const MountEntry* entry = SelectMountOrDefault(table, text, scratch, &rest);
   if (entry == nullptr) return nullptr;
   // The record comes first: once the file is open (made or emptied, in the
   // writing modes) nothing may fail any more.
@@ -60,16 +58,23 @@ using namespace veskfs;
 extern "C" {
 
 VESKFS_API StreamStub* VESKFS_CALL veskFSCreateStub(const char* veskPath, int32_t mode) {
-  if (!HasText(veskPath)) return nullptr;
+  if (!HasText(veskPath)) return Fail<StreamStub*>(ErrorCode::kBadArgument, nullptr);
   return Guarded<StreamStub*>(nullptr, [&] {
     const NormalizedText text(veskPath);
-    if (text.view().find(':') != std::string_view::npos)
-      return OpenStub(GetMountTable(), text.view(), mode);
-    PathString withDefault;
-    withDefault.reserve(sizeof kDefaultMount - 1 + text.size());
-    withDefault.append(kDefaultMount).append(text.view());
-    return OpenStub(GetMountTable(), withDefault, mode);
+    return OpenStub(GetMountTable(), text.view(), mode);
   });
+}
+
+VESKFS_API int64_t VESKFS_CALL veskFSStubTell64(StreamStub* stub) {
+  return FileTell64(stub == nullptr ? nullptr : AsFile(stub->file));
+}
+
+VESKFS_API int32_t VESKFS_CALL veskFSStubSeek64(StreamStub* stub, int64_t offset, int32_t origin) {
+  return FileSeek64(stub == nullptr ? nullptr : AsFile(stub->file), offset, origin);
+}
+
+VESKFS_API int64_t VESKFS_CALL veskFSStubSize(StreamStub* stub) {
+  return FileSize(stub == nullptr ? nullptr : AsFile(stub->file));
 }
 
 VESKFS_API void VESKFS_CALL veskFSDeleteStub(StreamStub* stub) {

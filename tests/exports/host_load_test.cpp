@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,83 @@ TEST_F(HostLoad, MountAndStreamStub) {
   deleteStub(stub);
   deleteStub(writer);
   EXPECT_EQ(temp_.ReadFile("data/saves/slot.dat"), "saved");
+}
+
+// 64-bit arguments and results through the exported addresses: on 32-bit
+// Windows an int64_t takes two stack slots of a cdecl call, and a mismatch
+// between the header and the library would show here as a wrong position.
+TEST_F(HostLoad, SixtyFourBitPositionsMetadataAndErrors) {
+  const auto createFile = VESKFS_GET(lib_, veskfsCreateFile);
+  const auto closeFile = VESKFS_GET(lib_, veskfsCloseFile);
+  const auto seek64 = VESKFS_GET(lib_, veskfsSeek64);
+  const auto tell64 = VESKFS_GET(lib_, veskfsTell64);
+  const auto size = VESKFS_GET(lib_, veskfsSize);
+  const auto openDir = VESKFS_GET(lib_, veskfsOpenDir);
+  const auto closeDir = VESKFS_GET(lib_, veskfsCloseDir);
+  const auto stat = VESKFS_GET(lib_, veskfsStat);
+  const auto createEnumIndir = VESKFS_GET(lib_, veskfsCreateEnumIndir);
+  const auto moveNext = VESKFS_GET(lib_, veskfsMoveNext);
+  const auto getInfo = VESKFS_GET(lib_, veskfsGetInfo);
+  const auto closeEnum = VESKFS_GET(lib_, veskfsCloseEnum);
+  const auto mount = VESKFS_GET(lib_, veskFSMountPath);
+  const auto unmount = VESKFS_GET(lib_, veskFSUnmountPath);
+  const auto vstat = VESKFS_GET(lib_, veskFSStat);
+  const auto createStub = VESKFS_GET(lib_, veskFSCreateStub);
+  const auto deleteStub = VESKFS_GET(lib_, veskFSDeleteStub);
+  const auto stubSeek64 = VESKFS_GET(lib_, veskFSStubSeek64);
+  const auto stubTell64 = VESKFS_GET(lib_, veskFSStubTell64);
+  const auto stubSize = VESKFS_GET(lib_, veskFSStubSize);
+  const auto lastError = VESKFS_GET(lib_, veskfsLastError);
+  const auto clearError = VESKFS_GET(lib_, veskfsClearError);
+  const auto errorText = VESKFS_GET(lib_, veskfsErrorText);
+  ASSERT_FALSE(HasFailure());
+  constexpr int64_t kFar = (int64_t{5} << 30) + 3;  // both halves non-zero
+
+  temp_.WriteFile("data/seven.bin", "1234567");
+  veskfsFileHandle* file = createFile((temp_ / "data/seven.bin").c_str(), 0);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(seek64(file, kFar, 0), 0) << "a seek past the end reads nothing and writes nothing";
+  EXPECT_EQ(tell64(file), kFar);
+  EXPECT_EQ(size(file), 7);
+  EXPECT_EQ(seek64(file, -kFar - 1, 1), -1);
+  EXPECT_EQ(tell64(file), kFar);
+  closeFile(file);
+
+  mount("app:", (temp_ / "data").c_str());
+  StreamStub* stub = createStub("app:seven.bin", 3);
+  ASSERT_NE(stub, nullptr);
+  EXPECT_EQ(stubSeek64(stub, kFar, 0), 0);
+  EXPECT_EQ(stubTell64(stub), kFar);
+  EXPECT_EQ(stub->write(stub->file, "!", 1), 1u);
+  EXPECT_EQ(stubSize(stub), kFar + 1);
+  deleteStub(stub);
+
+  veskfsInfo info = {};
+  ASSERT_EQ(vstat("app:seven.bin", &info), 1);
+  EXPECT_EQ(info.type, VESKFS_TYPE_FILE);
+  EXPECT_EQ(info.size, kFar + 1);
+  veskfsDirHandle* dir = openDir((temp_ / "data").c_str());
+  ASSERT_NE(dir, nullptr);
+  veskfsInfo byDir = {};
+  ASSERT_EQ(stat(dir, "seven.bin", &byDir), 1);
+  EXPECT_EQ(byDir.size, kFar + 1);
+  EXPECT_EQ(byDir.modified, info.modified);
+  veskfsEnumHandle* walk = createEnumIndir(dir, "");
+  ASSERT_NE(walk, nullptr);
+  ASSERT_EQ(moveNext(walk), 1);
+  veskfsInfo listed = {};
+  ASSERT_EQ(getInfo(walk, &listed), 1);
+  EXPECT_EQ(listed.size, kFar + 1);
+  closeEnum(walk);
+  closeDir(dir);
+
+  clearError();
+  EXPECT_EQ(lastError(), VESKFS_ERR_NONE);
+  EXPECT_EQ(vstat("nope:seven.bin", &info), 0);
+  EXPECT_EQ(lastError(), VESKFS_ERR_NOT_MOUNTED);
+  EXPECT_STREQ(errorText(lastError()), "not mounted");
+  unmount("app:");
+  std::filesystem::resize_file(U8(temp_ / "data/seven.bin"), 0);  // frees the far block at once
 }
 
 // Unloading runs the library's teardown of the mount table then, not at the
