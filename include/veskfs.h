@@ -7,7 +7,10 @@
  *
  * Conventions that hold for every function:
  *   - Every path is NUL-terminated UTF-8. Each '\' is taken as '/'. The caller's
- *     string is never written.
+ *     string is never written. On Windows a path that is not valid UTF-8 names
+ *     nothing (the call fails and makes nothing), and an entry whose name is
+ *     not valid UTF-16 is not listed; on POSIX a name is bytes and any bytes
+ *     reach their entry.
  *   - Failure is reported through the result: NULL for a handle, 0 for a bool,
  *     a count, a position or a length, -1 for veskfsSeek. No function ever
  *     crashes on a NULL handle or path. After a call returned its failure value,
@@ -35,7 +38,8 @@
  *   5     "ab+"   yes
  * Other values open nothing and make nothing, except that values of 8 and above
  * use the entry of their low three bits (and make directories like modes 1, 2,
- * 4, 5 when that entry exists).
+ * 4, 5 when that entry exists). Negative values open nothing and make nothing.
+ * In modes 3, 4 and 5 reads and writes may follow each other in any order.
  */
 #ifndef VESKFS_H
 #define VESKFS_H
@@ -182,15 +186,22 @@ VESKFS_API veskfsFileHandle* VESKFS_CALL veskfsCreateFileIndir(veskfsDirHandle* 
 /* Opens a file by full system path. An existing entry splits after its last '/'.
  * A file that does not exist yet is written as an existing directory, a ':', and
  * the path inside it: "C:/game/save:slots/1.dat" opens slots/1.dat inside
- * C:/game/save, making slots in modes 1, 2, 4 and 5. NULL on any failure. */
+ * C:/game/save, making slots in modes 1, 2, 4 and 5. On Windows the ':' of a
+ * leading drive letter never splits: "C:/game/new.dat" that does not exist
+ * gives NULL. NULL on any failure. */
 VESKFS_API veskfsFileHandle* VESKFS_CALL veskfsCreateFile(const char* path, int32_t mode);
-/* Closes a file or enumeration handle; NULL is ignored. */
+/* Closes a file or enumeration handle; NULL is ignored. Whether the file's data
+ * reached the system is not reported: veskfsCloseFileChecked reports it. */
 VESKFS_API void VESKFS_CALL veskfsCloseFile(veskfsFileHandle* file);
 /* Reads up to size bytes into buffer; returns the count read, short at the end
- * of the file (0 for a NULL handle or buffer). */
+ * of the file or on a read error (0 for a NULL handle or buffer, and for a file
+ * opened in mode 1 or 2). A short count with veskfsError 0 is a read error. */
 VESKFS_API uint32_t VESKFS_CALL veskfsRead(veskfsFileHandle* file, void* buffer, uint32_t size);
 /* Writes size bytes from buffer; returns the count written, short on failure
- * (0 for a NULL handle or buffer). */
+ * (0 for a NULL handle or buffer, and for a file opened in mode 0). The count
+ * may still be buffered: veskfsFlush and veskfsCloseFileChecked tell whether it
+ * reached the system. After a failed or short write every write returns 0
+ * until a successful veskfsSeek. */
 VESKFS_API uint32_t VESKFS_CALL veskfsWrite(veskfsFileHandle* file, const void* buffer,
                                             uint32_t size);
 /* The position from the start of the file; -1 when it cannot be had or does not
@@ -215,6 +226,15 @@ VESKFS_API veskfsBool VESKFS_CALL veskfsError(veskfsFileHandle* file);
 /* Declined by native files: returns 0 and leaves the file as it is (0 also for
  * a NULL handle). */
 VESKFS_API veskfsBool VESKFS_CALL veskfsResize(veskfsFileHandle* file, uint32_t size);
+/* Hands what the handle has buffered to the system. 1 when every byte written
+ * through the handle so far has reached it without error; 0 for a NULL handle
+ * and once any write or flush of the handle has failed (a later flush that
+ * succeeds does not make it 1 again). */
+VESKFS_API veskfsBool VESKFS_CALL veskfsFlush(veskfsFileHandle* file);
+/* Closes the handle as veskfsCloseFile does, in every case, and returns 1 only
+ * when the last flush and the close succeeded and no earlier write failed. 0
+ * for NULL, and for an enumeration handle (which it closes). */
+VESKFS_API veskfsBool VESKFS_CALL veskfsCloseFileChecked(veskfsFileHandle* file);
 
 /* ---- Enumeration handles ----------------------------------------------- */
 
@@ -296,7 +316,8 @@ typedef int32_t(VESKFS_CALL* StubErrorFn)(void* file);
  * Results: read/write the byte count; tell the position (-1 on failure); seek 0
  * on success; error non-zero once a read has met the end of the file, as the C
  * runtime reports it (not necessarily 1). Given a NULL file, read, write, tell
- * and error return 0 and seek returns -1.
+ * and error return 0 and seek returns -1. read, write and seek behave as
+ * veskfsRead, veskfsWrite and veskfsSeek do (the same file underneath).
  * The layout is fixed: six pointers, in this order, with no padding.
  * The callbacks are the library's code: delete every stub before unloading the
  * library (unloading removes the mounts but closes no stub). */
@@ -320,6 +341,11 @@ VESKFS_API void VESKFS_CALL veskFSDeleteStub(StreamStub* stub);
 VESKFS_API int64_t VESKFS_CALL veskFSStubTell64(StreamStub* stub);
 VESKFS_API int32_t VESKFS_CALL veskFSStubSeek64(StreamStub* stub, int64_t offset, int32_t origin);
 VESKFS_API int64_t VESKFS_CALL veskFSStubSize(StreamStub* stub);
+/* As veskfsFlush, for the stub's file; 0 for a NULL stub or a NULL file. */
+VESKFS_API veskfsBool VESKFS_CALL veskFSFlushStub(StreamStub* stub);
+/* As veskFSDeleteStub, in every case, with the result of veskfsCloseFileChecked;
+ * 0 for a NULL stub. */
+VESKFS_API veskfsBool VESKFS_CALL veskFSDeleteStubChecked(StreamStub* stub);
 
 #ifdef __cplusplus
 }

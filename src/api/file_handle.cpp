@@ -140,4 +140,20 @@ VESKFS_API veskfsBool VESKFS_CALL veskfsResize(veskfsFileHandle* file, uint32_t 
   return f != nullptr && f->Resize(size) ? 1 : 0;
 }
 
+VESKFS_API veskfsBool VESKFS_CALL veskfsFlush(veskfsFileHandle* file) {
+  IFile* f = FileOf(file);
+  return f != nullptr && f->Flush() ? 1 : 0;
+}
+
+// The handle goes whatever the close reports: the host has no other way to
+// release it. An enumeration handle has no file whose data could be checked.
+VESKFS_API veskfsBool VESKFS_CALL veskfsCloseFileChecked(veskfsFileHandle* file) {
+  if (file == nullptr) return 0;
+  return Guarded<veskfsBool>(0, [&] {
+    const bool closed = file->file != nullptr && file->file->Close();
+    CloseHandle(file);
+    return closed ? veskfsBool{1} : veskfsBool{0};
+  });
+}
+
 }  // extern "C"

@@ -9,7 +9,10 @@ namespace veskfs {
 // An existing entry (directory or not) splits after its last '/'; a path that
 // names nothing splits after its last ':', which is how a host writes a file
 // that does not exist yet: an existing directory, ':', the path inside it.
-// One attribute query decides both cases.
+// One attribute query decides both cases. The ':' of a drive name ("Z:" on
+// Windows) is the root's, never the separator: splitting there would take
+// "Z:/tmp/new.dat" for "/tmp/new.dat" inside a directory "Z" of the current
+// one.
 bool SplitPath(const char* path, PathString& directory, PathString& name) {
   PathString text = NormalizedCopy(path);
   if (text.empty()) return false;
@@ -22,6 +25,7 @@ bool SplitPath(const char* path, PathString& directory, PathString& name) {
       platform::calls().getFileAttributes(wide.c_str()) != platform::kInvalidAttributes;
   const size_t at = text.rfind(exists ? '/' : ':');
   if (at == PathString::npos) return false;
+  if (!exists && at < platform::calls().driveNameLength(text.c_str())) return false;
   PathString namePart = text.substr(at + 1);
   text.resize(at + 1);
   directory.swap(text);

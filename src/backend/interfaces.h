@@ -21,8 +21,13 @@
 
 namespace veskfs {
 
+// A file opened for reading only writes nothing and one opened for writing
+// only reads nothing (0). Once a write has failed, or come up short, Write
+// returns 0 until a successful Seek; Flush and Close report the failure for
+// the rest of the file's life.
 class IFile {
  public:
+  // Closes the file if Close has not.
   virtual ~IFile() = default;
   virtual uint32_t Read(void* buffer, uint32_t count) = 0;
   virtual uint32_t Write(const void* buffer, uint32_t count) = 0;
@@ -40,6 +45,12 @@ class IFile {
   // Non-zero once a read has met the end of the file.
   virtual int32_t Error() = 0;
   virtual bool Resize(uint32_t size) = 0;
+  // Hands what is buffered to the OS. True when every byte written so far has
+  // reached it without error.
+  virtual bool Flush() = 0;
+  // Closes the file; every later call fails. True when every byte written has
+  // reached the OS and the close succeeded. False on a second call.
+  virtual bool Close() = 0;
 };
 
 class IFileEnum {
@@ -59,6 +70,8 @@ class IFileEnum {
 class IFileSystem {
  public:
   virtual ~IFileSystem() = default;
+  // mode is one of the open modes of the handle functions (0-5, or 8 and above
+  // by its low three bits); a negative mode opens nothing and makes nothing.
   virtual IFile* CreateFile(const char* path, int32_t mode) = 0;
   virtual IFileEnum* CreateEnum(const char* path) = 0;
   // exists is a one-byte bool (0 or 1), written only when the result is true.

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "backend/error.h"
 #include "platform/platform.h"
 
 namespace veskfs {
@@ -11,54 +10,139 @@ NativeFile::~NativeFile() {
   if (stream_ != nullptr) platform::calls().closeStream(stream_);
 }
 
+bool NativeFile::Turn(Direction next) {
+  if (last_ != next && last_ != Direction::kNone &&
+      platform::calls().seekStream(stream_, 0, SEEK_CUR) != 0) {
+    SetErrorFromSystem();
+    WriteOutMayHaveFailed();
+    return false;
+  }
+  last_ = next;
+  return true;
+}
+
+void NativeFile::WriteFailed() {
+  SetErrorFromSystem();
+  writeError_ = LastError();
+  writeBlocked_ = writeFailed_ = true;
+}
+
+void NativeFile::WriteOutMayHaveFailed() {
+  if (last_ != Direction::kWrite || platform::calls().errorStream(stream_) == 0) return;
+  writeError_ = LastError();
+  writeBlocked_ = writeFailed_ = true;
+}
+
+bool NativeFile::ReportWriteFailure() const {
+  return Fail(writeError_, false);
+}
+
 // A null buffer with a count would crash the runtime's fread/fwrite; it reads
 // and writes nothing instead.
 uint32_t NativeFile::Read(void* buffer, uint32_t count) {
-  if (buffer == nullptr || count == 0) return 0;
+  if (buffer == nullptr || count == 0 || stream_ == nullptr) return 0;
+  if (access_ == Access::kWrite) return Fail(ErrorCode::kBadArgument, 0u);
+  if (!Turn(Direction::kRead)) return 0;
   return static_cast<uint32_t>(platform::calls().readStream(buffer, 1, count, stream_));
 }
 
+// After a failed write the runtime still takes bytes into its buffer and
+// counts them as written, though they can no longer reach the file: nothing is
+// taken until a seek has put the stream at a known place again.
 uint32_t NativeFile::Write(const void* buffer, uint32_t count) {
-  if (buffer == nullptr || count == 0) return 0;
-  return static_cast<uint32_t>(platform::calls().writeStream(buffer, 1, count, stream_));
+  if (buffer == nullptr || count == 0 || stream_ == nullptr) return 0;
+  if (access_ == Access::kRead) return Fail(ErrorCode::kBadArgument, 0u);
+  if (writeBlocked_) {
+    ReportWriteFailure();
+    return 0;
+  }
+  if (!Turn(Direction::kWrite)) return 0;
+  const size_t written = platform::calls().writeStream(buffer, 1, count, stream_);
+  if (written != count) WriteFailed();
+  return static_cast<uint32_t>(written);
 }
 
-// Positions are 32-bit. One at or past 2 GiB cannot be told and gives -1, never
-// a wrapped number that would look like a valid position.
-int32_t NativeFile::Tell() {
-  const int64_t position = platform::calls().tellStream(stream_);
-  if (position < 0 || position > INT32_MAX) return -1;
-  return static_cast<int32_t>(position);
-}
-
-int32_t NativeFile::Seek(int32_t offset, int32_t origin) {
-  return platform::calls().seekStream(stream_, offset, origin);
-}
-
-int64_t NativeFile::Tell64() {
+// An appending write still in the buffer has no place yet: one runtime counts
+// it from where the position stood before the write, not from the end where it
+// will land. Once written out, it has its place.
+int64_t NativeFile::Position() {
+  if (stream_ == nullptr) return -1;
+  if (appends_ && last_ == Direction::kWrite && !Flush()) return -1;
   const int64_t position = platform::calls().tellStream(stream_);
   if (position < 0) SetErrorFromSystem();
   return position;
 }
 
-int32_t NativeFile::Seek64(int64_t offset, int32_t origin) {
+// Positions are 32-bit. One at or past 2 GiB cannot be told and gives -1, never
+// a wrapped number that would look like a valid position.
+int32_t NativeFile::Tell() {
+  const int64_t position = Position();
+  if (position < 0 || position > INT32_MAX) return -1;
+  return static_cast<int32_t>(position);
+}
+
+int64_t NativeFile::Tell64() {
+  return Position();
+}
+
+// A seek writes out what a write left in the buffer, and after it either
+// direction may follow.
+int32_t NativeFile::SeekTo(int64_t offset, int32_t origin) {
+  if (stream_ == nullptr) return -1;
   const int result = platform::calls().seekStream(stream_, offset, origin);
-  if (result != 0) SetErrorFromSystem();
-  return result;
+  if (result != 0) {
+    SetErrorFromSystem();
+    WriteOutMayHaveFailed();
+    return result;
+  }
+  last_ = Direction::kNone;
+  writeBlocked_ = false;
+  return 0;
+}
+
+int32_t NativeFile::Seek(int32_t offset, int32_t origin) {
+  return SeekTo(offset, origin);
+}
+
+int32_t NativeFile::Seek64(int64_t offset, int32_t origin) {
+  return SeekTo(offset, origin);
 }
 
 int64_t NativeFile::Size() {
+  if (stream_ == nullptr) return -1;
   const int64_t size = platform::calls().sizeStream(stream_);
-  if (size < 0) SetErrorFromSystem();
+  if (size < 0) {
+    SetErrorFromSystem();
+    WriteOutMayHaveFailed();
+  }
   return size;
 }
 
 int32_t NativeFile::Error() {
-  return platform::calls().eofStream(stream_);
+  return stream_ == nullptr ? 0 : platform::calls().eofStream(stream_);
 }
 
 bool NativeFile::Resize(uint32_t) {
   return false;
+}
+
+// Only a write leaves anything in the buffer for the OS; the runtimes differ
+// in what a flush does to a stream that was read, so it is not asked to.
+bool NativeFile::Flush() {
+  if (stream_ == nullptr) return false;
+  if (last_ == Direction::kWrite && platform::calls().flushStream(stream_) != 0) WriteFailed();
+  return writeFailed_ ? ReportWriteFailure() : true;
+}
+
+bool NativeFile::Close() {
+  if (stream_ == nullptr) return false;
+  std::FILE* stream = stream_;
+  stream_ = nullptr;
+  if (platform::calls().closeStream(stream) != 0) {
+    SetErrorFromSystem();
+    if (!writeFailed_) return false;
+  }
+  return writeFailed_ ? ReportWriteFailure() : true;
 }
 
 }  // namespace veskfs

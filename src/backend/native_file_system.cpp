@@ -14,15 +14,20 @@ namespace {
 using platform::kDirectoryAttribute;
 using platform::kInvalidAttributes;
 
+using Access = NativeFile::Access;
+
 struct OpenMode {
   const char16_t* text;
-  bool makesDirectories;
+  Access access;
+  bool appends;
 };
 
 // Indexed by the mode's low three bits; 6 and 7 name no mode.
 constexpr OpenMode kOpenModes[8] = {
-    {u"rb", false}, {u"wb", true},  {u"ab", true},    {u"rb+", false},
-    {u"wb+", true}, {u"ab+", true}, {nullptr, false}, {nullptr, false},
+    {u"rb", Access::kRead, false},       {u"wb", Access::kWrite, false},
+    {u"ab", Access::kWrite, true},       {u"rb+", Access::kReadWrite, false},
+    {u"wb+", Access::kReadWrite, false}, {u"ab+", Access::kReadWrite, true},
+    {nullptr, Access::kRead, false},     {nullptr, Access::kRead, false},
 };
 
 bool IsDirectory(uint32_t attributes) {
@@ -55,12 +60,15 @@ uint32_t NativeFileSystem::Attributes(const char* path) const {
                               : kInvalidAttributes;
 }
 
+// A negative mode is not taken by its low three bits: -4 would be "wb+" and
+// empty the file.
 IFile* NativeFileSystem::CreateFile(const char* path, int32_t mode) {
+  if (mode < 0) return nullptr;
   const OpenMode& entry = kOpenModes[static_cast<uint32_t>(mode) & 7u];
   if (entry.text == nullptr) return nullptr;  // no such mode: open nothing, make nothing
   WidePath full;
   if (!FullPath(path, full)) return nullptr;
-  auto file = std::make_unique<NativeFile>();
+  auto file = std::make_unique<NativeFile>(entry.access, entry.appends);
   const platform::Calls& os = platform::calls();
   file->SetStream(os.openStream(full.c_str(), entry.text));
   if (file->HasStream()) return file.release();

@@ -83,4 +83,17 @@ VESKFS_API void VESKFS_CALL veskFSDeleteStub(StreamStub* stub) {
   delete stub;
 }
 
+VESKFS_API veskfsBool VESKFS_CALL veskFSFlushStub(StreamStub* stub) {
+  return stub != nullptr && stub->file != nullptr && AsFile(stub->file)->Flush() ? 1 : 0;
+}
+
+VESKFS_API veskfsBool VESKFS_CALL veskFSDeleteStubChecked(StreamStub* stub) {
+  if (stub == nullptr) return 0;
+  IFile* file = AsFile(stub->file);
+  const bool closed = file != nullptr && file->Close();
+  delete file;
+  delete stub;
+  return closed ? 1 : 0;
+}
+
 }  // extern "C"

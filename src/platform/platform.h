@@ -51,7 +51,11 @@ struct Calls {
 
   // Streams of the C runtime. openStream takes one of the mode strings "rb",
   // "wb", "ab", "rb+", "wb+", "ab+" and refuses a directory in every mode.
+  // As in C, a read that follows a write (or a write that follows a read)
+  // needs a seek or a flush between them; the caller makes it.
   std::FILE* (*openStream)(const char16_t* path, const char16_t* mode);
+  // A stream opened for writing only reads nothing, and one opened for reading
+  // only writes nothing: 0, and the stream's buffer is left as it was.
   size_t (*readStream)(void* buffer, size_t size, size_t count, std::FILE* stream);
   size_t (*writeStream)(const void* buffer, size_t size, size_t count, std::FILE* stream);
   // The exact 64-bit position, -1 on failure.
@@ -63,6 +67,11 @@ struct Calls {
   // bytes still in the stream's buffer included (they are written out first).
   // The position and the end-of-file state stay as they are. -1 on failure.
   int64_t (*sizeStream)(std::FILE* stream);
+  // Hands what the stream has buffered to the OS; 0 on success.
+  int (*flushStream)(std::FILE* stream);
+  // Non-zero once a read or a write of the stream has failed (its error
+  // indicator); only a clearerr, which the library never makes, resets it.
+  int (*errorStream)(std::FILE* stream);
   // Takes only a stream that openStream made: it releases what openStream
   // gave the stream (on POSIX, the buffer of one opened "rb").
   int (*closeStream)(std::FILE* stream);
@@ -91,6 +100,11 @@ struct Calls {
   // GetLastError) in the library's terms; kIo for a reason it has no code for.
   // Valid straight after the failing call, before any other.
   ErrorCode (*lastError)();
+
+  // How many bytes at the start of a UTF-8 path name a drive ("C:" on
+  // Windows): they belong to the root, so their ':' never separates a
+  // directory from a name. 0 where paths have no drives.
+  size_t (*driveNameLength)(const char* path);
 };
 
 // The table in use. Tests may overwrite entries and restore them with

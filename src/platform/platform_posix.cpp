@@ -143,7 +143,11 @@ int posixUtf16ToUtf8(const char16_t* src, int srcUnits, char* dst, int dstBytes)
       bytes[0] = static_cast<unsigned char>(u - 0xDC00);  // the byte it stood for
       count = 1;
     } else {
-      if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;  // any other lone surrogate
+      // Any other lone surrogate is not text and stands for no byte. A name
+      // read from the OS never holds one (invalid bytes become U+DC80..U+DCFF);
+      // as on Windows, such a text does not convert, rather than turning into
+      // U+FFFD and naming what another text names.
+      if (u >= 0xD800 && u <= 0xDFFF) return 0;
       if (u < 0x80) {
         bytes[0] = static_cast<unsigned char>(u);
         count = 1;
@@ -297,6 +301,14 @@ int64_t posixSizeStream(std::FILE* stream) {
   struct stat st;
   if (::fstat(::fileno(stream), &st) != 0) return -1;
   return S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
+}
+
+int posixFlushStream(std::FILE* stream) {
+  return std::fflush(stream);
+}
+
+int posixErrorStream(std::FILE* stream) {
+  return std::ferror(stream);
 }
 
 int posixCloseStream(std::FILE* stream) {
@@ -464,12 +476,18 @@ ErrorCode posixLastError() {
   }
 }
 
+// A POSIX path has no drives: "Z:" at its start is a directory named so.
+size_t posixDriveNameLength(const char*) {
+  return 0;
+}
+
 constexpr Calls kPosixCalls = {
     posixGetFileAttributes, posixCreateDirectory, posixUtf8ToUtf16, posixUtf16ToUtf8,
     posixOpenStream,        posixReadStream,      posixWriteStream, posixTellStream,
-    posixSeekStream,        posixEofStream,       posixSizeStream,  posixCloseStream,
-    posixFindFirst,         posixFindNext,        posixFindClose,   posixFindInfo,
-    posixCompareText,       posixStatPath,        posixLastError,
+    posixSeekStream,        posixEofStream,       posixSizeStream,  posixFlushStream,
+    posixErrorStream,       posixCloseStream,     posixFindFirst,   posixFindNext,
+    posixFindClose,         posixFindInfo,        posixCompareText, posixStatPath,
+    posixLastError,         posixDriveNameLength,
 };
 
 Calls gCalls = kPosixCalls;

@@ -57,27 +57,36 @@ int winCreateDirectory(const char16_t* path) {
   return ::CreateDirectoryW(Wide(path), nullptr) != 0 ? 1 : 0;
 }
 
+// Both conversions are strict. Without the flags every invalid sequence turns
+// into U+FFFD, so two different names would name one file: "caf\xE9" and
+// "caf\xE8" both become "caf\uFFFD", and a name holding a lone surrogate
+// would come back as another name. A text that is not valid UTF-8 (or UTF-16)
+// does not convert at all.
+constexpr DWORD kStrictToUtf16 = MB_ERR_INVALID_CHARS;
+constexpr DWORD kStrictToUtf8 = WC_ERR_INVALID_CHARS;
+
 // A count of 0 or less would mean "up to the NUL" (-1) or be refused; the
 // table's convention is that no text converts to nothing. A destination that
 // is too small gives 0: the size is asked for first, because Wine's conversion
 // fills a destination that ends inside a surrogate pair and reports success.
 int winUtf8ToUtf16(const char* src, int srcBytes, char16_t* dst, int dstUnits) {
   if (src == nullptr || srcBytes <= 0 || dstUnits < 0) return 0;
-  const int needed = ::MultiByteToWideChar(kUtf8CodePage, 0, src, srcBytes, nullptr, 0);
+  const int needed =
+      ::MultiByteToWideChar(kUtf8CodePage, kStrictToUtf16, src, srcBytes, nullptr, 0);
   if (dstUnits == 0 || needed <= 0) return needed > 0 ? needed : 0;
   if (needed > dstUnits) return 0;
-  return ::MultiByteToWideChar(kUtf8CodePage, 0, src, srcBytes, reinterpret_cast<wchar_t*>(dst),
-                               needed);
+  return ::MultiByteToWideChar(kUtf8CodePage, kStrictToUtf16, src, srcBytes,
+                               reinterpret_cast<wchar_t*>(dst), needed);
 }
 
 int winUtf16ToUtf8(const char16_t* src, int srcUnits, char* dst, int dstBytes) {
   if (src == nullptr || srcUnits <= 0 || dstBytes < 0) return 0;
-  const int needed =
-      ::WideCharToMultiByte(kUtf8CodePage, 0, Wide(src), srcUnits, nullptr, 0, nullptr, nullptr);
+  const int needed = ::WideCharToMultiByte(kUtf8CodePage, kStrictToUtf8, Wide(src), srcUnits,
+                                           nullptr, 0, nullptr, nullptr);
   if (dstBytes == 0 || needed <= 0) return needed > 0 ? needed : 0;
   if (needed > dstBytes) return 0;
-  return ::WideCharToMultiByte(kUtf8CodePage, 0, Wide(src), srcUnits, dst, needed, nullptr,
-                               nullptr);
+  return ::WideCharToMultiByte(kUtf8CodePage, kStrictToUtf8, Wide(src), srcUnits, dst, needed,
+                               nullptr, nullptr);
 }
 
 // The Win32 error standing for a runtime's errno value.
@@ -153,12 +162,28 @@ std::FILE* winOpenStream(const char16_t* path, const char16_t* mode) {
   return nullptr;
 }
 
+#if defined(_UCRT)
+#error "the stream directions are read from the msvcrt stream record"
+#endif
+
+// The runtime reads from and writes into one buffer whatever the stream was
+// opened for: a write on a stream opened "rb" lands in the buffer of what was
+// read (and reaches the file at the next flush), a read on one opened "wb"
+// hands out the buffer's unwritten room. The directions a stream was opened
+// for are bits of its record, which msvcrt sets at the open and never widens.
+bool Reads(const std::FILE* stream) {
+  return (stream->_flag & (_IOREAD | _IORW)) != 0;
+}
+bool Writes(const std::FILE* stream) {
+  return (stream->_flag & (_IOWRT | _IORW)) != 0;
+}
+
 size_t winReadStream(void* buffer, size_t size, size_t count, std::FILE* stream) {
-  return std::fread(buffer, size, count, stream);
+  return Reads(stream) ? std::fread(buffer, size, count, stream) : 0;
 }
 
 size_t winWriteStream(const void* buffer, size_t size, size_t count, std::FILE* stream) {
-  return std::fwrite(buffer, size, count, stream);
+  return Writes(stream) ? std::fwrite(buffer, size, count, stream) : 0;
 }
 
 // The 64-bit position: ftell would wrap to a negative number past 2 GiB.
@@ -213,13 +238,25 @@ int64_t winSizeStream(std::FILE* stream) {
   return length;
 }
 
+int winFlushStream(std::FILE* stream) {
+  ::SetLastError(ERROR_SUCCESS);
+  const int result = std::fflush(stream);
+  if (result != 0) KeepRuntimeFailure();
+  return result;
+}
+
+int winErrorStream(std::FILE* stream) {
+  return std::ferror(stream);
+}
+
 int winCloseStream(std::FILE* stream) {
   return std::fclose(stream);
 }
 
 // Copies one entry of the wide search into the table's record, its name as
-// UTF-8. False when the name cannot be converted (it then cannot be named
-// again either, and is passed over).
+// UTF-8. False when the name cannot be converted, as one holding a lone
+// surrogate: no UTF-8 text names it, so it could not be opened again, and
+// handing out a stand-in would merge it with another name. It is passed over.
 bool FillRecord(const _wfinddata64_t& data, FindRecord* record) {
   std::memset(record, 0, sizeof *record);
   record->attrib = static_cast<uint32_t>(data.attrib);
@@ -231,7 +268,7 @@ bool FillRecord(const _wfinddata64_t& data, FindRecord* record) {
   if (units == 0) return false;
   // At most three bytes a unit (a pair of units gives four), so 259 units and
   // the NUL always fit.
-  return ::WideCharToMultiByte(kUtf8CodePage, 0, data.name, units, record->name,
+  return ::WideCharToMultiByte(kUtf8CodePage, kStrictToUtf8, data.name, units, record->name,
                                static_cast<int>(kFindNameBytes - 1), nullptr, nullptr) > 0;
 }
 
@@ -251,8 +288,8 @@ FindHandle winFindFirst(const char* pattern, FindRecord* record) {
   const int units = winUtf8ToUtf16(pattern, static_cast<int>(bytes), nullptr, 0);
   if (units <= 0) return kNoSearch;
   std::wstring wide(static_cast<size_t>(units), L'\0');
-  if (::MultiByteToWideChar(kUtf8CodePage, 0, pattern, static_cast<int>(bytes), &wide[0], units) !=
-      units)
+  if (::MultiByteToWideChar(kUtf8CodePage, kStrictToUtf16, pattern, static_cast<int>(bytes),
+                            &wide[0], units) != units)
     return kNoSearch;
   _wfinddata64_t data;
   const intptr_t handle = ::_wfindfirst64(wide.c_str(), &data);
@@ -413,11 +450,19 @@ ErrorCode winLastError() {
   }
 }
 
+// "X:" at the start, X an ASCII letter, names drive X: its ':' is the root's.
+size_t winDriveNameLength(const char* path) {
+  const char letter = path[0];
+  const bool isLetter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
+  return isLetter && path[1] == ':' ? 2 : 0;
+}
+
 constexpr Calls kWindowsCalls = {
     winGetFileAttributes, winCreateDirectory, winUtf8ToUtf16, winUtf16ToUtf8, winOpenStream,
     winReadStream,        winWriteStream,     winTellStream,  winSeekStream,  winEofStream,
-    winSizeStream,        winCloseStream,     winFindFirst,   winFindNext,    winFindClose,
-    winFindInfo,          winCompareText,     winStatPath,    winLastError,
+    winSizeStream,        winFlushStream,     winErrorStream, winCloseStream, winFindFirst,
+    winFindNext,          winFindClose,       winFindInfo,    winCompareText, winStatPath,
+    winLastError,         winDriveNameLength,
 };
 
 Calls gCalls = kWindowsCalls;

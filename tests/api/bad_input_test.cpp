@@ -255,9 +255,12 @@ TEST_F(BadInput, NamesInAWritingMode) {
     const bool invalidUtf8 = name.find_first_of("\x80\xfe\xff\xc0\xed") != std::string::npos;
     veskfsFileHandle* file = veskfsCreateFileIndir(dir_, p.text, 1);
 #ifdef _WIN32
-    // Control characters are not allowed in Windows names, and invalid UTF-8
-    // becomes U+FFFD on the way in; the 255-byte name makes the full path
+    // Control characters are not allowed in Windows names, and a name that is
+    // not UTF-8 names nothing there; the 255-byte name makes the full path
     // longer than the classic limit of 260 units.
+    if (invalidUtf8) {
+      EXPECT_EQ(file, nullptr) << "not UTF-8";
+    }
 #else
     // POSIX takes any byte but '/' and NUL, up to 255 bytes.
     EXPECT_EQ(file != nullptr, name.size() <= 255) << "the OS takes this name";
@@ -301,7 +304,9 @@ TEST_F(BadInput, NamesInAWritingMode) {
 // Values without an entry (low three bits 6 or 7) open and make nothing; 8 and
 // above use the entry of their low three bits, and since only the values 0 and
 // 3 themselves keep from making directories, 8 ("rb") makes them before its
-// second open fails.
+// second open fails. A negative value is never taken by its low three bits:
+// -4 would be "wb+" and empty the file, -7 ("wb") and INT32_MIN + 4 likewise,
+// and the reading ones would make directories.
 TEST_F(BadInput, Modes) {
   const struct {
     int32_t mode;
@@ -316,7 +321,13 @@ TEST_F(BadInput, Modes) {
       {8, true, kContent, false, true},
       {9, true, "", true, true},
       {INT32_MAX, false, kContent, false, false},
-      {INT32_MIN, true, kContent, false, true},
+      {INT32_MIN, false, kContent, false, false},
+      {-4, false, kContent, false, false},
+      {-7, false, kContent, false, false},
+      {-8, false, kContent, false, false},
+      {-15, false, kContent, false, false},
+      {INT32_MIN + 3, false, kContent, false, false},
+      {INT32_MIN + 4, false, kContent, false, false},
   };
   const std::string existing = temp_ / "work/d/f.bin";
   const std::string fresh = temp_ / "work/d:new/g.bin";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -73,9 +74,8 @@ TEST(CreateFile, FailsWithoutLeavingAnythingBehind) {
       {tmp / "save:missing.dat", 0},  // mode 0 opens only what exists
       {tmp / "save:sub/missing.dat", 0},
       {tmp / "missing:new.dat", 1},  // the directory part must exist
-      // No ':' after the directory: on POSIX nothing to split at; on Windows it
-      // splits at the drive's ':' and no directory of that bare letter exists
-      // in the current directory.
+      // No ':' after the directory: nothing to split at (on Windows the
+      // drive's ':' never is).
       {tmp / "save/new.dat", 1},
   };
   for (const Case& c : cases) {
@@ -84,6 +84,32 @@ TEST(CreateFile, FailsWithoutLeavingAnythingBehind) {
     EXPECT_EQ(file, nullptr);
   }
   EXPECT_EQ(tmp.Listing(), before);
+}
+
+// "Q:/w/new.dat" for a file that does not exist yet: on Windows a path on drive
+// Q, which has no ':' to split at, so nothing is opened even where the current
+// directory holds a directory Q; on POSIX a relative path whose first directory
+// is Q, made inside it.
+TEST(CreateFile, LeadingLetterAndColonIsADriveOnlyOnWindows) {
+  TempDir tmp;
+  tmp.MakeDir("Q");
+  CurrentDirectory inside(tmp.path());
+  for (const int32_t mode : {1, 2, 4, 5}) {
+    SCOPED_TRACE(mode);
+    FilePtr file(veskfsCreateFile("Q:/w/new.dat", mode));
+#ifdef _WIN32
+    const bool opens = false;
+    const std::string listing = "Q/\n";
+#else
+    const bool opens = true;
+    const std::string listing = "Q/\nQ/w/\nQ/w/new.dat\n";
+#endif
+    EXPECT_EQ(file != nullptr, opens);
+    if (file != nullptr) WriteText(file.get(), "x");
+    file.reset();
+    EXPECT_EQ(tmp.Listing(), listing);
+    std::filesystem::remove_all(U8(tmp / "Q/w"));
+  }
 }
 
 // ---- veskfsCreateFileIndir --------------------------------------------------

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,77 @@ TEST_F(NonAsciiNames, BareNamesAreTheNamesOnDisk) {
   std::vector<std::string> expected = {kFile, kDir};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names, expected);
+}
+
+// Two names that differ only in bytes that are not UTF-8 ("caf\xE9.txt" and
+// "caf\xE8.txt", as Latin-1 would write them) never name one file. On POSIX
+// names are bytes: each opens its own file. On Windows neither can be named:
+// the open fails and makes nothing.
+TEST_F(NonAsciiNames, NamesThatAreNotUtf8NeverShareAFile) {
+  DirPtr dir = OpenDir(temp_.path());
+  ASSERT_NE(dir, nullptr);
+  const std::string names[] = {"caf\xE9.txt", "caf\xE8.txt"};
+  for (int way = 0; way < 2; ++way) {
+    SCOPED_TRACE(way == 0 ? "CreateFileIndir" : "CreateFile");
+    for (const std::string& name : names) {
+      FilePtr file(way == 0 ? veskfsCreateFileIndir(dir.get(), name.c_str(), 1)
+                            : veskfsCreateFile((temp_.path() + ":" + name).c_str(), 1));
+#ifdef _WIN32
+      EXPECT_EQ(file, nullptr) << name;
+#else
+      ASSERT_NE(file, nullptr) << name;
+      EXPECT_EQ(veskfsWrite(file.get(), name.data(), 5), 5u);
+#endif
+    }
+#ifdef _WIN32
+    EXPECT_EQ(temp_.Listing(), "");
+#else
+    for (const std::string& name : names) {
+      EXPECT_EQ(temp_.ReadFile(name), name.substr(0, 5)) << "one write overwrote the other";
+      std::filesystem::remove(U8(temp_ / name));
+    }
+#endif
+  }
+}
+
+#ifdef _WIN32
+// Makes a file whose UTF-16 name is given as units; false when the file system
+// refuses the name.
+bool MakeFileNamed(const TempDir& dir, const std::u16string& name) {
+  std::u16string path;
+  for (const char c : dir.path() + "/") path.push_back(static_cast<char16_t>(c));
+  path += name;
+  std::FILE* file = ::_wfopen(reinterpret_cast<const wchar_t*>(path.c_str()), L"wb");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  return true;
+}
+#endif
+
+// A Windows name need not be valid UTF-16: it may hold a lone surrogate, which
+// no UTF-8 text names. Such entries are passed over by a walk, never handed out
+// as U+FFFD: two of them would then come back as one name, and opening that
+// name would reach neither.
+TEST_F(NonAsciiNames, NamesThatAreNotUtf16AreNotListed) {
+#ifndef _WIN32
+  GTEST_SKIP() << "POSIX names are bytes and always convert; see the conversion tests";
+#else
+  ASSERT_TRUE(temp_.path().find_first_not_of(
+                  "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789:/\\-_.") ==
+              std::string::npos)
+      << "the helper copies the temporary path unit by unit";
+  if (!MakeFileNamed(temp_, u"a\xD800.txt") || !MakeFileNamed(temp_, u"a\xDC01.txt"))
+    GTEST_SKIP() << "this file system does not hold names with lone surrogates";
+  temp_.WriteFile("b.txt", "");
+  EXPECT_EQ(FullNames(EnumPtr(veskfsCreateEnum((temp_.path() + "/").c_str())).get()),
+            std::vector<std::string>{"b.txt"});
+  DirPtr dir = OpenDir(temp_.path());
+  ASSERT_NE(dir, nullptr);
+  EXPECT_EQ(FullNames(EnumPtr(veskfsCreateEnumIndir(dir.get(), "a")).get()),
+            std::vector<std::string>{});
+  // The stand-in the lenient conversion would have handed out names nothing.
+  EXPECT_EQ(FilePtr(veskfsCreateFileIndir(dir.get(), u8"a\uFFFD.txt", 0)), nullptr);
+#endif
 }
 
 }  // namespace

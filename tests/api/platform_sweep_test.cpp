@@ -362,6 +362,48 @@ TEST_F(FileOpSweep, TellAndSeek) {
   SweepPlatformCalls(seek, "seek");
 }
 
+// Each run takes a handle of its own: a failed flush is remembered for the life
+// of the handle. A run whose flush failed must go on reporting it; one that
+// succeeded has put the bytes in the file.
+TEST_F(FileOpSweep, Flush) {
+  const std::string path = temp_ / "real/flushed.bin";
+  veskfsFileHandle* file = nullptr;
+  PlatformSweep sweep;
+  sweep.prepare = [&] {
+    file = veskfsCreateFile((temp_ / "real:flushed.bin").c_str(), 1);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(veskfsWrite(file, data_.data(), 64), 64u);
+  };
+  sweep.attempt = [&] { return veskfsFlush(file) == 1; };
+  sweep.check = [&](bool succeeded) {
+    if (succeeded) {
+      EXPECT_EQ(temp_.ReadFile("real/flushed.bin"), data_);
+    } else {
+      EXPECT_EQ(veskfsFlush(file), 0) << "a failed flush was forgotten";
+    }
+  };
+  sweep.cleanup = [&] { veskfsCloseFile(file); };
+  SweepPlatformCalls(sweep);
+}
+
+// The handle is released whatever fails (the sweep counts what is left).
+TEST_F(FileOpSweep, CloseFileChecked) {
+  veskfsFileHandle* file = nullptr;
+  PlatformSweep sweep;
+  sweep.prepare = [&] {
+    file = veskfsCreateFile((temp_ / "real:closed.bin").c_str(), 1);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(veskfsWrite(file, data_.data(), 64), 64u);
+  };
+  sweep.attempt = [&] { return veskfsCloseFileChecked(file) == 1; };
+  sweep.check = [&](bool succeeded) {
+    if (succeeded) {
+      EXPECT_EQ(temp_.ReadFile("real/closed.bin"), data_);
+    }
+  };
+  SweepPlatformCalls(sweep);
+}
+
 TEST_F(FileOpSweep, ErrorMakesOnlyTheEndOfFileQuery) {
   PlatformSweep sweep;
   sweep.prepare = [&] {

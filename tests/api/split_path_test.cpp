@@ -35,19 +35,50 @@ TEST(SplitPath, ChoosesItsSeparatorByWhatExists) {
   }
 }
 
-TEST(SplitPath, MissingPathWithoutColonSplitsAtTheDriveLetter) {
-#ifndef _WIN32
-  GTEST_SKIP() << "POSIX paths have no drive letter";
-#else
+// A path that names nothing and starts with a letter and ':' is a drive path on
+// Windows: its ':' is the root's, so there is nothing to split at unless a
+// later ':' follows. On POSIX the same text is a directory of the current one
+// whose name is the letter. The current directory holds such a directory on
+// both, so that a split at the drive's ':' would find it.
+TEST(SplitPath, DriveLetterColonSplitsOnlyOnPosix) {
   TempDir tmp;
-  ASSERT_GE(tmp.path().size(), 2u);
-  ASSERT_EQ(tmp.path()[1], ':') << "the temporary directory is on a drive";
-  const std::string path = tmp / "save/new.dat";  // nothing of that name
-  PathString directory, name;
-  ASSERT_TRUE(SplitPath(path.c_str(), directory, name));
-  EXPECT_EQ(directory, path.substr(0, 2));
-  EXPECT_EQ(name, path.substr(2));
+  tmp.MakeDir("Q");
+  tmp.MakeDir("q");
+  tmp.MakeDir("QQ");
+  CurrentDirectory inside(tmp.path());
+  struct Expect {
+    bool splits;
+    std::string directory, name;
+  };
+  struct Case {
+    std::string path;
+    Expect posix, windows;
+  };
+  const Case cases[] = {
+      {"Q:/no-such/new.dat", {true, "Q:", "/no-such/new.dat"}, {false, "", ""}},
+      {"q:/no-such/new.dat", {true, "q:", "/no-such/new.dat"}, {false, "", ""}},
+      {"Q:new.dat", {true, "Q:", "new.dat"}, {false, "", ""}},
+      {"Q:\\no-such\\new.dat", {true, "Q:", "/no-such/new.dat"}, {false, "", ""}},
+      // A ':' after the drive's splits on both.
+      {"Q:/no-such:new.dat", {true, "Q:/no-such:", "new.dat"}, {true, "Q:/no-such:", "new.dat"}},
+      {"Q::new.dat", {true, "Q::", "new.dat"}, {true, "Q::", "new.dat"}},
+      // Not a drive: two letters, a digit, a letter that does not start the path.
+      {"QQ:new.dat", {true, "QQ:", "new.dat"}, {true, "QQ:", "new.dat"}},
+      {"1:new.dat", {true, "1:", "new.dat"}, {true, "1:", "new.dat"}},
+      {"./Q:new.dat", {true, "./Q:", "new.dat"}, {true, "./Q:", "new.dat"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+#ifdef _WIN32
+    const Expect& want = c.windows;
+#else
+    const Expect& want = c.posix;
 #endif
+    PathString directory = "untouched", name = "untouched";
+    ASSERT_EQ(SplitPath(c.path.c_str(), directory, name), want.splits);
+    EXPECT_EQ(directory, want.splits ? want.directory : "untouched");
+    EXPECT_EQ(name, want.splits ? want.name : "untouched");
+  }
 }
 
 TEST(SplitPath, FailsWithoutTheSeparatorAndLeavesBothOutputs) {

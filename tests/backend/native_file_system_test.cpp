@@ -280,7 +280,10 @@ TEST_F(NativeFileSystemTest, RelativePartStartingWithSlash) {
 TEST_F(NativeFileSystemTest, ModesWithoutAnEntryOpenNothingAndMakeNothing) {
   tmp_.WriteFile("f.txt", "keep");
   FileSystemPtr fs = OpenTmp();
-  for (const int32_t mode : {6, 7, 14, 15, -1, -2}) {
+  // The negative ones have the low three bits of every mode: -8 of "rb", -4 of
+  // "wb+", -7 and INT32_MIN + 1 of "wb".
+  for (const int32_t mode : {6, 7, 14, 15, -1, -2, -3, -4, -5, -6, -7, -8, -15, INT32_MIN,
+                             INT32_MIN + 1, INT32_MIN + 4}) {
     SCOPED_TRACE("mode " + std::to_string(mode));
     EXPECT_EQ(FilePtr(fs->CreateFile("f.txt", mode)), nullptr);
     EXPECT_EQ(FilePtr(fs->CreateFile("a/b/c.bin", mode)), nullptr);
@@ -294,7 +297,7 @@ TEST_F(NativeFileSystemTest, ModesWithoutAnEntryOpenNothingAndMakeNothing) {
 // and 3 themselves are kept from making directories: a failed read-only open of
 // mode 8 or 11 still makes the missing ancestors.
 TEST_F(NativeFileSystemTest, ModesFromEightUseTheirLowThreeBits) {
-  for (const int32_t mode : {8, 9, 10, 11, 12, 13, -8, INT32_MIN + 3}) {
+  for (const int32_t mode : {8, 9, 10, 11, 12, 13, 8 + 16, INT32_MAX - 2}) {
     SCOPED_TRACE("mode " + std::to_string(mode));
     const ModeCase& c = kModes[static_cast<uint32_t>(mode) & 7u];
     test::TempDir dir;

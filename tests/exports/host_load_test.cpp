@@ -280,6 +280,44 @@ TEST_F(HostLoad, SixtyFourBitPositionsMetadataAndErrors) {
   std::filesystem::resize_file(U8(temp_ / "data/seven.bin"), 0);  // frees the far block at once
 }
 
+// The checked flush and close of both kinds of file, found by name.
+TEST_F(HostLoad, FlushAndCheckedClose) {
+  const auto createFile = VESKFS_GET(lib_, veskfsCreateFile);
+  const auto write = VESKFS_GET(lib_, veskfsWrite);
+  const auto flush = VESKFS_GET(lib_, veskfsFlush);
+  const auto closeChecked = VESKFS_GET(lib_, veskfsCloseFileChecked);
+  const auto mount = VESKFS_GET(lib_, veskFSMountPath);
+  const auto unmount = VESKFS_GET(lib_, veskFSUnmountPath);
+  const auto createStub = VESKFS_GET(lib_, veskFSCreateStub);
+  const auto flushStub = VESKFS_GET(lib_, veskFSFlushStub);
+  const auto deleteStubChecked = VESKFS_GET(lib_, veskFSDeleteStubChecked);
+  ASSERT_FALSE(HasFailure());
+  temp_.MakeDir("d");
+
+  veskfsFileHandle* file = createFile((temp_ / "d:a.txt").c_str(), 1);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(write(file, "first", 5), 5u);
+  EXPECT_EQ(flush(file), 1);
+  EXPECT_EQ(temp_.ReadFile("d/a.txt"), "first") << "flushed while open";
+  EXPECT_EQ(write(file, "+", 1), 1u);
+  EXPECT_EQ(closeChecked(file), 1);
+  EXPECT_EQ(temp_.ReadFile("d/a.txt"), "first+");
+
+  mount("app:", (temp_ / "d").c_str());
+  StreamStub* stub = createStub("b.txt", 1);
+  ASSERT_NE(stub, nullptr);
+  EXPECT_EQ(stub->write(stub->file, "stub", 4), 4u);
+  EXPECT_EQ(flushStub(stub), 1);
+  EXPECT_EQ(temp_.ReadFile("d/b.txt"), "stub");
+  EXPECT_EQ(deleteStubChecked(stub), 1);
+  unmount("app:");
+
+  EXPECT_EQ(flush(nullptr), 0);
+  EXPECT_EQ(closeChecked(nullptr), 0);
+  EXPECT_EQ(flushStub(nullptr), 0);
+  EXPECT_EQ(deleteStubChecked(nullptr), 0);
+}
+
 // Unloading runs the library's teardown of the mount table then, not at the
 // host's exit, when its code is gone; a stub the host never deleted keeps its
 // file open. (tests/mount/unload_test.cpp does this with dlclose, and counts

@@ -196,5 +196,42 @@ TEST_F(MountPlatformSweep, StubCallbacks) {
   SweepPlatformCalls(tell, "tell");
 }
 
+// A stub of its own for each run: a failed flush stays failed for the life of
+// the file.
+TEST_F(MountPlatformSweep, FlushStubAndDeleteStubChecked) {
+  Mount("app:", temp_ / "d");
+  const std::string data = kContent;
+  const auto length = static_cast<uint32_t>(data.size());
+  StreamStub* stub = nullptr;
+  const auto openAndWrite = [&] {
+    stub = veskFSCreateStub("app:out.bin", 1);
+    ASSERT_NE(stub, nullptr);
+    ASSERT_EQ(stub->write(stub->file, data.data(), length), length);
+  };
+
+  PlatformSweep flush;
+  flush.prepare = openAndWrite;
+  flush.attempt = [&] { return veskFSFlushStub(stub) == 1; };
+  flush.check = [&](bool succeeded) {
+    if (succeeded) {
+      EXPECT_EQ(temp_.ReadFile("d/out.bin"), data);
+    } else {
+      EXPECT_EQ(veskFSFlushStub(stub), 0) << "a failed flush was forgotten";
+    }
+  };
+  flush.cleanup = [&] { veskFSDeleteStub(stub); };
+  SweepPlatformCalls(flush, "flush");
+
+  PlatformSweep close;
+  close.prepare = openAndWrite;
+  close.attempt = [&] { return veskFSDeleteStubChecked(stub) == 1; };
+  close.check = [&](bool succeeded) {
+    if (succeeded) {
+      EXPECT_EQ(temp_.ReadFile("d/out.bin"), data);
+    }
+  };
+  SweepPlatformCalls(close, "delete checked");
+}
+
 }  // namespace
 }  // namespace veskfs::test

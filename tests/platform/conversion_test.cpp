@@ -93,15 +93,16 @@ TEST(PlatformConversion, CountEndsTheTextMidSequence) {
   const Calls& os = calls();
   char16_t wide[4] = {};
   const int units = os.utf8ToUtf16("\xE2\x82\xAC", 2, wide, 4);  // the first two bytes of a euro
-  ASSERT_GT(units, 0);
   EXPECT_NE(wide[0], u'\u20AC');
-#ifndef _WIN32
+#ifdef _WIN32
+  EXPECT_EQ(units, 0) << "a truncated sequence is not UTF-8: no conversion";
+#else
   EXPECT_EQ(std::u16string(wide, static_cast<size_t>(units)), (std::u16string{0xDCE2, 0xDC82}));
 #endif
   const std::u16string pair = u"\U0001F600";
   char narrow[8] = {};
-  const int bytes = os.utf16ToUtf8(pair.data(), 1, narrow, 8);  // the high half alone
-  EXPECT_EQ(Hex(std::string(narrow, static_cast<size_t>(bytes))), Hex("\xEF\xBF\xBD"));
+  EXPECT_EQ(os.utf16ToUtf8(pair.data(), 1, narrow, 8), 0) << "the high half alone";
+  EXPECT_EQ(os.utf16ToUtf8(pair.data(), 2, narrow, 8), 4) << "the whole pair";
 }
 
 TEST(PlatformConversion, EmptyInputConvertsToNothing) {
@@ -115,28 +116,49 @@ TEST(PlatformConversion, EmptyInputConvertsToNothing) {
 }
 
 // Lone surrogates other than U+DC80..U+DCFF are not text and cannot stand for a
-// byte: they become U+FFFD, as with code page 65001.
-TEST(PlatformConversion, LoneSurrogatesBecomeReplacementCharacter) {
-  const std::string kReplacement = "\xEF\xBF\xBD";
+// byte: a text holding one does not convert. Turning them into U+FFFD would give
+// two different texts one name.
+TEST(PlatformConversion, LoneSurrogatesDoNotConvert) {
+  const Calls& os = calls();
   const struct {
     const char* what;
     std::u16string units;
-    std::string utf8;
   } cases[] = {
-      {"lone high", {char16_t{0xD800}}, kReplacement},
-      {"high before text", {char16_t{0xDBFF}, u'a'}, kReplacement + "a"},
-      {"high at the end", {u'a', char16_t{0xD83D}}, "a" + kReplacement},
-      {"low below the byte range", {char16_t{0xDC00}}, kReplacement},
-      {"low just below the byte range", {char16_t{0xDC7F}}, kReplacement},
-      {"low above the byte range", {char16_t{0xDE00}}, kReplacement},
-      {"pair in the wrong order",
-       {char16_t{0xDE00}, char16_t{0xD83D}},
-       kReplacement + kReplacement},
+      {"lone high", {char16_t{0xD800}}},
+      {"high before text", {char16_t{0xDBFF}, u'a'}},
+      {"high at the end", {u'a', char16_t{0xD83D}}},
+      {"low below the byte range", {char16_t{0xDC00}}},
+      {"low just below the byte range", {char16_t{0xDC7F}}},
+      {"low above the byte range", {char16_t{0xDE00}}},
+      {"pair in the wrong order", {char16_t{0xDE00}, char16_t{0xD83D}}},
+      {"lone high after a pair", {char16_t{0xD83D}, char16_t{0xDE00}, char16_t{0xD83D}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(Hex(ToUtf8(c.units)), Hex(c.utf8));
+    const int units = static_cast<int>(c.units.size());
+    char narrow[16] = {};
+    EXPECT_EQ(os.utf16ToUtf8(c.units.data(), units, nullptr, 0), 0);
+    EXPECT_EQ(os.utf16ToUtf8(c.units.data(), units, narrow, sizeof narrow), 0);
   }
+}
+
+// On Windows a text that is not UTF-8 does not convert: each invalid byte
+// would otherwise become U+FFFD, and "caf\xE9" and "caf\xE8" would be one name.
+// (POSIX keeps such bytes; see the tests below.)
+TEST(PlatformConversion, InvalidUtf8DoesNotConvertOnWindows) {
+#ifndef _WIN32
+  GTEST_SKIP() << "POSIX names are bytes; invalid UTF-8 converts losslessly";
+#else
+  const Calls& os = calls();
+  for (const std::string text : {"caf\xE9", "caf\xE8.txt", "\x80", "\xC0\x80", "\xED\xA0\x80",
+                                 "\xF4\x90\x80\x80", "a\xC3"}) {
+    SCOPED_TRACE(Hex(text));
+    char16_t wide[16] = {};
+    const int bytes = static_cast<int>(text.size());
+    EXPECT_EQ(os.utf8ToUtf16(text.data(), bytes, nullptr, 0), 0);
+    EXPECT_EQ(os.utf8ToUtf16(text.data(), bytes, wide, 16), 0);
+  }
+#endif
 }
 
 #ifdef _WIN32

@@ -268,8 +268,46 @@ TEST_F(PlatformFiles, ReadStreamOverManyBuffers) {
   EXPECT_EQ(os.eofStream(stream), 0);
   EXPECT_EQ(os.readStream(buffer.data(), 1, 3, stream), 3u);
   EXPECT_EQ(std::string(buffer.data(), 3), content.substr(0, 3));
+  EXPECT_EQ(os.writeStream("x", 1, 1, stream), 0u) << "opened for reading only";
   EXPECT_EQ(os.closeStream(stream), 0);
   EXPECT_EQ(tmp_.ReadFile("big.bin"), content);
+}
+
+// Straight after an operation in the direction a stream was opened for, the
+// other direction moves nothing: no write into the buffer of what was read, no
+// read of the buffer's unwritten room.
+TEST_F(PlatformFiles, StreamRefusesTheDirectionItWasNotOpenedFor) {
+  const Calls& os = calls();
+  const struct {
+    const char16_t* mode;
+    bool readsFirst;
+    std::string after;
+  } cases[] = {
+      {u"rb", true, "hello"},
+      {u"wb", false, "XY"},
+      {u"ab", false, "helloXY"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.mode));
+    test::TempDir dir;
+    dir.WriteFile("f.bin", "hello");
+    std::FILE* stream = os.openStream(ToUtf16(dir / "f.bin").c_str(), c.mode);
+    ASSERT_NE(stream, nullptr);
+    char buffer[8] = {};
+    if (c.readsFirst) {
+      EXPECT_EQ(os.readStream(buffer, 1, 2, stream), 2u);
+      EXPECT_EQ(os.writeStream("XY", 1, 2, stream), 0u);
+      EXPECT_EQ(os.readStream(buffer, 1, 2, stream), 2u) << "reading goes on where it stood";
+      EXPECT_EQ(std::string(buffer, 2), "ll");
+    } else {
+      EXPECT_EQ(os.writeStream("XY", 1, 2, stream), 2u);
+      EXPECT_EQ(os.readStream(buffer, 1, sizeof buffer, stream), 0u);
+      EXPECT_EQ(std::string(buffer, sizeof buffer), std::string(sizeof buffer, '\0'));
+      EXPECT_EQ(os.flushStream(stream), 0);
+    }
+    os.closeStream(stream);
+    EXPECT_EQ(dir.ReadFile("f.bin"), c.after);
+  }
 }
 
 // A device opens for reading like a file.

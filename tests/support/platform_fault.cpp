@@ -76,6 +76,9 @@ int FaultySeek(std::FILE* stream, int64_t offset, int origin) {
 int64_t FaultySize(std::FILE* stream) {
   return Fail() ? -1 : gReal.sizeStream(stream);
 }
+int FaultyFlush(std::FILE* stream) {
+  return Fail() ? EOF : gReal.flushStream(stream);
+}
 int FaultyClose(std::FILE* stream) {
   const bool fail = Fail();
   const int result = gReal.closeStream(stream);
@@ -159,6 +162,7 @@ PlatformFaults::PlatformFaults() {
   table.writeStream = FaultyWrite;
   table.tellStream = FaultyTell;
   table.seekStream = FaultySeek;
+  table.flushStream = FaultyFlush;
   table.closeStream = FaultyClose;
   table.findFirst = FaultyFindFirst;
   table.findNext = FaultyFindNext;
@@ -167,7 +171,8 @@ PlatformFaults::PlatformFaults() {
   table.findInfo = FaultyFindInfo;
   table.statPath = FaultyStat;
   table.lastError = FaultyLastError;
-  // eofStream and compareText stay as they are: see the header.
+  // eofStream, errorStream, compareText and driveNameLength stay as they
+  // are: see the header.
 }
 
 PlatformFaults::~PlatformFaults() {

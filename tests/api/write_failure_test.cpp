@@ -1,0 +1,295 @@
+// Writes that do not reach the file: the count a write reports, what a later
+// write reports, and the flush and checked close that tell the host. Each case
+// runs through a file handle and through a stream stub, which share the file.
+//
+// Three sources of failure: the platform table made to fail (every build), a
+// device that is always full (/dev/full on Linux, and as Wine shows it), and a
+// small file system that fills up (a tmpfs mounted here when running as root
+// on Linux).
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/api_helpers.h"
+#include "api/file_access.h"
+#include "support/platform_fault.h"
+#include "veskfs.h"
+
+#if defined(__linux__)
+#include <sys/mount.h>
+#include <unistd.h>
+#endif
+
+namespace veskfs::test {
+namespace {
+
+struct Way {
+  const char* label;
+  bool stub;
+};
+constexpr Way kWays[] = {{"handle", false}, {"stub", true}};
+
+class WriteFailure : public ::testing::Test {
+ protected:
+  void TearDown() override { veskFSUnmountPath("wf:"); }
+
+  // dir must exist; the handle splits it from the name at ':'.
+  std::unique_ptr<Access> Open(const Way& way, const std::string& dir, const std::string& name,
+                               int32_t mode) {
+    if (!way.stub) return OpenHandleAccess(dir + ":" + name, mode);
+    veskFSUnmountPath("wf:");
+    veskFSMountPath("wf:", dir.c_str());
+    return OpenStubAccess("wf:" + name, mode);
+  }
+
+  TempDir temp_;
+};
+
+// ---- The platform table made to fail ----------------------------------------
+
+// A short write: the count says what went, and from then on nothing is taken
+// until a seek. The flush and the close report the loss for good.
+TEST_F(WriteFailure, ShortWriteStopsWritingUntilASeek) {
+  const std::string data(64, 'w');
+  for (const Way& way : kWays) {
+    SCOPED_TRACE(way.label);
+    std::unique_ptr<Access> file = Open(way, temp_.path(), "f.bin", 4);
+    ASSERT_NE(file, nullptr);
+    {
+      const PlatformFaults faults;
+      ArmPlatformFault(1, FaultKind::kTransient);
+      EXPECT_EQ(file->Write(data.data(), 64), 32u) << "the failing write moves half";
+      ArmPlatformFault(0, FaultKind::kTransient);
+      EXPECT_EQ(file->Write(data.data(), 10), 0u) << "taken after a failed write";
+      EXPECT_EQ(PlatformCallsCounted(), 0) << "the refused write reached the runtime";
+    }
+    EXPECT_FALSE(file->Flush());
+    EXPECT_EQ(file->Write(data.data(), 10), 0u) << "a flush does not end the refusal";
+    ASSERT_EQ(file->Seek(0, 2), 0);
+    EXPECT_EQ(file->Write("after", 5), 5u) << "a seek puts the stream at a known place";
+    EXPECT_FALSE(file->Flush()) << "the earlier loss is forgotten";
+    EXPECT_FALSE(file->Close());
+    EXPECT_EQ(temp_.ReadFile("f.bin"), data.substr(0, 32) + "after");
+  }
+}
+
+TEST_F(WriteFailure, FailedFlushIsRemembered) {
+  for (const Way& way : kWays) {
+    SCOPED_TRACE(way.label);
+    std::unique_ptr<Access> file = Open(way, temp_.path(), "f.bin", 1);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->Write("0123456789", 10), 10u);
+    {
+      const PlatformFaults faults;
+      ArmPlatformFault(1, FaultKind::kTransient);
+      EXPECT_FALSE(file->Flush());
+      EXPECT_TRUE(PlatformFaultFired());
+    }
+    EXPECT_FALSE(file->Flush()) << "a flush that works does not undo the failure";
+    EXPECT_EQ(file->Write("x", 1), 0u);
+    EXPECT_FALSE(file->Close());
+  }
+}
+
+TEST_F(WriteFailure, FailedCloseIsReported) {
+  for (const Way& way : kWays) {
+    SCOPED_TRACE(way.label);
+    std::unique_ptr<Access> file = Open(way, temp_.path(), "f.bin", 1);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->Write("0123456789", 10), 10u);
+    EXPECT_TRUE(file->Flush());
+    const PlatformFaults faults;
+    ArmPlatformFault(1, FaultKind::kTransient);
+    EXPECT_FALSE(file->Close());
+    EXPECT_TRUE(PlatformFaultFired());
+  }
+}
+
+// Without a failure both report success in every mode, also where nothing was
+// written; a file that only reads has nothing to write out and is not asked to.
+TEST_F(WriteFailure, SoundFilesFlushAndCloseTrue) {
+  for (const Way& way : kWays) {
+    SCOPED_TRACE(way.label);
+    for (int32_t mode = 0; mode <= 5; ++mode) {
+      SCOPED_TRACE(mode);
+      temp_.WriteFile("f.bin", "abc");
+      std::unique_ptr<Access> file = Open(way, temp_.path(), "f.bin", mode);
+      ASSERT_NE(file, nullptr);
+      EXPECT_TRUE(file->Flush()) << "before any write";
+      const bool writes = mode != 0;
+      EXPECT_EQ(file->Write("xyz", 3), writes ? 3u : 0u);
+      char buffer[4];
+      file->Read(buffer, sizeof buffer);
+      if (writes) {
+        const PlatformFaults faults;
+        EXPECT_TRUE(file->Flush());
+      } else {
+        const PlatformFaults faults;
+        EXPECT_TRUE(file->Flush());
+        EXPECT_EQ(PlatformCallsCounted(), 0) << "a reading file was flushed";
+      }
+      EXPECT_TRUE(file->Close());
+    }
+  }
+}
+
+TEST_F(WriteFailure, CheckedCloseOfAnEnumerationHandleClosesIt) {
+  veskfsEnumHandle* walk = veskfsCreateEnum((temp_.path() + "/").c_str());
+  ASSERT_NE(walk, nullptr);
+  EXPECT_EQ(veskfsFlush(walk), 0);
+  EXPECT_EQ(veskfsCloseFileChecked(walk), 0);  // the leak checks see it released
+}
+
+// ---- A device that is always full ---------------------------------------------
+
+// The system path of a full device, or empty when there is none.
+std::string FullDevice() {
+#ifdef _WIN32
+  // Windows has no such device; Wine shows the host's root as drive Z.
+  const std::string path = "Z:/dev/full";
+#else
+  const std::string path = "/dev/full";
+#endif
+  veskfsFileHandle* probe = veskfsCreateFile(path.c_str(), 1);
+  if (probe == nullptr) return std::string();
+  veskfsCloseFile(probe);
+  return path;
+}
+
+TEST_F(WriteFailure, FullDevice) {
+  const std::string device = FullDevice();
+  if (device.empty()) GTEST_SKIP() << "no device that is always full (/dev/full) here";
+  const std::string dir = device.substr(0, device.rfind('/'));
+  const std::string big(256 * 1024, 'b');
+  for (const Way& way : kWays) {
+    SCOPED_TRACE(way.label);
+    {
+      // A small write only fills the buffer; writing it out fails.
+      std::unique_ptr<Access> file = Open(way, dir, "full", 1);
+      ASSERT_NE(file, nullptr);
+      EXPECT_EQ(file->Write("hello\n", 6), 6u);
+      EXPECT_FALSE(file->Flush());
+      EXPECT_EQ(file->Write("hello\n", 6), 0u);
+      EXPECT_FALSE(file->Close());
+    }
+    {
+      // One larger than any buffer fails while it is made, and is short.
+      std::unique_ptr<Access> file = Open(way, dir, "full", 1);
+      ASSERT_NE(file, nullptr);
+      EXPECT_LT(file->Write(big.data(), static_cast<uint32_t>(big.size())), big.size());
+      EXPECT_EQ(file->Write("0123456789", 10), 0u) << "counted as written, and lost";
+      ASSERT_EQ(file->Seek(0, 0), 0);
+      EXPECT_EQ(file->Write("0123456789", 10), 10u);
+      EXPECT_FALSE(file->Flush());
+      EXPECT_FALSE(file->Close());
+    }
+    {
+      // Closed without a flush: the close is where the loss shows.
+      std::unique_ptr<Access> file = Open(way, dir, "full", 1);
+      ASSERT_NE(file, nullptr);
+      EXPECT_EQ(file->Write("hello\n", 6), 6u);
+      EXPECT_FALSE(file->Close());
+    }
+  }
+}
+
+// ---- A file system that fills up (Linux, as root) -----------------------------
+
+#if defined(__linux__)
+// A tmpfs of the given size mounted on a new directory below the temporary
+// directory for the life of the object; unmounted again before the directory
+// is removed.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const TempDir& temp, const std::string& size) : path_(temp / "small") {
+    if (::geteuid() != 0) {
+      why_ = "mounting a tmpfs needs root";
+      return;
+    }
+    temp.MakeDir("small");
+    const std::string options = "size=" + size + ",mode=0755";
+    if (::mount("veskfs-test", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) !=
+        0) {
+      why_ = std::string("mount tmpfs: ") + std::strerror(errno);
+      return;
+    }
+    mounted_ = true;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const std::string& why() const { return why_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string why_;
+  bool mounted_ = false;
+};
+#endif
+
+// Eight 3000-byte saves on 16 KiB: every one reports all of its bytes written
+// (they go to the buffer), and the checked close tells which reached the file.
+TEST_F(WriteFailure, SavesOnAFileSystemThatFillsUp) {
+#if !defined(__linux__)
+  GTEST_SKIP() << "the test mounts a Linux tmpfs";
+#else
+  const SmallFileSystem small(temp_, "16k");
+  if (!small.mounted()) GTEST_SKIP() << small.why();
+  const std::string save(3000, 's');
+  int kept = 0;
+  int lost = 0;
+  for (int i = 0; i < 8; ++i) {
+    const Way& way = kWays[i % 2];
+    const std::string name = "save" + std::to_string(i) + ".dat";
+    SCOPED_TRACE(name + " by " + way.label);
+    std::unique_ptr<Access> file = Open(way, small.path(), name, 1);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->Write(save.data(), 3000), 3000u) << "the bytes go to the buffer";
+    const bool closed = file->Close();
+    EXPECT_EQ(closed, temp_.ReadFile("small/" + name) == save)
+        << "the checked close does not tell what reached the file";
+    ++(closed ? kept : lost);
+  }
+  EXPECT_GT(kept, 0);
+  EXPECT_GT(lost, 0) << "the file system did not fill up";
+#endif
+}
+
+// A 1 MiB file system filled by one file: the write that fails is short, and
+// the next one takes nothing, though the runtime would buffer it.
+TEST_F(WriteFailure, WriteAfterTheFileSystemIsFull) {
+#if !defined(__linux__)
+  GTEST_SKIP() << "the test mounts a Linux tmpfs";
+#else
+  const SmallFileSystem small(temp_, "1m");
+  if (!small.mounted()) GTEST_SKIP() << small.why();
+  const std::string block(64 * 1024, 'f');
+  for (const Way& way : kWays) {
+    SCOPED_TRACE(way.label);
+    std::unique_ptr<Access> file = Open(way, small.path(), "fill.bin", 1);
+    ASSERT_NE(file, nullptr);
+    uint32_t last = 0;
+    for (int i = 0; i < 64; ++i) {
+      last = file->Write(block.data(), static_cast<uint32_t>(block.size()));
+      if (last != block.size()) break;
+    }
+    ASSERT_LT(last, block.size()) << "1 MiB held 4 MiB";
+    EXPECT_EQ(file->Write("0123456789", 10), 0u);
+    EXPECT_FALSE(file->Flush());
+    EXPECT_FALSE(file->Close());
+  }
+#endif
+}
+
+}  // namespace
+}  // namespace veskfs::test
