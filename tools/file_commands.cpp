@@ -18,6 +18,10 @@ bool WriteAll(Stream& out, const char* data, uint32_t count) {
   return out.Write(data, count) == count;
 }
 
+int CannotWrite(const std::string& path) {
+  return Fail("cannot write to " + Quoted(path) + ": " + LastReason());
+}
+
 // Whether two system paths name one existing file (so that copying one onto
 // the other would empty it first).
 bool SameFile(const std::string& a, const std::string& b) {
@@ -42,18 +46,21 @@ int CatCommand(const Invocation& call) {
   return std::fflush(stdout) == 0 ? kOk : Fail("cannot write output");
 }
 
+// The first block of the input is read before the file is opened (which
+// empties it): input that cannot be read leaves the file as it was.
 int PutCommand(const Invocation& call) {
   const std::string& path = call.operands[0];
+  std::vector<char> buffer(kChunk);
+  size_t got = std::fread(buffer.data(), 1, kChunk, stdin);
+  if (std::ferror(stdin)) return Fail("cannot read standard input");
   Stream out = OpenForWriting(path);
   if (!out) return Fail("cannot open " + Quoted(path) + " for writing: " + WhyNotWritable(path));
-  std::vector<char> buffer(kChunk);
-  size_t got;
-  while ((got = std::fread(buffer.data(), 1, kChunk, stdin)) > 0) {
-    if (!WriteAll(out, buffer.data(), static_cast<uint32_t>(got)))
-      return Fail("cannot write to " + Quoted(path));
+  while (got > 0) {
+    if (!WriteAll(out, buffer.data(), static_cast<uint32_t>(got))) return CannotWrite(path);
+    got = std::fread(buffer.data(), 1, kChunk, stdin);
   }
   if (std::ferror(stdin)) return Fail("cannot read standard input");
-  return kOk;
+  return out.CloseChecked() ? kOk : CannotWrite(path);
 }
 
 int CopyCommand(const Invocation& call) {
@@ -74,20 +81,23 @@ int CopyCommand(const Invocation& call) {
   }
   if (SameFile(SystemPathOf(from), SystemPathOf(to)))
     return Fail(Quoted(from) + " and " + Quoted(to) + " are the same file");
-  Stream out = OpenForWriting(to);
-  if (!out) return Fail("cannot open " + Quoted(to) + " for writing: " + WhyNotWritable(to));
+  // The first block is read before the destination is opened (which empties
+  // it): a source that cannot be read leaves the destination as it was.
   Progress progress(in.Size());
   std::vector<char> buffer(kChunk);
+  uint32_t got = in.Read(buffer.data(), kChunk);
+  if (got == 0 && !in.AtEnd()) return Fail("cannot read " + Quoted(from));
+  Stream out = OpenForWriting(to);
+  if (!out) return Fail("cannot open " + Quoted(to) + " for writing: " + WhyNotWritable(to));
   uint64_t copied = 0;
-  for (;;) {
-    const uint32_t got = in.Read(buffer.data(), kChunk);
-    if (got == 0) break;
-    if (!WriteAll(out, buffer.data(), got)) return Fail("cannot write to " + Quoted(to));
+  while (got > 0) {
+    if (!WriteAll(out, buffer.data(), got)) return CannotWrite(to);
     copied += got;
     progress.Update(copied);
+    got = in.Read(buffer.data(), kChunk);
   }
   if (!in.AtEnd()) return Fail("cannot read " + Quoted(from));
-  return kOk;
+  return out.CloseChecked() ? kOk : CannotWrite(to);
 }
 
 }  // namespace vesk

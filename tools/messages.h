@@ -20,6 +20,10 @@ int UsageError(const std::string& message);
 // text in single quotes, as every message names a path or an argument.
 std::string Quoted(const std::string& text);
 
+// Why the library's last failing call failed, in the system's words where
+// the system has them ("No space left on device").
+std::string LastReason();
+
 }  // namespace vesk
 
 #endif  // VESK_MESSAGES_H

@@ -35,6 +35,9 @@ size_t RootLength(const std::string& path);
 
 bool StderrIsTerminal();
 
+// Removes a directory if it is empty; false when it is not, or is not there.
+bool RemoveEmptyDirectory(const std::string& path);
+
 }  // namespace vesk
 
 #endif  // VESK_OS_H

@@ -63,4 +63,9 @@ bool StderrIsTerminal() {
   return _isatty(_fileno(stderr)) != 0;
 }
 
+bool RemoveEmptyDirectory(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  return !wide.empty() && RemoveDirectoryW(wide.c_str()) != 0;
+}
+
 }  // namespace vesk

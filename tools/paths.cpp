@@ -2,6 +2,8 @@
 
 #include <veskfs.h>
 
+#include <vector>
+
 #include "messages.h"
 #include "mounts.h"
 #include "os.h"
@@ -25,10 +27,21 @@ Stream OpenForReading(const std::string& path) {
   return Stream(OpenSystemFile(path, 0));
 }
 
+// The library makes the missing directories before it opens the file; when
+// the open fails after all, they are taken away again, so that a command that
+// failed leaves nothing behind.
 Stream OpenForWriting(const std::string& path) {
   if (EndsInSlash(path)) return Stream();
-  if (IsVeskPath(path)) return Stream(veskFSCreateStub(path.c_str(), 1));
-  return Stream(CreateSystemFile(path, 1));
+  std::vector<std::string> missing;  // nearest first
+  for (std::string dir = ParentOf(SystemPathOf(path));
+       !dir.empty() && KindOfSystemPath(dir) == Kind::kMissing; dir = ParentOf(dir))
+    missing.push_back(dir);
+  Stream out = IsVeskPath(path) ? Stream(veskFSCreateStub(path.c_str(), 1))
+                                : Stream(CreateSystemFile(path, 1));
+  if (!out) {
+    for (const std::string& dir : missing) RemoveEmptyDirectory(dir);
+  }
+  return out;
 }
 
 std::string NoSuchEntry(const std::string& path) {

@@ -17,6 +17,15 @@ void Stream::Close() {
   stub_ = nullptr;
 }
 
+bool Stream::CloseChecked() {
+  bool closed = false;
+  if (file_ != nullptr) closed = veskfsCloseFileChecked(file_) != 0;
+  if (stub_ != nullptr) closed = veskFSDeleteStubChecked(stub_) != 0;
+  file_ = nullptr;
+  stub_ = nullptr;
+  return closed;
+}
+
 bool Stream::AtEnd() {
   return file_ != nullptr ? veskfsError(file_) != 0 : stub_->error(stub_->file) != 0;
 }

@@ -31,6 +31,9 @@ class Stream {
   // -1 when the library cannot tell it.
   int32_t Size();
   void Close();
+  // Closes as Close does, and says whether everything written reached the
+  // file; when not, the library's last error says why.
+  bool CloseChecked();
 
  private:
   veskfsFileHandle* file_ = nullptr;

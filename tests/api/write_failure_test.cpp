@@ -8,9 +8,7 @@
 // on Linux).
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,12 +16,8 @@
 #include "api/api_helpers.h"
 #include "api/file_access.h"
 #include "support/platform_fault.h"
+#include "support/small_file_system.h"
 #include "veskfs.h"
-
-#if defined(__linux__)
-#include <sys/mount.h>
-#include <unistd.h>
-#endif
 
 namespace veskfs::test {
 namespace {
@@ -200,49 +194,9 @@ TEST_F(WriteFailure, FullDevice) {
 
 // ---- A file system that fills up (Linux, as root) -----------------------------
 
-#if defined(__linux__)
-// A tmpfs of the given size mounted on a new directory below the temporary
-// directory for the life of the object; unmounted again before the directory
-// is removed.
-class SmallFileSystem {
- public:
-  SmallFileSystem(const TempDir& temp, const std::string& size) : path_(temp / "small") {
-    if (::geteuid() != 0) {
-      why_ = "mounting a tmpfs needs root";
-      return;
-    }
-    temp.MakeDir("small");
-    const std::string options = "size=" + size + ",mode=0755";
-    if (::mount("veskfs-test", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) !=
-        0) {
-      why_ = std::string("mount tmpfs: ") + std::strerror(errno);
-      return;
-    }
-    mounted_ = true;
-  }
-  ~SmallFileSystem() {
-    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-  }
-  SmallFileSystem(const SmallFileSystem&) = delete;
-  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-
-  bool mounted() const { return mounted_; }
-  const std::string& why() const { return why_; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-  std::string why_;
-  bool mounted_ = false;
-};
-#endif
-
 // Eight 3000-byte saves on 16 KiB: every one reports all of its bytes written
 // (they go to the buffer), and the checked close tells which reached the file.
 TEST_F(WriteFailure, SavesOnAFileSystemThatFillsUp) {
-#if !defined(__linux__)
-  GTEST_SKIP() << "the test mounts a Linux tmpfs";
-#else
   const SmallFileSystem small(temp_, "16k");
   if (!small.mounted()) GTEST_SKIP() << small.why();
   const std::string save(3000, 's');
@@ -262,15 +216,11 @@ TEST_F(WriteFailure, SavesOnAFileSystemThatFillsUp) {
   }
   EXPECT_GT(kept, 0);
   EXPECT_GT(lost, 0) << "the file system did not fill up";
-#endif
 }
 
 // A 1 MiB file system filled by one file: the write that fails is short, and
 // the next one takes nothing, though the runtime would buffer it.
 TEST_F(WriteFailure, WriteAfterTheFileSystemIsFull) {
-#if !defined(__linux__)
-  GTEST_SKIP() << "the test mounts a Linux tmpfs";
-#else
   const SmallFileSystem small(temp_, "1m");
   if (!small.mounted()) GTEST_SKIP() << small.why();
   const std::string block(64 * 1024, 'f');
@@ -288,7 +238,6 @@ TEST_F(WriteFailure, WriteAfterTheFileSystemIsFull) {
     EXPECT_FALSE(file->Flush());
     EXPECT_FALSE(file->Close());
   }
-#endif
 }
 
 }  // namespace

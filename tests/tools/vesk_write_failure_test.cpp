@@ -1,0 +1,102 @@
+// put and cp when the data does not reach the file: exit status 1 and the
+// system's reason, and nothing left behind by a command that failed before it
+// wrote anything.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/small_file_system.h"
+#include "support/temp_dir.h"
+#include "tools/tool_runner.h"
+
+namespace veskfs::test {
+namespace {
+
+constexpr char kNoSpace[] = "No space left on device";
+
+class VeskWriteFailure : public ::testing::Test {
+ protected:
+  TempDir temp_;
+  VeskRunner vesk_{temp_.path()};
+};
+
+void ExpectFailureNaming(const ToolResult& result, const std::string& path,
+                         const std::string& reason) {
+  EXPECT_EQ(result.exitCode, 1) << result;
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err.find("'" + path + "'"), std::string::npos) << result;
+  EXPECT_NE(result.err.find(reason), std::string::npos) << result;
+}
+
+// The bytes fit the buffer of the stream; only the close finds the device full.
+TEST_F(VeskWriteFailure, PutAndCopyToAFullDevice) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no device that is always full";
+#else
+  temp_.WriteFile("hello.txt", "hello\n");
+  ExpectFailureNaming(vesk_.Run({"put", "/dev/full"}, "hello\n"), "/dev/full", kNoSpace);
+  ExpectFailureNaming(vesk_.Run({"cp", temp_ / "hello.txt", "/dev/full"}), "/dev/full", kNoSpace);
+#endif
+}
+
+// 16 KiB of room, 100 KiB to write: put and cp fail with the reason, whether
+// the last write or only the close meets the full disk.
+TEST_F(VeskWriteFailure, PutAndCopyOntoAFileSystemThatFillsUp) {
+  const SmallFileSystem small(temp_, "16k");
+  if (!small.mounted()) GTEST_SKIP() << small.why();
+  const std::string big(100 * 1024, 'b');
+  temp_.WriteFile("big.bin", big);
+  for (const size_t size : {size_t{20000}, big.size()}) {
+    SCOPED_TRACE(size);
+    const std::string target = small.path() + "/put.bin";
+    ExpectFailureNaming(vesk_.Run({"put", target}, big.substr(0, size)), target, kNoSpace);
+    const ToolResult removed = vesk_.Run({"put", target}, "");  // frees the room again
+    EXPECT_EQ(removed.exitCode, 0) << removed;
+  }
+  const std::string copy = small.path() + "/copy.bin";
+  ExpectFailureNaming(vesk_.Run({"cp", temp_ / "big.bin", copy}), copy, kNoSpace);
+}
+
+// A name the system refuses (longer than any file system takes), below
+// directories that do not exist yet: the open fails after the directories were
+// made, and they are taken away again.
+TEST_F(VeskWriteFailure, FailedOpenLeavesNoDirectoriesBehind) {
+  temp_.WriteFile("source.txt", "data");
+  const std::string before = temp_.Listing();
+  const std::string name(300, 'n');
+  for (const std::string& target :
+       {temp_ / "new/deeper/" + name, std::string("rel/deeper/") + name}) {
+    SCOPED_TRACE(target.substr(0, 40));
+    const ToolResult put = vesk_.Run({"put", target}, "data");
+    EXPECT_EQ(put.exitCode, 1) << put;
+    EXPECT_EQ(temp_.Listing(), before);
+    const ToolResult cp = vesk_.Run({"cp", temp_ / "source.txt", target});
+    EXPECT_EQ(cp.exitCode, 1) << cp;
+    EXPECT_EQ(temp_.Listing(), before);
+  }
+  // An ancestor that was there before stays.
+  temp_.MakeDir("kept");
+  const ToolResult put = vesk_.Run({"put", temp_ / "kept/new/" + name}, "data");
+  EXPECT_EQ(put.exitCode, 1) << put;
+  EXPECT_TRUE(temp_.IsDir("kept"));
+  EXPECT_FALSE(temp_.Exists("kept/new"));
+}
+
+// A source that cannot be read leaves the destination as it was: it is not
+// emptied before the first block has been read.
+TEST_F(VeskWriteFailure, UnreadableSourceLeavesTheDestination) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the unreadable source is a Linux file";
+#else
+  temp_.WriteFile("dest.txt", "keep me");
+  // It opens, and its first bytes (memory no process maps at address 0) fail to
+  // read with an I/O error, not an end of file.
+  const ToolResult result = vesk_.Run({"cp", "/proc/self/mem", temp_ / "dest.txt"});
+  EXPECT_EQ(result.exitCode, 1) << result;
+  EXPECT_EQ(temp_.ReadFile("dest.txt"), "keep me");
+#endif
+}
+
+}  // namespace
+}  // namespace veskfs::test
