@@ -205,7 +205,8 @@ VESKFS_API uint32_t VESKFS_CALL veskfsRead(veskfsFileHandle* file, void* buffer,
 VESKFS_API uint32_t VESKFS_CALL veskfsWrite(veskfsFileHandle* file, const void* buffer,
                                             uint32_t size);
 /* The position from the start of the file; -1 when it cannot be had or does not
- * fit 31 bits (at or past 2 GiB); 0 for a NULL handle. */
+ * fit 31 bits (at or past 2 GiB, VESKFS_ERR_NOT_SUPPORTED: see veskfsTell64);
+ * 0 for a NULL handle. */
 VESKFS_API int32_t VESKFS_CALL veskfsTell(veskfsFileHandle* file);
 /* origin 0: from the start, 1: from the current position, 2: from the end.
  * Returns 0 on success, non-zero on failure, -1 for a NULL handle. */
@@ -283,7 +284,8 @@ VESKFS_API void VESKFS_CALL veskFSInitFileSystem(void);
  * "app:"). Names are matched exactly, case included. A vesk path selects the
  * mount named by its text up to and including its first ':', so only a name
  * whose one ':' is its last character can be reached. A name already mounted
- * is left as it is. The host is not told whether the mount was made. */
+ * is left as it is. The host is not told whether the mount was made, but a
+ * mount not made sets the last error (VESKFS_ERR_EXISTS for a name taken). */
 VESKFS_API void VESKFS_CALL veskFSMountPath(const char* name, const char* systemPath);
 /* Removes the mount of exactly this name. Files and stubs opened through it stay
  * usable. */

@@ -57,7 +57,7 @@ using namespace veskfs;
 extern "C" {
 
 VESKFS_API veskfsDirHandle* VESKFS_CALL veskfsOpenDir(const char* path) {
-  if (!HasText(path)) return nullptr;
+  if (!HasText(path)) return Fail<veskfsDirHandle*>(ErrorCode::kBadArgument, nullptr);
   return Guarded<veskfsDirHandle*>(nullptr,
                                    [&] { return OpenDirHandle(NormalizedCopy(path)).release(); });
 }
@@ -119,12 +119,12 @@ VESKFS_API veskfsBool VESKFS_CALL veskfsMoveFile(veskfsDirHandle* dir, const cha
 }
 
 VESKFS_API veskfsBool VESKFS_CALL veskfsBeginTrans(veskfsDirHandle* dir) {
-  if (!Usable(dir)) return 0;
+  if (!Usable(dir)) return Fail(ErrorCode::kBadArgument, 0);
   return Guarded<veskfsBool>(0, [&] { return dir->backend->BeginTrans() ? 1 : 0; });
 }
 
 VESKFS_API veskfsBool VESKFS_CALL veskfsCommitTrans(veskfsDirHandle* dir) {
-  if (!Usable(dir)) return 0;
+  if (!Usable(dir)) return Fail(ErrorCode::kBadArgument, 0);
   return Guarded<veskfsBool>(0, [&] { return dir->backend->CommitTrans() ? 1 : 0; });
 }
 

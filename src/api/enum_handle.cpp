@@ -31,7 +31,8 @@ extern "C" {
 
 VESKFS_API veskfsEnumHandle* VESKFS_CALL veskfsCreateEnumIndir(veskfsDirHandle* dir,
                                                                const char* path) {
-  if (dir == nullptr || dir->backend == nullptr || path == nullptr) return nullptr;
+  if (dir == nullptr || dir->backend == nullptr || path == nullptr)
+    return Fail<veskfsEnumHandle*>(ErrorCode::kBadArgument, nullptr);
   return Guarded<veskfsEnumHandle*>(nullptr, [&]() -> veskfsEnumHandle* {
     PendingEnum pending;
     pending.record->dir = dir;
@@ -42,7 +43,7 @@ VESKFS_API veskfsEnumHandle* VESKFS_CALL veskfsCreateEnumIndir(veskfsDirHandle* 
 }
 
 VESKFS_API veskfsEnumHandle* VESKFS_CALL veskfsCreateEnum(const char* path) {
-  if (path == nullptr) return nullptr;
+  if (path == nullptr) return Fail<veskfsEnumHandle*>(ErrorCode::kBadArgument, nullptr);
   return Guarded<veskfsEnumHandle*>(nullptr, [&]() -> veskfsEnumHandle* {
     PathString directory, name;
     if (!SplitPath(path, directory, name)) return nullptr;
@@ -57,9 +58,11 @@ VESKFS_API veskfsEnumHandle* VESKFS_CALL veskfsCreateEnum(const char* path) {
   });
 }
 
+// The end of the walk is no failure: only a NULL handle sets the last error.
 VESKFS_API veskfsBool VESKFS_CALL veskfsMoveNext(veskfsEnumHandle* h) {
   IFileEnum* e = EnumOf(h);
-  return Guarded<veskfsBool>(0, [&] { return e != nullptr && e->MoveNext() ? 1 : 0; });
+  if (e == nullptr) return Fail(ErrorCode::kBadArgument, 0);
+  return Guarded<veskfsBool>(0, [&] { return e->MoveNext() ? 1 : 0; });
 }
 
 VESKFS_API void VESKFS_CALL veskfsReset(veskfsEnumHandle* h) {
@@ -71,17 +74,21 @@ VESKFS_API void VESKFS_CALL veskfsReset(veskfsEnumHandle* h) {
 
 VESKFS_API veskfsBool VESKFS_CALL veskfsGetName(veskfsEnumHandle* h, char** name) {
   IFileEnum* e = EnumOf(h);
-  return Guarded<veskfsBool>(0, [&] { return e != nullptr && e->GetName(name) ? 1 : 0; });
+  if (e == nullptr) return Fail(ErrorCode::kBadArgument, 0);
+  return Guarded<veskfsBool>(0, [&] { return e->GetName(name) ? 1 : 0; });
 }
 
 VESKFS_API veskfsBool VESKFS_CALL veskfsGetFullName(veskfsEnumHandle* h, char** fullName) {
   IFileEnum* e = EnumOf(h);
-  return Guarded<veskfsBool>(0, [&] { return e != nullptr && e->GetFullName(fullName) ? 1 : 0; });
+  if (e == nullptr) return Fail(ErrorCode::kBadArgument, 0);
+  return Guarded<veskfsBool>(0, [&] { return e->GetFullName(fullName) ? 1 : 0; });
 }
 
+// 0 is also the answer for a file: only a NULL handle sets the last error.
 VESKFS_API veskfsBool VESKFS_CALL veskfsIsDirectory(veskfsEnumHandle* h) {
   IFileEnum* e = EnumOf(h);
-  return e != nullptr && e->IsDirectory() ? 1 : 0;
+  if (e == nullptr) return Fail(ErrorCode::kBadArgument, 0);
+  return e->IsDirectory() ? 1 : 0;
 }
 
 VESKFS_API veskfsBool VESKFS_CALL veskfsGetInfo(veskfsEnumHandle* h, veskfsInfo* info) {

@@ -55,7 +55,8 @@ extern "C" {
 
 VESKFS_API veskfsFileHandle* VESKFS_CALL veskfsCreateFileIndir(veskfsDirHandle* dir,
                                                                const char* path, int32_t mode) {
-  if (!HasText(path) || dir == nullptr || dir->backend == nullptr) return nullptr;
+  if (!HasText(path) || dir == nullptr || dir->backend == nullptr)
+    return Fail<veskfsFileHandle*>(ErrorCode::kBadArgument, nullptr);
   return Guarded<veskfsFileHandle*>(nullptr, [&]() -> veskfsFileHandle* {
     HandlePtr handle(new veskfsHandle);
     handle->dir = dir;
@@ -66,7 +67,7 @@ VESKFS_API veskfsFileHandle* VESKFS_CALL veskfsCreateFileIndir(veskfsDirHandle* 
 }
 
 VESKFS_API veskfsFileHandle* VESKFS_CALL veskfsCreateFile(const char* path, int32_t mode) {
-  if (!HasText(path)) return nullptr;
+  if (!HasText(path)) return Fail<veskfsFileHandle*>(ErrorCode::kBadArgument, nullptr);
   return Guarded<veskfsFileHandle*>(nullptr, [&]() -> veskfsFileHandle* {
     PathString directory, name;
     if (!SplitPath(path, directory, name)) return nullptr;
@@ -98,23 +99,23 @@ VESKFS_API void VESKFS_CALL veskfsCloseEnum(veskfsEnumHandle* h)
 
 VESKFS_API uint32_t VESKFS_CALL veskfsRead(veskfsFileHandle* file, void* buffer, uint32_t size) {
   IFile* f = FileOf(file);
-  return f == nullptr ? 0 : f->Read(buffer, size);
+  return f == nullptr ? Fail(ErrorCode::kBadArgument, 0u) : f->Read(buffer, size);
 }
 
 VESKFS_API uint32_t VESKFS_CALL veskfsWrite(veskfsFileHandle* file, const void* buffer,
                                             uint32_t size) {
   IFile* f = FileOf(file);
-  return f == nullptr ? 0 : f->Write(buffer, size);
+  return f == nullptr ? Fail(ErrorCode::kBadArgument, 0u) : f->Write(buffer, size);
 }
 
 VESKFS_API int32_t VESKFS_CALL veskfsTell(veskfsFileHandle* file) {
   IFile* f = FileOf(file);
-  return f == nullptr ? 0 : f->Tell();
+  return f == nullptr ? Fail(ErrorCode::kBadArgument, 0) : f->Tell();
 }
 
 VESKFS_API int32_t VESKFS_CALL veskfsSeek(veskfsFileHandle* file, int32_t offset, int32_t origin) {
   IFile* f = FileOf(file);
-  return f == nullptr ? -1 : f->Seek(offset, origin);
+  return f == nullptr ? Fail(ErrorCode::kBadArgument, -1) : f->Seek(offset, origin);
 }
 
 VESKFS_API int64_t VESKFS_CALL veskfsTell64(veskfsFileHandle* file) {
@@ -132,12 +133,14 @@ VESKFS_API int64_t VESKFS_CALL veskfsSize(veskfsFileHandle* file) {
 
 VESKFS_API veskfsBool VESKFS_CALL veskfsError(veskfsFileHandle* file) {
   IFile* f = FileOf(file);
-  return f != nullptr && f->Error() != 0 ? 1 : 0;
+  if (f == nullptr) return Fail(ErrorCode::kBadArgument, 0);
+  return f->Error() != 0 ? 1 : 0;
 }
 
 VESKFS_API veskfsBool VESKFS_CALL veskfsResize(veskfsFileHandle* file, uint32_t size) {
   IFile* f = FileOf(file);
-  return f != nullptr && f->Resize(size) ? 1 : 0;
+  if (f == nullptr) return Fail(ErrorCode::kBadArgument, 0);
+  return f->Resize(size) ? 1 : 0;
 }
 
 VESKFS_API veskfsBool VESKFS_CALL veskfsFlush(veskfsFileHandle* file) {

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "api/handles.h"
+#include "backend/error.h"
 #include "platform/platform.h"
 
 namespace veskfs {
@@ -15,17 +16,20 @@ namespace veskfs {
 // one.
 bool SplitPath(const char* path, PathString& directory, PathString& name) {
   PathString text = NormalizedCopy(path);
-  if (text.empty()) return false;
+  if (text.empty()) return Fail(ErrorCode::kBadArgument, false);
   WideString wide;
   Utf8ToWide(text.c_str(), text.size(), wide);
   // A path that cannot be converted cannot be asked about; splitting it as one
   // that names nothing could pick a ':' inside an existing name.
-  if (wide.empty()) return false;
+  if (wide.empty()) return Fail(ErrorCode::kBadName, false);
   const bool exists =
       platform::calls().getFileAttributes(wide.c_str()) != platform::kInvalidAttributes;
   const size_t at = text.rfind(exists ? '/' : ':');
-  if (at == PathString::npos) return false;
-  if (!exists && at < platform::calls().driveNameLength(text.c_str())) return false;
+  // No directory to open it in: a missing file written without the ':' that
+  // would say where it goes, or a bare name.
+  if (at == PathString::npos) return Fail(ErrorCode::kNotFound, false);
+  if (!exists && at < platform::calls().driveNameLength(text.c_str()))
+    return Fail(ErrorCode::kNotFound, false);
   PathString namePart = text.substr(at + 1);
   text.resize(at + 1);
   directory.swap(text);
@@ -34,13 +38,15 @@ bool SplitPath(const char* path, PathString& directory, PathString& name) {
 }
 
 IFile* BackendCreateFile(IFileSystem* backend, const char* path, int32_t mode) {
-  if (path == nullptr || path[0] == '\0' || backend == nullptr) return nullptr;
+  if (path == nullptr || path[0] == '\0' || backend == nullptr)
+    return Fail<IFile*>(ErrorCode::kBadArgument, nullptr);
   const NormalizedText text(path);
   return backend->CreateFile(text.c_str(), mode);
 }
 
 IFileEnum* BackendCreateEnum(IFileSystem* backend, const char* path) {
-  if (backend == nullptr || path == nullptr) return nullptr;
+  if (backend == nullptr || path == nullptr)
+    return Fail<IFileEnum*>(ErrorCode::kBadArgument, nullptr);
   const NormalizedText text(path);
   return backend->CreateEnum(text.c_str());
 }

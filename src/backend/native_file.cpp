@@ -38,19 +38,25 @@ bool NativeFile::ReportWriteFailure() const {
 }
 
 // A null buffer with a count would crash the runtime's fread/fwrite; it reads
-// and writes nothing instead.
+// and writes nothing instead. A short read is a failure only when it did not
+// stop at the end of the file.
 uint32_t NativeFile::Read(void* buffer, uint32_t count) {
-  if (buffer == nullptr || count == 0 || stream_ == nullptr) return 0;
+  if (count == 0) return 0;
+  if (buffer == nullptr || stream_ == nullptr) return Fail(ErrorCode::kBadArgument, 0u);
   if (access_ == Access::kWrite) return Fail(ErrorCode::kBadArgument, 0u);
   if (!Turn(Direction::kRead)) return 0;
-  return static_cast<uint32_t>(platform::calls().readStream(buffer, 1, count, stream_));
+  const platform::Calls& os = platform::calls();
+  const auto got = static_cast<uint32_t>(os.readStream(buffer, 1, count, stream_));
+  if (got < count && os.eofStream(stream_) == 0) SetErrorFromSystem();
+  return got;
 }
 
 // After a failed write the runtime still takes bytes into its buffer and
 // counts them as written, though they can no longer reach the file: nothing is
 // taken until a seek has put the stream at a known place again.
 uint32_t NativeFile::Write(const void* buffer, uint32_t count) {
-  if (buffer == nullptr || count == 0 || stream_ == nullptr) return 0;
+  if (count == 0) return 0;
+  if (buffer == nullptr || stream_ == nullptr) return Fail(ErrorCode::kBadArgument, 0u);
   if (access_ == Access::kRead) return Fail(ErrorCode::kBadArgument, 0u);
   if (writeBlocked_) {
     ReportWriteFailure();
@@ -74,10 +80,11 @@ int64_t NativeFile::Position() {
 }
 
 // Positions are 32-bit. One at or past 2 GiB cannot be told and gives -1, never
-// a wrapped number that would look like a valid position.
+// a wrapped number that would look like a valid position; Tell64 tells it.
 int32_t NativeFile::Tell() {
   const int64_t position = Position();
-  if (position < 0 || position > INT32_MAX) return -1;
+  if (position < 0) return -1;  // Position said why
+  if (position > INT32_MAX) return Fail(ErrorCode::kNotSupported, -1);
   return static_cast<int32_t>(position);
 }
 
@@ -123,7 +130,7 @@ int32_t NativeFile::Error() {
 }
 
 bool NativeFile::Resize(uint32_t) {
-  return false;
+  return Fail(ErrorCode::kNotSupported, false);
 }
 
 // Only a write leaves anything in the buffer for the OS; the runtimes differ

@@ -34,10 +34,14 @@ void NativeFileEnum::CloseSearch() {
 bool NativeFileEnum::Init(const char* dirPath, const char* relPath) {
   WideString wide;
   Utf8ToWide(dirPath, std::strlen(dirPath), wide);
+  if (wide.empty()) return Fail(ErrorCode::kBadName, false);
   const uint32_t attributes = platform::calls().getFileAttributes(wide.c_str());
-  if (attributes == platform::kInvalidAttributes ||
-      (attributes & platform::kDirectoryAttribute) == 0)
+  if (attributes == platform::kInvalidAttributes) {
+    SetErrorFromSystem();
     return false;
+  }
+  if ((attributes & platform::kDirectoryAttribute) == 0)
+    return Fail(ErrorCode::kNotADirectory, false);
   PathString dir(dirPath);
   PathString rel(relPath);
   dirPath_.swap(dir);
@@ -78,14 +82,17 @@ void NativeFileEnum::Reset() {
   finished_ = false;
 }
 
+// Outside an entry there is no such entry to name.
 bool NativeFileEnum::GetName(char** name) {
-  if (name == nullptr || !Positioned()) return false;
+  if (name == nullptr) return Fail(ErrorCode::kBadArgument, false);
+  if (!Positioned()) return Fail(ErrorCode::kNotFound, false);
   *name = NewArray(current_.name, std::strlen(current_.name));
   return true;
 }
 
 bool NativeFileEnum::GetFullName(char** name) {
-  if (name == nullptr || !Positioned()) return false;
+  if (name == nullptr) return Fail(ErrorCode::kBadArgument, false);
+  if (!Positioned()) return Fail(ErrorCode::kNotFound, false);
   PathString full;
   full.reserve(relPath_.size() + std::strlen(current_.name) + 1);
   full.append(relPath_).append(current_.name);

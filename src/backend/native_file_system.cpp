@@ -37,15 +37,23 @@ bool IsDirectory(uint32_t attributes) {
 }  // namespace
 
 IFileSystem* OpenNativeBackend(const char* path) {
-  if (path == nullptr || path[0] == '\0') return nullptr;
+  if (path == nullptr || path[0] == '\0')
+    return Fail<IFileSystem*>(ErrorCode::kBadArgument, nullptr);
   size_t length = std::strlen(path);
   if (path[length - 1] == ':') --length;  // a directory part cut at ':' keeps it
   PathString text(path, length);
   NormalizeSlashes(text);
   WideString root;
   Utf8ToWide(text.c_str(), text.size(), root);
-  if (root.empty() || !IsDirectory(platform::calls().getFileAttributes(root.c_str())))
+  if (root.empty()) {
+    return Fail<IFileSystem*>(length == 0 ? ErrorCode::kBadArgument : ErrorCode::kBadName, nullptr);
+  }
+  const uint32_t attributes = platform::calls().getFileAttributes(root.c_str());
+  if (attributes == kInvalidAttributes) {
+    SetErrorFromSystem();
     return nullptr;
+  }
+  if (!IsDirectory(attributes)) return Fail<IFileSystem*>(ErrorCode::kNotADirectory, nullptr);
   if (root.back() != u'/') root.push_back(u'/');
   return new NativeFileSystem(std::move(root));
 }
@@ -63,16 +71,21 @@ uint32_t NativeFileSystem::Attributes(const char* path) const {
 // A negative mode is not taken by its low three bits: -4 would be "wb+" and
 // empty the file.
 IFile* NativeFileSystem::CreateFile(const char* path, int32_t mode) {
-  if (mode < 0) return nullptr;
+  if (mode < 0) return Fail<IFile*>(ErrorCode::kBadArgument, nullptr);
   const OpenMode& entry = kOpenModes[static_cast<uint32_t>(mode) & 7u];
-  if (entry.text == nullptr) return nullptr;  // no such mode: open nothing, make nothing
+  if (entry.text == nullptr) {  // no such mode: open nothing, make nothing
+    return Fail<IFile*>(ErrorCode::kBadArgument, nullptr);
+  }
   WidePath full;
-  if (!FullPath(path, full)) return nullptr;
+  if (!FullPath(path, full)) return Fail<IFile*>(ErrorCode::kBadName, nullptr);
   auto file = std::make_unique<NativeFile>(entry.access, entry.appends);
   const platform::Calls& os = platform::calls();
   file->SetStream(os.openStream(full.c_str(), entry.text));
   if (file->HasStream()) return file.release();
-  if (mode == 0 || mode == 3) return nullptr;
+  if (mode == 0 || mode == 3) {
+    SetErrorFromSystem();
+    return nullptr;
+  }
 
   // Make every ancestor the relative part names, shortest first, then try once
   // more. A directory that cannot be made (it exists, access is denied) does
@@ -85,7 +98,9 @@ IFile* NativeFileSystem::CreateFile(const char* path, int32_t mode) {
     os.createDirectory(prefix.c_str());
   }
   file->SetStream(os.openStream(full.c_str(), entry.text));
-  return file->HasStream() ? file.release() : nullptr;
+  if (file->HasStream()) return file.release();
+  SetErrorFromSystem();
+  return nullptr;
 }
 
 IFileEnum* NativeFileSystem::CreateEnum(const char* path) {
@@ -93,7 +108,7 @@ IFileEnum* NativeFileSystem::CreateEnum(const char* path) {
   WideToUtf8(root_.c_str(), root_.size(), directory);
   // The root is never empty: an empty text means it could not be converted, and
   // the path alone would walk a directory below the current one.
-  if (directory.empty()) return nullptr;
+  if (directory.empty()) return Fail<IFileEnum*>(ErrorCode::kBadName, nullptr);
   directory.append(path);
   auto enumerator = std::make_unique<NativeFileEnum>();
   if (!enumerator->Init(directory.c_str(), path)) return nullptr;
@@ -102,14 +117,14 @@ IFileEnum* NativeFileSystem::CreateEnum(const char* path) {
 
 // A null flag pointer has nowhere to put the answer: no answer is given.
 bool NativeFileSystem::IsFileExist(const char* path, uint8_t* exists) {
-  if (exists == nullptr) return false;
+  if (exists == nullptr) return Fail(ErrorCode::kBadArgument, false);
   const uint32_t attributes = Attributes(path);
   *exists = attributes != kInvalidAttributes && (attributes & kDirectoryAttribute) == 0 ? 1 : 0;
   return true;
 }
 
 bool NativeFileSystem::IsDirectoryExist(const char* path, uint8_t* exists) {
-  if (exists == nullptr) return false;
+  if (exists == nullptr) return Fail(ErrorCode::kBadArgument, false);
   *exists = IsDirectory(Attributes(path)) ? 1 : 0;
   return true;
 }
@@ -129,25 +144,25 @@ bool NativeFileSystem::Stat(const char* path, FileInfo* info) {
 
 // The changing operations are declined by the native file system.
 bool NativeFileSystem::DeleteDirectory(const char*) {
-  return false;
+  return Fail(ErrorCode::kNotSupported, false);
 }
 bool NativeFileSystem::DeleteFile(const char*) {
-  return false;
+  return Fail(ErrorCode::kNotSupported, false);
 }
 bool NativeFileSystem::RenameFile(const char*, const char*) {
-  return false;
+  return Fail(ErrorCode::kNotSupported, false);
 }
 bool NativeFileSystem::CopyFile(const char*, const char*, uint32_t) {
-  return false;
+  return Fail(ErrorCode::kNotSupported, false);
 }
 bool NativeFileSystem::MoveFile(const char*, const char*, uint32_t) {
-  return false;
+  return Fail(ErrorCode::kNotSupported, false);
 }
 bool NativeFileSystem::BeginTrans() {
-  return false;
+  return Fail(ErrorCode::kNotSupported, false);
 }
 bool NativeFileSystem::CommitTrans() {
-  return false;
+  return Fail(ErrorCode::kNotSupported, false);
 }
 
 }  // namespace veskfs

@@ -1,4 +1,6 @@
-// The exported mount functions.
+// The exported mount functions. veskFSMountPath and veskFSUnmountPath return
+// nothing; where they do nothing they still set the last error, for a host
+// that asks.
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -16,7 +18,7 @@ extern "C" {
 VESKFS_API void VESKFS_CALL veskFSInitFileSystem(void) {}
 
 VESKFS_API void VESKFS_CALL veskFSMountPath(const char* name, const char* systemPath) {
-  if (!HasText(name) || !HasText(systemPath)) return;
+  if (!HasText(name) || !HasText(systemPath)) return SetError(ErrorCode::kBadArgument);
   GuardedVoid([&] {
     const PathString nameCopy = NormalizedCopy(name);
     const PathString pathCopy = NormalizedCopy(systemPath);
@@ -25,30 +27,32 @@ VESKFS_API void VESKFS_CALL veskFSMountPath(const char* name, const char* system
 }
 
 VESKFS_API void VESKFS_CALL veskFSUnmountPath(const char* name) {
-  if (!HasText(name)) return;
+  if (!HasText(name)) return SetError(ErrorCode::kBadArgument);
   GuardedVoid([&] {
     MountTable& table = GetMountTable();
     const NormalizedText key(name);
     const auto found = table.find(key.view());  // the whole name, never cut at ':'
-    if (found != table.end()) table.erase(found);
+    if (found == table.end()) return SetError(ErrorCode::kNotMounted);
+    table.erase(found);
   });
 }
 
 VESKFS_API uint32_t VESKFS_CALL veskFSVeskToSyspath(const char* veskPath, char* dest,
                                                     uint32_t length) {
-  if (!HasText(veskPath)) return 0;
+  if (!HasText(veskPath)) return Fail(ErrorCode::kBadArgument, 0u);
   return Guarded<uint32_t>(0, [&]() -> uint32_t {
     // The result is the mount's system path, '/' and the rest; it is copied from
     // those pieces as strncpy would copy it whole, and never built on its own.
     const NormalizedText text(veskPath);
     std::string_view rest;
     const MountEntry* entry = SelectMount(GetMountTable(), text.view(), &rest);
+    if (entry == nullptr) SetError(ErrorCode::kNotMounted);
     const std::string_view pieces[] = {entry ? std::string_view(entry->systemPath) : "",
                                        entry ? "/" : "", rest};
     size_t full = 0;
     for (const std::string_view piece : pieces) full += piece.size();
     if (length == 0) return static_cast<uint32_t>(full);  // the size a host needs, less its NUL
-    if (dest == nullptr) return 0;
+    if (dest == nullptr) return Fail(ErrorCode::kBadArgument, 0u);
     size_t at = 0;
     for (const std::string_view piece : pieces) {
       const size_t n = std::min<size_t>(piece.size(), length - at);
@@ -77,12 +81,15 @@ VESKFS_API veskfsBool VESKFS_CALL veskFSStat(const char* veskPath, veskfsInfo* i
 }
 
 VESKFS_API int32_t VESKFS_CALL veskFSCreateDirectory(const char* systemPath) {
-  if (!HasText(systemPath)) return 0;
+  if (!HasText(systemPath)) return Fail(ErrorCode::kBadArgument, 0);
   return Guarded<int32_t>(0, [&] {
     const NormalizedText text(systemPath);
     WideString wide;
     Utf8ToWide(text.c_str(), text.size(), wide);
-    return platform::calls().createDirectory(wide.c_str()) != 0 ? 1 : 0;
+    if (platform::calls().createDirectory(wide.c_str()) != 0) return 1;
+    if (wide.empty()) return Fail(ErrorCode::kBadName, 0);
+    SetErrorFromSystem();
+    return 0;
   });
 }
 

@@ -31,9 +31,9 @@ PathString GetMountPrefix(const PathString& path) {
 }
 
 bool AddMount(MountTable& table, const PathString& name, const PathString& systemPath) {
-  if (table.find(name) != table.end()) return false;
+  if (table.find(name) != table.end()) return Fail(ErrorCode::kExists, false);
   std::unique_ptr<IFileSystem> backend(OpenNativeBackend(systemPath.c_str()));
-  if (!backend) return false;
+  if (!backend) return false;  // OpenNativeBackend said why
   MountEntry entry{std::move(backend), systemPath};
   table.emplace(name, std::move(entry));
   return true;

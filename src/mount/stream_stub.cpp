@@ -15,24 +15,24 @@ IFile* AsFile(void* file) {
 }
 
 uint32_t VESKFS_CALL StubRead(void* file, void* buffer, uint32_t count) {
-  return file == nullptr ? 0 : AsFile(file)->Read(buffer, count);
+  return file == nullptr ? Fail(ErrorCode::kBadArgument, 0u) : AsFile(file)->Read(buffer, count);
 }
 
 uint32_t VESKFS_CALL StubWrite(void* file, const void* buffer, uint32_t count) {
-  return file == nullptr ? 0 : AsFile(file)->Write(buffer, count);
+  return file == nullptr ? Fail(ErrorCode::kBadArgument, 0u) : AsFile(file)->Write(buffer, count);
 }
 
 int32_t VESKFS_CALL StubTell(void* file) {
-  return file == nullptr ? 0 : AsFile(file)->Tell();
+  return file == nullptr ? Fail(ErrorCode::kBadArgument, 0) : AsFile(file)->Tell();
 }
 
 int32_t VESKFS_CALL StubSeek(void* file, int32_t offset, int32_t origin) {
-  return file == nullptr ? -1 : AsFile(file)->Seek(offset, origin);
+  return file == nullptr ? Fail(ErrorCode::kBadArgument, -1) : AsFile(file)->Seek(offset, origin);
 }
 
 // The file's value as it comes, not reduced to 0 or 1.
 int32_t VESKFS_CALL StubError(void* file) {
-  return file == nullptr ? 0 : AsFile(file)->Error();
+  return file == nullptr ? Fail(ErrorCode::kBadArgument, 0) : AsFile(file)->Error();
 }
 
 // text already normalised and followed by a NUL.

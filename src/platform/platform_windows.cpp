@@ -49,12 +49,34 @@ const wchar_t* Wide(const char16_t* text) {
   return reinterpret_cast<const wchar_t*>(text);
 }
 
+// Where a call on path failed: a name longer than any Windows file system
+// keeps (255 units) is the reason, whatever the system says (it tells it as a
+// bad name, or as a missing one), as POSIX tells it.
+constexpr size_t kMaxNameUnits = 255;
+bool NameTooLong(const char16_t* path) {
+  size_t run = 0;
+  for (; *path != 0; ++path) {
+    run = (*path == u'/' || *path == u'\\') ? 0 : run + 1;
+    if (run > kMaxNameUnits) return true;
+  }
+  return false;
+}
+bool KeepNameTooLong(const char16_t* path) {
+  if (!NameTooLong(path)) return false;
+  ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+  return true;
+}
+
 uint32_t winGetFileAttributes(const char16_t* path) {
-  return static_cast<uint32_t>(::GetFileAttributesW(Wide(path)));
+  const DWORD attributes = ::GetFileAttributesW(Wide(path));
+  if (attributes == INVALID_FILE_ATTRIBUTES) KeepNameTooLong(path);
+  return static_cast<uint32_t>(attributes);
 }
 
 int winCreateDirectory(const char16_t* path) {
-  return ::CreateDirectoryW(Wide(path), nullptr) != 0 ? 1 : 0;
+  if (::CreateDirectoryW(Wide(path), nullptr) != 0) return 1;
+  KeepNameTooLong(path);
+  return 0;
 }
 
 // Both conversions are strict. Without the flags every invalid sequence turns
@@ -152,6 +174,7 @@ std::FILE* winOpenStream(const char16_t* path, const char16_t* mode) {
   std::FILE* stream = ::_wfopen(Wide(path), Wide(mode));
   if (stream != nullptr) return stream;
   KeepRuntimeFailure();
+  if (KeepNameTooLong(path)) return nullptr;
   const DWORD error = ::GetLastError();
   if (error == ERROR_ACCESS_DENIED) {
     const DWORD attributes = ::GetFileAttributesW(Wide(path));
@@ -178,12 +201,27 @@ bool Writes(const std::FILE* stream) {
   return (stream->_flag & (_IOWRT | _IORW)) != 0;
 }
 
+// A short read that did not stop at the end, and a short write, are failures.
 size_t winReadStream(void* buffer, size_t size, size_t count, std::FILE* stream) {
-  return Reads(stream) ? std::fread(buffer, size, count, stream) : 0;
+  if (!Reads(stream)) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  ::SetLastError(ERROR_SUCCESS);
+  const size_t got = std::fread(buffer, size, count, stream);
+  if (got < count && std::feof(stream) == 0) KeepRuntimeFailure();
+  return got;
 }
 
 size_t winWriteStream(const void* buffer, size_t size, size_t count, std::FILE* stream) {
-  return Writes(stream) ? std::fwrite(buffer, size, count, stream) : 0;
+  if (!Writes(stream)) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  ::SetLastError(ERROR_SUCCESS);
+  const size_t put = std::fwrite(buffer, size, count, stream);
+  if (put < count) KeepRuntimeFailure();
+  return put;
 }
 
 // The 64-bit position: ftell would wrap to a negative number past 2 GiB.
@@ -352,7 +390,7 @@ bool NamesNothing(DWORD error) {
 int winStatPath(const char16_t* path, FileInfo* info) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (::GetFileAttributesExW(Wide(path), GetFileExInfoStandard, &data) == 0) {
-    if (!NamesNothing(::GetLastError())) return -1;
+    if (KeepNameTooLong(path) || !NamesNothing(::GetLastError())) return -1;
     *info = FileInfo();
     return 0;
   }

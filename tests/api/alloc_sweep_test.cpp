@@ -132,14 +132,20 @@ TEST(AllocFault, SweepReportsWhatAFailingCallLeaves) {
 class AllocSweep : public ::testing::Test {
  protected:
   // Sweeps open(), which returns a handle or null; close(handle) (which takes
-  // null too) and then tidy() run after each attempt.
+  // null too) and then tidy() run after each attempt. A run that fails for the
+  // allocation must give out of memory as the last error.
   template <typename Open, typename Close>
   static long SweepOpen(
       const std::string& label, Open open, Close close, const std::function<void()>& tidy = [] {}) {
     decltype(open()) handle = nullptr;
-    return SweepAllocations(
+    int32_t wrongCode = VESKFS_ERR_NONE;  // kept without allocating, inside the sweep
+    const long runs = SweepAllocations(
         [&] {
+          veskfsClearError();
           handle = open();
+          if (handle == nullptr && AllocationFailed() &&
+              veskfsLastError() != VESKFS_ERR_OUT_OF_MEMORY && wrongCode == VESKFS_ERR_NONE)
+            wrongCode = veskfsLastError();
           return handle != nullptr;
         },
         [&] {
@@ -148,6 +154,9 @@ class AllocSweep : public ::testing::Test {
           tidy();
         },
         label);
+    EXPECT_EQ(wrongCode, VESKFS_ERR_NONE) << label << ": a failed allocation was reported as \""
+                                          << veskfsErrorText(wrongCode) << "\"";
+    return runs;
   }
 
   void RemoveAll(const std::string& relative) const {
