@@ -63,11 +63,18 @@ void ReleaseKept() {
   gKeptStream = nullptr;
 }
 
-// Three allocations, all released on failure.
+struct BlockDeleter {
+  void operator()(void* block) const { ::operator delete(block); }
+};
+using Block = std::unique_ptr<void, BlockDeleter>;
+
+// Three allocations, all released on failure. Called as functions: an
+// optimiser may leave out the allocation of a new-expression whose block is
+// freed again, and a Release build then counts one allocation.
 bool Sound() {
   try {
-    std::unique_ptr<int> a(new int(1));
-    std::unique_ptr<int> b(new int(2));
+    const Block a(::operator new(4));
+    const Block b(::operator new(4));
     gKept[0] = ::operator new(4);
     return true;
   } catch (const std::bad_alloc&) {
