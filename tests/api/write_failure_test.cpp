@@ -62,7 +62,9 @@ TEST_F(WriteFailure, ShortWriteStopsWritingUntilASeek) {
       EXPECT_EQ(file->Write(data.data(), 10), 0u) << "taken after a failed write";
       EXPECT_EQ(PlatformCallsCounted(), 0) << "the refused write reached the runtime";
     }
+    veskfsClearError();
     EXPECT_FALSE(file->Flush());
+    EXPECT_EQ(veskfsLastError(), VESKFS_ERR_IO) << "the reason of the failed write";
     EXPECT_EQ(file->Write(data.data(), 10), 0u) << "a flush does not end the refusal";
     ASSERT_EQ(file->Seek(0, 2), 0);
     EXPECT_EQ(file->Write("after", 5), 5u) << "a seek puts the stream at a known place";
@@ -168,8 +170,13 @@ TEST_F(WriteFailure, FullDevice) {
       ASSERT_NE(file, nullptr);
       EXPECT_EQ(file->Write("hello\n", 6), 6u);
       EXPECT_FALSE(file->Flush());
+      EXPECT_EQ(veskfsLastError(), VESKFS_ERR_NO_SPACE);
+      veskfsClearError();
       EXPECT_EQ(file->Write("hello\n", 6), 0u);
+      EXPECT_EQ(veskfsLastError(), VESKFS_ERR_NO_SPACE) << "a refused write says why";
+      veskfsClearError();
       EXPECT_FALSE(file->Close());
+      EXPECT_EQ(veskfsLastError(), VESKFS_ERR_NO_SPACE);
     }
     {
       // One larger than any buffer fails while it is made, and is short.
