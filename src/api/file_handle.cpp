@@ -145,15 +145,17 @@ VESKFS_API veskfsBool VESKFS_CALL veskfsResize(veskfsFileHandle* file, uint32_t 
 
 VESKFS_API veskfsBool VESKFS_CALL veskfsFlush(veskfsFileHandle* file) {
   IFile* f = FileOf(file);
-  return f != nullptr && f->Flush() ? 1 : 0;
+  if (f == nullptr) return Fail(ErrorCode::kBadArgument, 0);
+  return f->Flush() ? 1 : 0;
 }
 
 // The handle goes whatever the close reports: the host has no other way to
 // release it. An enumeration handle has no file whose data could be checked.
 VESKFS_API veskfsBool VESKFS_CALL veskfsCloseFileChecked(veskfsFileHandle* file) {
-  if (file == nullptr) return 0;
+  if (file == nullptr) return Fail(ErrorCode::kBadArgument, 0);
   return Guarded<veskfsBool>(0, [&] {
-    const bool closed = file->file != nullptr && file->file->Close();
+    const bool closed =
+        file->file != nullptr ? file->file->Close() : Fail(ErrorCode::kBadArgument, false);
     CloseHandle(file);
     return closed ? veskfsBool{1} : veskfsBool{0};
   });

@@ -84,13 +84,14 @@ VESKFS_API void VESKFS_CALL veskFSDeleteStub(StreamStub* stub) {
 }
 
 VESKFS_API veskfsBool VESKFS_CALL veskFSFlushStub(StreamStub* stub) {
-  return stub != nullptr && stub->file != nullptr && AsFile(stub->file)->Flush() ? 1 : 0;
+  if (stub == nullptr || stub->file == nullptr) return Fail(ErrorCode::kBadArgument, 0);
+  return AsFile(stub->file)->Flush() ? 1 : 0;
 }
 
 VESKFS_API veskfsBool VESKFS_CALL veskFSDeleteStubChecked(StreamStub* stub) {
-  if (stub == nullptr) return 0;
+  if (stub == nullptr) return Fail(ErrorCode::kBadArgument, 0);
   IFile* file = AsFile(stub->file);
-  const bool closed = file != nullptr && file->Close();
+  const bool closed = file != nullptr ? file->Close() : Fail(ErrorCode::kBadArgument, false);
   delete file;
   delete stub;
   return closed ? 1 : 0;

@@ -287,6 +287,12 @@ TEST_F(ErrorCodes, FileOperations) {
       {"stub seek64, NULL", [] { return veskFSStubSeek64(nullptr, 0, 0) != 0; },
        VESKFS_ERR_BAD_ARGUMENT},
       {"stub size, NULL", [] { return veskFSStubSize(nullptr) == -1; }, VESKFS_ERR_BAD_ARGUMENT},
+      {"flush, NULL handle", [] { return veskfsFlush(nullptr) == 0; }, VESKFS_ERR_BAD_ARGUMENT},
+      {"checked close, NULL handle", [] { return veskfsCloseFileChecked(nullptr) == 0; },
+       VESKFS_ERR_BAD_ARGUMENT},
+      {"stub flush, NULL", [] { return veskFSFlushStub(nullptr) == 0; }, VESKFS_ERR_BAD_ARGUMENT},
+      {"checked stub delete, NULL", [] { return veskFSDeleteStubChecked(nullptr) == 0; },
+       VESKFS_ERR_BAD_ARGUMENT},
       {"tell past 2 GiB",
        [&] {
          // Seeking past the end moves without writing.

@@ -137,8 +137,12 @@ TEST_F(WriteFailure, SoundFilesFlushAndCloseTrue) {
 TEST_F(WriteFailure, CheckedCloseOfAnEnumerationHandleClosesIt) {
   veskfsEnumHandle* walk = veskfsCreateEnum((temp_.path() + "/").c_str());
   ASSERT_NE(walk, nullptr);
+  veskfsClearError();
   EXPECT_EQ(veskfsFlush(walk), 0);
+  EXPECT_EQ(veskfsLastError(), VESKFS_ERR_BAD_ARGUMENT);
+  veskfsClearError();
   EXPECT_EQ(veskfsCloseFileChecked(walk), 0);  // the leak checks see it released
+  EXPECT_EQ(veskfsLastError(), VESKFS_ERR_BAD_ARGUMENT);
 }
 
 // ---- A device that is always full ---------------------------------------------
