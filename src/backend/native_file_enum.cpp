@@ -5,17 +5,6 @@
 #include "backend/error.h"
 
 namespace veskfs {
-namespace {
-
-// A new[] array holding length bytes of text and a NUL.
-char* NewArray(const char* text, size_t length) {
-  char* array = new char[length + 1];
-  std::memcpy(array, text, length);
-  array[length] = '\0';
-  return array;
-}
-
-}  // namespace
 
 NativeFileEnum::NativeFileEnum() {
   std::memset(&current_, 0, sizeof current_);
@@ -86,7 +75,7 @@ void NativeFileEnum::Reset() {
 bool NativeFileEnum::GetName(char** name) {
   if (name == nullptr) return Fail(ErrorCode::kBadArgument, false);
   if (!Positioned()) return Fail(ErrorCode::kNotFound, false);
-  *name = NewArray(current_.name, std::strlen(current_.name));
+  *name = NewTextArray(current_.name, std::strlen(current_.name));
   return true;
 }
 
@@ -97,7 +86,7 @@ bool NativeFileEnum::GetFullName(char** name) {
   full.reserve(relPath_.size() + std::strlen(current_.name) + 1);
   full.append(relPath_).append(current_.name);
   if (IsDirectory() && (full.empty() || full.back() != '/')) full.push_back('/');
-  *name = NewArray(full.c_str(), full.size());
+  *name = NewTextArray(full.c_str(), full.size());
   return true;
 }
 

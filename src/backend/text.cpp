@@ -18,6 +18,13 @@ PathString NormalizedCopy(const char* text) {
   return copy;
 }
 
+char* NewTextArray(const char* text, size_t length) {
+  char* array = new char[length + 1];
+  std::memcpy(array, text, length);
+  array[length] = '\0';
+  return array;
+}
+
 NormalizedText::NormalizedText(const char* text) : text_(text), size_(std::strlen(text)) {
   if (std::memchr(text, '\\', size_) == nullptr) return;
   copy_.assign(text, size_);

@@ -36,6 +36,10 @@ class NormalizedText {
   size_t size_;
 };
 
+// A new[] array holding length bytes of text and a NUL, for names handed to
+// the caller.
+char* NewTextArray(const char* text, size_t length);
+
 // Replace out with the conversion of text; empty on empty input or failure.
 void Utf8ToWide(const char* text, size_t bytes, WideString& out);
 // A UTF-16 path made for one call: a prefix already in UTF-16 (a root), then

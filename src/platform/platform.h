@@ -37,6 +37,10 @@ struct FindRecord {
 using FindHandle = intptr_t;
 constexpr FindHandle kNoSearch = -1;
 
+// A file open for reading at chosen offsets; kNoFile when none is open.
+using FileHandle = intptr_t;
+constexpr FileHandle kNoFile = -1;
+
 struct Calls {
   // Attributes of the entry at path (UTF-16, NUL-terminated); follows links.
   uint32_t (*getFileAttributes)(const char16_t* path);
@@ -105,6 +109,19 @@ struct Calls {
   // Windows): they belong to the root, so their ':' never separates a
   // directory from a name. 0 where paths have no drives.
   size_t (*driveNameLength)(const char* path);
+
+  // Files read by offset (archives): one open file serves any number of
+  // readers, since no read moves a position that another one depends on.
+  // openFile opens an existing file for reading, kNoFile for anything else (a
+  // directory included).
+  FileHandle (*openFile)(const char16_t* path);
+  // The size in bytes, -1 on failure.
+  int64_t (*fileSize)(FileHandle file);
+  // Reads up to count bytes from offset: the bytes read (fewer only at the end
+  // of the file), -1 on failure.
+  int64_t (*readAt)(FileHandle file, void* buffer, uint32_t count, uint64_t offset);
+  // Releases the file, whatever it reports; 0 on success.
+  int (*closeFile)(FileHandle file);
 };
 
 // The table in use. Tests may overwrite entries and restore them with

@@ -481,13 +481,72 @@ size_t posixDriveNameLength(const char*) {
   return 0;
 }
 
+FileHandle posixOpenFile(const char16_t* path) {
+  const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return kNoFile;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return kNoFile;
+  }
+  return static_cast<FileHandle>(fd);
+}
+
+int64_t posixFileSize(FileHandle file) {
+  struct stat st;
+  if (file == kNoFile || ::fstat(static_cast<int>(file), &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+// pread may return less than asked before the end (a signal, a pipe); the loop
+// makes a short count mean the end of the file.
+int64_t posixReadAt(FileHandle file, void* buffer, uint32_t count, uint64_t offset) {
+  if (file == kNoFile || offset > static_cast<uint64_t>(INT64_MAX) - count) return -1;
+  auto* out = static_cast<char*>(buffer);
+  uint32_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(static_cast<int>(file), out + done, count - done,
+                              static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<uint32_t>(n);
+  }
+  return done;
+}
+
+int posixCloseFile(FileHandle file) {
+  if (file == kNoFile) return -1;
+  return ::close(static_cast<int>(file)) == 0 ? 0 : -1;
+}
+
 constexpr Calls kPosixCalls = {
-    posixGetFileAttributes, posixCreateDirectory, posixUtf8ToUtf16, posixUtf16ToUtf8,
-    posixOpenStream,        posixReadStream,      posixWriteStream, posixTellStream,
-    posixSeekStream,        posixEofStream,       posixSizeStream,  posixFlushStream,
-    posixErrorStream,       posixCloseStream,     posixFindFirst,   posixFindNext,
-    posixFindClose,         posixFindInfo,        posixCompareText, posixStatPath,
-    posixLastError,         posixDriveNameLength,
+    posixGetFileAttributes,
+    posixCreateDirectory,
+    posixUtf8ToUtf16,
+    posixUtf16ToUtf8,
+    posixOpenStream,
+    posixReadStream,
+    posixWriteStream,
+    posixTellStream,
+    posixSeekStream,
+    posixEofStream,
+    posixSizeStream,
+    posixFlushStream,
+    posixErrorStream,
+    posixCloseStream,
+    posixFindFirst,
+    posixFindNext,
+    posixFindClose,
+    posixFindInfo,
+    posixCompareText,
+    posixStatPath,
+    posixLastError,
+    posixDriveNameLength,
+    posixOpenFile,
+    posixFileSize,
+    posixReadAt,
+    posixCloseFile,
 };
 
 Calls gCalls = kPosixCalls;

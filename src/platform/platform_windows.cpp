@@ -495,12 +495,61 @@ size_t winDriveNameLength(const char* path) {
   return isLetter && path[1] == ':' ? 2 : 0;
 }
 
+// Shared for reading and deletion, as the runtime's streams are; without
+// backup semantics a directory is refused.
+FileHandle winOpenFile(const char16_t* path) {
+  if (path == nullptr) return kNoFile;
+  const HANDLE file = ::CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return kNoFile;
+  return reinterpret_cast<FileHandle>(file);
+}
+
+HANDLE HandleOf(FileHandle file) {
+  return reinterpret_cast<HANDLE>(file);
+}
+
+int64_t winFileSize(FileHandle file) {
+  LARGE_INTEGER size;
+  if (file == kNoFile || ::GetFileSizeEx(HandleOf(file), &size) == 0) return -1;
+  return static_cast<int64_t>(size.QuadPart);
+}
+
+// The offset goes in the OVERLAPPED record, so that readers sharing the handle
+// never depend on its file pointer. Reading at or past the end reports
+// ERROR_HANDLE_EOF: no bytes, not a failure.
+int64_t winReadAt(FileHandle file, void* buffer, uint32_t count, uint64_t offset) {
+  if (file == kNoFile || offset > static_cast<uint64_t>(INT64_MAX) - count) return -1;
+  auto* out = static_cast<char*>(buffer);
+  uint32_t done = 0;
+  while (done < count) {
+    const uint64_t at = offset + done;
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD n = 0;
+    if (::ReadFile(HandleOf(file), out + done, count - done, &n, &where) == 0) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) break;
+      return -1;
+    }
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
+int winCloseFile(FileHandle file) {
+  if (file == kNoFile) return -1;
+  return ::CloseHandle(HandleOf(file)) != 0 ? 0 : -1;
+}
+
 constexpr Calls kWindowsCalls = {
     winGetFileAttributes, winCreateDirectory, winUtf8ToUtf16, winUtf16ToUtf8, winOpenStream,
     winReadStream,        winWriteStream,     winTellStream,  winSeekStream,  winEofStream,
     winSizeStream,        winFlushStream,     winErrorStream, winCloseStream, winFindFirst,
     winFindNext,          winFindClose,       winFindInfo,    winCompareText, winStatPath,
-    winLastError,         winDriveNameLength,
+    winLastError,         winDriveNameLength, winOpenFile,    winFileSize,    winReadAt,
+    winCloseFile,
 };
 
 Calls gCalls = kWindowsCalls;

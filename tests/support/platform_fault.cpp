@@ -107,6 +107,21 @@ ErrorCode FaultyLastError() {
   return gLastFailed ? ErrorCode::kIo : gReal.lastError();
 }
 
+platform::FileHandle FaultyOpenFile(const char16_t* path) {
+  return Fail() ? platform::kNoFile : gReal.openFile(path);
+}
+int64_t FaultyFileSize(platform::FileHandle file) {
+  return Fail() ? -1 : gReal.fileSize(file);
+}
+int64_t FaultyReadAt(platform::FileHandle file, void* buffer, uint32_t count, uint64_t offset) {
+  return Fail() ? -1 : gReal.readAt(file, buffer, count, offset);
+}
+int FaultyCloseFile(platform::FileHandle file) {
+  const bool fail = Fail();
+  const int result = gReal.closeFile(file);
+  return fail ? -1 : result;
+}
+
 // Every file and directory below the tree's root, a file with its content.
 std::map<std::string, std::string> TreeState(const TempDir& tree) {
   std::map<std::string, std::string> state;
@@ -171,6 +186,10 @@ PlatformFaults::PlatformFaults() {
   table.findInfo = FaultyFindInfo;
   table.statPath = FaultyStat;
   table.lastError = FaultyLastError;
+  table.openFile = FaultyOpenFile;
+  table.fileSize = FaultyFileSize;
+  table.readAt = FaultyReadAt;
+  table.closeFile = FaultyCloseFile;
   // eofStream, errorStream, compareText and driveNameLength stay as they
   // are: see the header.
 }

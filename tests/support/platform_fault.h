@@ -5,14 +5,15 @@
 // A failing shim gives its entry's failure value without calling the OS:
 // attributes all ones, createDirectory 0, the conversions 0, openStream null,
 // tellStream -1, seekStream -1, flushStream EOF (writing out nothing), findFirst
-// no search, findNext -1. readStream and writeStream fail short: they move half
-// the elements asked for (none of one) and return that count. closeStream and
-// findClose release what they were given, as the OS does when it reports a
-// failed close, and then report -1. sizeStream fails with -1, findInfo and
-// statPath with -1. eofStream, errorStream, compareText and driveNameLength only
-// answer a question about what they are given; they have no failure to report
-// and are passed through uncounted, as is lastError, which gives kIo straight
-// after an injected failure.
+// no search, findNext -1, openFile no file, fileSize -1, readAt -1. readStream
+// and writeStream fail short: they move half the elements asked for (none of
+// one) and return that count. closeStream, findClose and closeFile release what
+// they were given, as the OS does when it reports a failed close, and then
+// report -1. sizeStream fails with -1, findInfo and statPath with -1.
+// eofStream, errorStream, compareText and driveNameLength only answer a
+// question about what they are given; they have no failure to report and are
+// passed through uncounted, as is lastError, which gives kIo straight after an
+// injected failure.
 //
 // Link platform_fault.cpp together with alloc_fault.cpp: the sweep also checks
 // that a failing call leaves no block allocated.

@@ -1,0 +1,243 @@
+// Reading archive entries: stored and deflated data, positions, the CRC check,
+// damage confined to its entry, and what cannot be opened.
+#include "backend/zip_entry_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "backend/zip_file_system.h"
+#include "backend/zip_test_helpers.h"
+#include "support/zip_writer.h"
+
+namespace veskfs {
+namespace {
+
+using test::FilePtr;
+using test::MakeZip;
+using test::MountBytes;
+using test::TempDir;
+using test::ZipSpec;
+
+std::string Text(size_t bytes) {
+  std::string text;
+  for (size_t i = 0; text.size() < bytes; ++i)
+    text += "line " + std::to_string(i * 7919 % 10007) + "\n";
+  text.resize(bytes);
+  return text;
+}
+
+std::string ReadAll(IFile& file) {
+  std::string content;
+  char buffer[1000];
+  for (uint32_t n; (n = file.Read(buffer, sizeof buffer)) > 0;) content.append(buffer, n);
+  return content;
+}
+
+class ZipEntryReaderTest : public ::testing::Test {
+ protected:
+  void Mount(const std::vector<ZipSpec>& entries) {
+    ZipStatus status;
+    fs_ = MountBytes(tmp_, MakeZip(entries), &status);
+    ASSERT_NE(fs_, nullptr);
+  }
+  ZipFileSystem& Zip() { return static_cast<ZipFileSystem&>(*fs_); }
+  FilePtr Open(const char* path) { return FilePtr(fs_->CreateFile(path, 0)); }
+
+  TempDir tmp_;
+  test::FileSystemPtr fs_;
+};
+
+TEST_F(ZipEntryReaderTest, SeeksAndReadsMatchTheContentInBothMethods) {
+  const std::string content = Text(200000);
+  Mount({{"stored.txt", content}, {"deflated.txt", content, true}});
+  for (const char* name : {"stored.txt", "deflated.txt"}) {
+    SCOPED_TRACE(name);
+    FilePtr file = Open(name);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->Size(), static_cast<int64_t>(content.size()));
+    const struct {
+      int32_t offset;
+      int32_t origin;
+      int32_t position;  // after the seek
+      uint32_t count;
+    } steps[] = {
+        {1000, SEEK_SET, 1000, 10},     {150000, SEEK_SET, 150000, 5000},
+        {-20000, SEEK_CUR, 135000, 70}, {0, SEEK_SET, 0, 1},
+        {-10, SEEK_END, 199990, 10},    {65536, SEEK_SET, 65536, 40000},
+        {-1, SEEK_CUR, 105535, 2},      {5, SEEK_CUR, 105542, 3},
+    };
+    for (const auto& s : steps) {
+      SCOPED_TRACE(s.position);
+      ASSERT_EQ(file->Seek(s.offset, s.origin), 0);
+      EXPECT_EQ(file->Tell(), s.position);
+      std::string chunk(s.count, '\0');
+      ASSERT_EQ(file->Read(&chunk[0], s.count), s.count);
+      EXPECT_EQ(chunk, content.substr(static_cast<size_t>(s.position), s.count));
+      EXPECT_EQ(file->Tell(), s.position + static_cast<int32_t>(s.count));
+      EXPECT_EQ(file->Error(), 0);
+    }
+    // Past the end: the seek works, a read gives nothing and marks the end,
+    // which the next seek clears. Before the start, and an unknown origin, fail.
+    ASSERT_EQ(file->Seek(10, SEEK_END), 0);
+    EXPECT_EQ(file->Tell(), 200010);
+    char byte;
+    EXPECT_EQ(file->Read(&byte, 1), 0u);
+    EXPECT_NE(file->Error(), 0);
+    EXPECT_EQ(file->Seek(-1, SEEK_SET), -1);
+    EXPECT_EQ(file->Seek(0, 7), -1);
+    EXPECT_EQ(file->Tell(), 200010) << "a failed seek moves nothing";
+    ASSERT_EQ(file->Seek(-3, SEEK_END), 0);
+    EXPECT_EQ(file->Error(), 0);
+    char tail[8];
+    EXPECT_EQ(file->Read(tail, sizeof tail), 3u) << "a read short at the end";
+    EXPECT_EQ(std::string(tail, 3), content.substr(content.size() - 3));
+    EXPECT_NE(file->Error(), 0);
+    EXPECT_EQ(file->Read(nullptr, 5), 0u);
+    EXPECT_EQ(file->Write("x", 1), 0u);
+    EXPECT_FALSE(file->Resize(0));
+  }
+}
+
+TEST_F(ZipEntryReaderTest, ACrcMismatchFailsTheReadThatCompletesTheEntry) {
+  const std::string content = Text(5000);
+  ZipSpec stored{"stored.txt", content};
+  stored.crc = test::Crc32(content) ^ 1;
+  ZipSpec deflated{"deflated.txt", content, true};
+  deflated.crc = test::Crc32(content) ^ 0x80000000u;
+  Mount({stored, deflated, {"good.txt", content, true}});
+  for (const char* name : {"stored.txt", "deflated.txt"}) {
+    SCOPED_TRACE(name);
+    {
+      FilePtr whole = Open(name);
+      ASSERT_NE(whole, nullptr);
+      std::string buffer(content.size(), '\0');
+      EXPECT_EQ(whole->Read(&buffer[0], static_cast<uint32_t>(buffer.size())), 0u);
+      EXPECT_TRUE(static_cast<ZipEntryReader&>(*whole).Damaged());
+      EXPECT_EQ(whole->Read(&buffer[0], 1), 0u) << "damaged stays damaged";
+    }
+    // In pieces: every piece but the one that completes the sum is handed out.
+    FilePtr pieces = Open(name);
+    ASSERT_NE(pieces, nullptr);
+    char buffer[1000];
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(pieces->Read(buffer, sizeof buffer), 1000u);
+    EXPECT_EQ(pieces->Read(buffer, sizeof buffer), 0u);
+    EXPECT_TRUE(static_cast<ZipEntryReader&>(*pieces).Damaged());
+    // A part short of the end is not checked. A read to the end is checked
+    // when the bytes before it were summed: always in a deflated entry, which
+    // is decoded from its start, and in a stored one only once they were read.
+    FilePtr part = Open(name);
+    ASSERT_EQ(part->Seek(2000, SEEK_SET), 0);
+    EXPECT_EQ(part->Read(buffer, sizeof buffer), 1000u);
+    ASSERT_EQ(part->Seek(4000, SEEK_SET), 0);
+    const bool deflated = std::string(name) == "deflated.txt";
+    EXPECT_EQ(part->Read(buffer, sizeof buffer), deflated ? 0u : 1000u);
+  }
+  FilePtr good = Open("good.txt");
+  ASSERT_NE(good, nullptr);
+  EXPECT_EQ(ReadAll(*good), content) << "damage stays in its entry";
+}
+
+TEST_F(ZipEntryReaderTest, DataThatDoesNotInflateFailsItsEntryOnly) {
+  const std::string content = Text(3000);
+  ZipSpec garbage{"garbage.txt", content};
+  garbage.method = 8;  // stored text recorded as deflated
+  Mount({garbage, {"good.txt", content, true}});
+  FilePtr file = Open("garbage.txt");
+  ASSERT_NE(file, nullptr);
+  EXPECT_LT(ReadAll(*file).size(), content.size());
+  EXPECT_TRUE(static_cast<ZipEntryReader&>(*file).Damaged());
+  FilePtr good = Open("good.txt");
+  EXPECT_EQ(ReadAll(*good), content);
+}
+
+TEST_F(ZipEntryReaderTest, EntriesThatCannotBeReadExistButDoNotOpen) {
+  ZipSpec encrypted{"secret.txt", "xxxx"};
+  encrypted.flags = 1;
+  ZipSpec bzip2{"bzip2.txt", "yyyy"};
+  bzip2.method = 12;
+  Mount({encrypted, bzip2, {"dir/x.txt", "x"}});
+  const struct {
+    const char* path;
+    ZipStatus status;
+  } cases[] = {
+      {"secret.txt", ZipStatus::kNotSupported},
+      {"bzip2.txt", ZipStatus::kNotSupported},
+      {"dir", ZipStatus::kNotFound},
+      {"missing.txt", ZipStatus::kNotFound},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(Open(c.path), nullptr);
+    EXPECT_EQ(Zip().LastStatus(), c.status);
+  }
+  uint8_t exists = 0;
+  ASSERT_TRUE(fs_->IsFileExist("secret.txt", &exists));
+  EXPECT_EQ(exists, 1);
+  for (int32_t mode = 1; mode <= 7; ++mode) {
+    SCOPED_TRACE(mode);
+    EXPECT_EQ(fs_->CreateFile("dir/x.txt", mode), nullptr);
+    EXPECT_EQ(fs_->CreateFile("new.txt", mode), nullptr);
+  }
+  EXPECT_FALSE(fs_->DeleteFile("dir/x.txt"));
+  EXPECT_FALSE(fs_->RenameFile("dir/x.txt", "y"));
+  EXPECT_FALSE(fs_->CopyFile("dir/x.txt", "y", 0));
+  EXPECT_FALSE(fs_->MoveFile("dir/x.txt", "y", 0));
+  EXPECT_FALSE(fs_->DeleteDirectory("dir"));
+  EXPECT_FALSE(fs_->BeginTrans());
+  EXPECT_FALSE(fs_->CommitTrans());
+  FilePtr still = Open("dir/x.txt");
+  ASSERT_NE(still, nullptr);
+  EXPECT_EQ(ReadAll(*still), "x");
+}
+
+TEST_F(ZipEntryReaderTest, DamagedLocalHeadersFailTheirEntry) {
+  const std::string good = MakeZip({{"a.txt", "alpha"}, {"b.txt", "beta", true}});
+  const size_t second = good.find("PK\x03\x04", 4);
+  const size_t central = good.find("PK\x01\x02");
+  const struct {
+    const char* what;
+    size_t at;
+    char value;
+    const char* damaged;
+    const char* intact;
+  } cases[] = {
+      {"a local signature", second + 2, 'X', "b.txt", "a.txt"},
+      {"a name running past the end", second + 27, '\x7F', "b.txt", "a.txt"},
+      {"a stored entry whose two sizes differ", central + 21, '\x01', "a.txt", "b.txt"},
+      {"a local offset past the end", central + 45, '\x40', "a.txt", "b.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = good;
+    bytes[c.at] = c.value;
+    ZipStatus status;
+    fs_ = MountBytes(tmp_, bytes, &status);
+    ASSERT_NE(fs_, nullptr);
+    EXPECT_EQ(Open(c.damaged), nullptr);
+    EXPECT_EQ(Zip().LastStatus(), ZipStatus::kCorrupt);
+    FilePtr other = Open(c.intact);
+    ASSERT_NE(other, nullptr);
+    EXPECT_FALSE(ReadAll(*other).empty());
+  }
+}
+
+TEST_F(ZipEntryReaderTest, AnOpenEntryOutlivesItsFileSystem) {
+  const std::string content = Text(100000);
+  Mount({{"a.txt", content, true}, {"b.txt", content}});
+  FilePtr a = Open("a.txt");
+  FilePtr b = Open("b.txt");
+  FilePtr again = Open("a.txt");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  char first[10];
+  ASSERT_EQ(a->Read(first, sizeof first), 10u);
+  fs_.reset();
+  EXPECT_EQ(std::string(first, 10) + ReadAll(*a), content);
+  EXPECT_EQ(ReadAll(*b), content);
+  EXPECT_EQ(ReadAll(*again), content) << "each entry has its own position";
+}
+
+}  // namespace
+}  // namespace veskfs
