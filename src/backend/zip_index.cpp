@@ -143,8 +143,10 @@ ZipStatus ZipIndex::Build(const ZipArchiveFile& archive) {
   }
   AddImpliedDirectories();
   SortAndResolve();
-  entries_.shrink_to_fit();
-  names_.shrink_to_fit();
+  // Down to what is held, by copies: shrink_to_fit would pass over a failed
+  // allocation silently, keeping the slack.
+  std::vector<ZipEntry>(entries_.begin(), entries_.end()).swap(entries_);
+  std::string(names_).swap(names_);
   return ZipStatus::kOk;
 }
 

@@ -495,12 +495,14 @@ size_t winDriveNameLength(const char* path) {
   return isLetter && path[1] == ':' ? 2 : 0;
 }
 
-// Shared for reading and deletion, as the runtime's streams are; without
-// backup semantics a directory is refused.
+// Shared for reading, writing and deletion, as the runtime's streams are (so
+// an open archive does not lock its file); without backup semantics a
+// directory is refused.
 FileHandle winOpenFile(const char16_t* path) {
   if (path == nullptr) return kNoFile;
-  const HANDLE file = ::CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = ::CreateFileW(Wide(path), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return kNoFile;
   return reinterpret_cast<FileHandle>(file);
 }

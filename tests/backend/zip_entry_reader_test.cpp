@@ -213,6 +213,7 @@ TEST_F(ZipEntryReaderTest, DamagedLocalHeadersFailTheirEntry) {
     std::string bytes = good;
     bytes[c.at] = c.value;
     ZipStatus status;
+    fs_.reset();
     fs_ = MountBytes(tmp_, bytes, &status);
     ASSERT_NE(fs_, nullptr);
     EXPECT_EQ(Open(c.damaged), nullptr);

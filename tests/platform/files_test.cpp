@@ -353,5 +353,40 @@ TEST_F(PlatformFiles, LongPathsReachTheirEntries) {
 #endif
 }
 
+// The positional reads archives use: only an existing file opens, a read is
+// short only at the end, and the open file locks nothing (it is rewritten
+// while open, as a stream's file can be).
+TEST_F(PlatformFiles, FilesReadAtOffsets) {
+  const Calls& os = calls();
+  tmp_.WriteFile("file.bin", "0123456789");
+  tmp_.MakeDir("dir");
+  EXPECT_EQ(os.openFile(W("missing").c_str()), kNoFile);
+  EXPECT_EQ(os.openFile(W("dir").c_str()), kNoFile);
+  const FileHandle file = os.openFile(W("file.bin").c_str());
+  ASSERT_NE(file, kNoFile);
+  EXPECT_EQ(os.fileSize(file), 10);
+  const struct {
+    uint64_t offset;
+    uint32_t count;
+    const char* expected;
+  } reads[] = {
+      {0, 4, "0123"}, {6, 4, "6789"}, {8, 5, "89"}, {10, 3, ""}, {1000, 3, ""}, {3, 0, ""},
+  };
+  for (const auto& r : reads) {
+    SCOPED_TRACE(r.offset);
+    char buffer[16] = {};
+    const int64_t n = os.readAt(file, buffer, r.count, r.offset);
+    ASSERT_EQ(n, static_cast<int64_t>(std::string(r.expected).size()));
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), r.expected);
+  }
+  tmp_.WriteFile("file.bin", "abcdefghijkl");
+  EXPECT_EQ(tmp_.ReadFile("file.bin"), "abcdefghijkl") << "the open file locked its content";
+  EXPECT_EQ(os.fileSize(file), 12);
+  char buffer[4] = {};
+  ASSERT_EQ(os.readAt(file, buffer, 2, 10), 2);
+  EXPECT_EQ(std::string(buffer, 2), "kl");
+  EXPECT_EQ(os.closeFile(file), 0);
+}
+
 }  // namespace
 }  // namespace veskfs::platform
