@@ -156,6 +156,7 @@ bool ZipEntryReader::DecodeUpTo() {
 // A null buffer with a count reads nothing, as a file's stream would not be
 // asked to.
 uint32_t ZipEntryReader::Read(void* buffer, uint32_t count) {
+  if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, 0u);
   if (buffer == nullptr || count == 0) return 0;
   if (damaged_) return veskfs::Fail(ErrorCode::kIo, 0u);
   if (position_ >= size_) {
@@ -188,6 +189,7 @@ uint32_t ZipEntryReader::Write(const void*, uint32_t) {
 // Positions are 32-bit here: one at or past 2 GiB gives -1, never a wrapped
 // number.
 int32_t ZipEntryReader::Tell() {
+  if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, -1);
   return position_ > INT32_MAX ? -1 : static_cast<int32_t>(position_);
 }
 
@@ -223,19 +225,38 @@ int32_t ZipEntryReader::Seek(int32_t offset, int32_t origin) {
 }
 
 int64_t ZipEntryReader::Tell64() {
+  if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, int64_t{-1});
   return static_cast<int64_t>(position_);
 }
 
 int32_t ZipEntryReader::Seek64(int64_t offset, int32_t origin) {
+  if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, -1);
   return SeekBy(offset, origin) ? 0 : veskfs::Fail(ErrorCode::kBadArgument, -1);
 }
 
 int64_t ZipEntryReader::Size() {
+  if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, int64_t{-1});
   return static_cast<int64_t>(size_);
 }
 
 int32_t ZipEntryReader::Error() {
   return atEnd_ ? 1 : 0;
+}
+
+// Nothing is ever written, so nothing waits to be handed on.
+bool ZipEntryReader::Flush() {
+  return Closed() ? veskfs::Fail(ErrorCode::kBadArgument, false) : true;
+}
+
+// Ends the decoder and lets go of the archive file (closed with the last of
+// its users).
+bool ZipEntryReader::Close() {
+  if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, false);
+  if (streamReady_) inflateEnd(&stream_);
+  streamReady_ = false;
+  input_.reset();
+  archive_.reset();
+  return true;
 }
 
 bool ZipEntryReader::Resize(uint32_t) {

@@ -45,6 +45,8 @@ class ZipEntryReader final : public IFile {
   int64_t Size() override;
   int32_t Error() override;
   bool Resize(uint32_t size) override;
+  bool Flush() override;
+  bool Close() override;
 
   uint64_t Position() const { return position_; }
   // Any position at or after 0, past the end included (reads there give
@@ -67,11 +69,12 @@ class ZipEntryReader final : public IFile {
   // Fills out[0, count) from the decoder, which then stands count bytes
   // further; false when the data is damaged or cannot be read.
   bool Decode(unsigned char* out, uint32_t count);
+  bool Closed() const { return archive_ == nullptr; }
   // Takes the decoder to position_.
   bool DecodeUpTo();
   void Fail(ZipStatus status);
 
-  const std::shared_ptr<const ZipArchiveFile> archive_;
+  std::shared_ptr<const ZipArchiveFile> archive_;  // null once closed
   const uint64_t dataStart_;
   const uint64_t compressedSize_;
   const uint64_t size_;

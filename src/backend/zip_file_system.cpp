@@ -71,8 +71,9 @@ ZipFileSystem::Target ZipFileSystem::Look(std::string_view path) const {
 
 IFile* ZipFileSystem::CreateFile(const char* path, int32_t mode) {
   lastStatus_ = ZipStatus::kNotSupported;
-  // Read-only: nothing is made or changed.
-  if (mode != 0) return veskfs::Fail(ErrorCode::kReadOnlyFileSystem, nullptr);
+  // Read-only: nothing is made or changed. Modes count by their low three bits.
+  if (mode < 0) return veskfs::Fail(ErrorCode::kBadArgument, nullptr);
+  if ((mode & 7) != 0) return veskfs::Fail(ErrorCode::kReadOnlyFileSystem, nullptr);
   const Target target = Look(path);
   lastStatus_ = ZipStatus::kNotFound;
   if (target.entry == nullptr) return veskfs::Fail(ErrorCode::kNotFound, nullptr);

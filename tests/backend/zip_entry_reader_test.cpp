@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "backend/error.h"
 #include "backend/zip_file_system.h"
 #include "backend/zip_test_helpers.h"
 #include "support/zip_writer.h"
@@ -115,7 +116,10 @@ TEST_F(ZipEntryReaderTest, ACrcMismatchFailsTheReadThatCompletesTheEntry) {
       std::string buffer(content.size(), '\0');
       EXPECT_EQ(whole->Read(&buffer[0], static_cast<uint32_t>(buffer.size())), 0u);
       EXPECT_TRUE(static_cast<ZipEntryReader&>(*whole).Damaged());
+      EXPECT_EQ(LastError(), ErrorCode::kIo) << "a mismatch is an I/O error";
+      ClearError();
       EXPECT_EQ(whole->Read(&buffer[0], 1), 0u) << "damaged stays damaged";
+      EXPECT_EQ(LastError(), ErrorCode::kIo);
     }
     // In pieces: every piece but the one that completes the sum is handed out.
     FilePtr pieces = Open(name);
@@ -161,25 +165,31 @@ TEST_F(ZipEntryReaderTest, EntriesThatCannotBeReadExistButDoNotOpen) {
   const struct {
     const char* path;
     ZipStatus status;
+    ErrorCode error;
   } cases[] = {
-      {"secret.txt", ZipStatus::kNotSupported},
-      {"bzip2.txt", ZipStatus::kNotSupported},
-      {"dir", ZipStatus::kNotFound},
-      {"missing.txt", ZipStatus::kNotFound},
+      {"secret.txt", ZipStatus::kNotSupported, ErrorCode::kNotSupported},
+      {"bzip2.txt", ZipStatus::kNotSupported, ErrorCode::kNotSupported},
+      {"dir", ZipStatus::kNotFound, ErrorCode::kIsADirectory},
+      {"missing.txt", ZipStatus::kNotFound, ErrorCode::kNotFound},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(Open(c.path), nullptr);
     EXPECT_EQ(Zip().LastStatus(), c.status);
+    EXPECT_EQ(LastError(), c.error);
   }
   uint8_t exists = 0;
   ASSERT_TRUE(fs_->IsFileExist("secret.txt", &exists));
   EXPECT_EQ(exists, 1);
-  for (int32_t mode = 1; mode <= 7; ++mode) {
+  for (int32_t mode : {1, 2, 3, 4, 5, 6, 7, 9, 13, -1, -8}) {
     SCOPED_TRACE(mode);
     EXPECT_EQ(fs_->CreateFile("dir/x.txt", mode), nullptr);
     EXPECT_EQ(fs_->CreateFile("new.txt", mode), nullptr);
+    EXPECT_EQ(LastError(), mode < 0 ? ErrorCode::kBadArgument : ErrorCode::kReadOnlyFileSystem);
   }
+  FilePtr eight(fs_->CreateFile("dir/x.txt", 8));
+  ASSERT_NE(eight, nullptr) << "mode 8 reads, as mode 0 does";
+  EXPECT_EQ(ReadAll(*eight), "x");
   EXPECT_FALSE(fs_->DeleteFile("dir/x.txt"));
   EXPECT_FALSE(fs_->RenameFile("dir/x.txt", "y"));
   EXPECT_FALSE(fs_->CopyFile("dir/x.txt", "y", 0));
@@ -238,6 +248,16 @@ TEST_F(ZipEntryReaderTest, AnOpenEntryOutlivesItsFileSystem) {
   EXPECT_EQ(std::string(first, 10) + ReadAll(*a), content);
   EXPECT_EQ(ReadAll(*b), content);
   EXPECT_EQ(ReadAll(*again), content) << "each entry has its own position";
+  // Closing: every later call fails, a second close too.
+  EXPECT_TRUE(a->Flush());
+  EXPECT_TRUE(a->Close());
+  char byte;
+  EXPECT_EQ(a->Read(&byte, 1), 0u);
+  EXPECT_EQ(a->Seek(0, SEEK_SET), -1);
+  EXPECT_EQ(a->Tell64(), -1);
+  EXPECT_EQ(a->Size(), -1);
+  EXPECT_FALSE(a->Flush());
+  EXPECT_FALSE(a->Close());
 }
 
 }  // namespace
