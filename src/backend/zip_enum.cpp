@@ -1,5 +1,7 @@
 #include "backend/zip_enum.h"
 
+#include "backend/error.h"
+
 namespace veskfs {
 
 FileInfo ZipEntryInfo(const ZipEntry& entry) {
@@ -25,15 +27,18 @@ void ZipEnum::Reset() {
   started_ = false;
 }
 
+// Outside an entry there is no such entry to name.
 bool ZipEnum::GetName(char** name) {
-  if (name == nullptr || !Positioned()) return false;
+  if (name == nullptr) return Fail(ErrorCode::kBadArgument, false);
+  if (!Positioned()) return Fail(ErrorCode::kNotFound, false);
   const std::string_view leaf = index_->Leaf((*index_)[current_]);
   *name = NewTextArray(leaf.data(), leaf.size());
   return true;
 }
 
 bool ZipEnum::GetFullName(char** name) {
-  if (name == nullptr || !Positioned()) return false;
+  if (name == nullptr) return Fail(ErrorCode::kBadArgument, false);
+  if (!Positioned()) return Fail(ErrorCode::kNotFound, false);
   const ZipEntry& entry = (*index_)[current_];
   const std::string_view leaf = index_->Leaf(entry);
   PathString full;
@@ -49,7 +54,8 @@ bool ZipEnum::IsDirectory() {
 }
 
 bool ZipEnum::GetInfo(FileInfo* info) {
-  if (info == nullptr || !Positioned()) return false;
+  if (info == nullptr) return Fail(ErrorCode::kBadArgument, false);
+  if (!Positioned()) return Fail(ErrorCode::kNotFound, false);
   *info = ZipEntryInfo((*index_)[current_]);
   return true;
 }
