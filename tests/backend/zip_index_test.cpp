@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/error.h"
 #include "backend/zip_file_system.h"
 #include "backend/zip_test_helpers.h"
 #include "support/zip_writer.h"
@@ -203,7 +204,11 @@ TEST(ZipIndexTree, EnumerationPathSelectsWhatIsWalked) {
       EXPECT_EQ(names, c.fullNames);
       EXPECT_FALSE(e->MoveNext()) << "a finished walk stays finished";
       char* name = nullptr;
+      ClearError();
       EXPECT_FALSE(e->GetName(&name));
+      EXPECT_EQ(LastError(), ErrorCode::kNotFound) << "no entry to name";
+      EXPECT_FALSE(e->GetFullName(nullptr));
+      EXPECT_EQ(LastError(), ErrorCode::kBadArgument);
       EXPECT_FALSE(e->IsDirectory());
       e->Reset();
     }
