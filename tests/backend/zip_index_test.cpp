@@ -423,6 +423,29 @@ TEST(ZipIndexLayout, BytesInFrontAndACommentStillMount) {
   }
 }
 
+// More entries than 16 bits count: with ZIP64 end records the count is exact;
+// without, some writers let it wrap, and the table itself is then believed.
+TEST(ZipIndexLayout, MoreThan65535Entries) {
+  std::vector<ZipSpec> entries;
+  constexpr int kEntries = 70000;
+  for (int i = 0; i < kEntries; ++i)
+    entries.emplace_back("d" + std::to_string(i % 7) + "/" + std::to_string(i), "");
+  for (const bool zip64 : {true, false}) {
+    SCOPED_TRACE(zip64 ? "ZIP64 end records" : "a count that wrapped");
+    TempDir tmp;
+    ZipLayout layout;
+    layout.zip64End = zip64;
+    ZipStatus status;
+    test::FileSystemPtr fs = MountBytes(tmp, MakeZip(entries, layout), &status);
+    ASSERT_NE(fs, nullptr) << static_cast<int>(status);
+    const ZipIndex& index = static_cast<ZipFileSystem&>(*fs).index();
+    EXPECT_EQ(index.size(), static_cast<size_t>(kEntries + 7));
+    EXPECT_NE(index.Find("d5/69998"), nullptr);
+    const auto range = index.Children("d0", "");
+    EXPECT_EQ(range.second - range.first, static_cast<size_t>(kEntries / 7));
+  }
+}
+
 TEST(ZipIndexLayout, Zip64FieldsGiveSizesAndOffsets) {
   TempDir tmp;
   ZipSpec big{"z.txt", "zip64 content", true};
