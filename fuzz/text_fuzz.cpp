@@ -61,8 +61,24 @@ void CheckConversionProtocol(const std::string& text) {
   if (needed > 1) FUZZ_CHECK(calls.utf16ToUtf8(wide.data(), units, &narrow[0], needed - 1) == 0);
 }
 
-// Arbitrary UTF-16 (lone surrogates included) need not survive the trip to
-// UTF-8 unchanged, but the UTF-8 it gives must then round-trip exactly.
+// A lone surrogate converts only when it stands for a byte that was not UTF-8
+// (U+DC80..U+DCFF); any other makes the whole text unconvertible, so that it
+// never names what another text names.
+bool Convertible(const WideString& wide) {
+  for (size_t i = 0; i < wide.size(); ++i) {
+    const char16_t u = wide[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
+        wide[i + 1] <= 0xDFFF) {
+      ++i;
+    } else if (u >= 0xD800 && u <= 0xDFFF && !(u >= 0xDC80 && u <= 0xDCFF)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Arbitrary UTF-16 need not survive the trip to UTF-8 unchanged, but the UTF-8
+// it gives must then round-trip exactly.
 void CheckWideInput(const uint8_t* data, size_t size) {
   WideString wide;
   for (size_t i = 0; i + 1 < size; i += 2) {
@@ -73,7 +89,7 @@ void CheckWideInput(const uint8_t* data, size_t size) {
   PathString narrow;
   veskfs::WideToUtf8(wide.c_str(), wide.size(), narrow);
   FUZZ_CHECK(narrow.size() <= 3 * wide.size());
-  FUZZ_CHECK(narrow.empty() == wide.empty());
+  FUZZ_CHECK(narrow.empty() == (wide.empty() || !Convertible(wide)));
   CheckRoundTrip(narrow);
 }
 
