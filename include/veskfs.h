@@ -21,12 +21,13 @@
  *     memory the host releases itself are the names from veskfsGetName and
  *     veskfsGetFullName, with veskfsFreeName.
  *
- * Threads: the library starts none and takes no locks. Distinct handles and
- * stubs share no state and may be used from different threads; calls on one
- * handle or stub must not overlap. The mount table is used from one thread at a
- * time: the host serialises veskFSMountPath, veskFSUnmountPath,
- * veskFSVeskToSyspath, veskFSCreateStub and veskFSStat. The last error is kept
- * per thread.
+ * Threads: the library starts none. Distinct handles and stubs share no state
+ * and may be used from different threads; calls on one handle or stub must not
+ * overlap. The mount table may be used from any thread at any time: mounting,
+ * unmounting, translating, listing, veskFSStat and opening by vesk path run
+ * concurrently (lookups share a lock, changes take it alone). A file, stub or
+ * enumeration opened through a mount stays usable after its name is
+ * unmounted. The last error is kept per thread.
  *
  * Open modes (veskfsCreateFile, veskfsCreateFileIndir, veskFSCreateStub):
  *   mode  stream  makes missing directories
@@ -287,23 +288,65 @@ VESKFS_API void VESKFS_CALL veskFSInitFileSystem(void);
  * is left as it is. The host is not told whether the mount was made, but a
  * mount not made sets the last error (VESKFS_ERR_EXISTS for a name taken). */
 VESKFS_API void VESKFS_CALL veskFSMountPath(const char* name, const char* systemPath);
-/* Removes the mount of exactly this name. Files and stubs opened through it stay
- * usable. */
+
+/* Flags of veskFSMount, combined with '|'. */
+/* Add the directory as a further root of a name already mounted (a name not
+ * mounted yet is mounted). The roots of one name form a search path: reading,
+ * existence tests, translation and listing look in them in the order they were
+ * added; writing goes to the first root that is not read-only. */
+#define VESKFS_MOUNT_APPEND 0x1u
+/* Nothing is written through this root: the writing modes (1 to 5) skip it,
+ * and veskFSCreateDirectory refuses a path in or under its directory. */
+#define VESKFS_MOUNT_READ_ONLY 0x2u
+/* No vesk path reaches outside this root: "." and ".." are worked out as
+ * text, and a path whose ".." climbs above the root, that starts with '/', or
+ * whose first component holds a ':' (a drive) is refused. Symbolic links inside
+ * the root are followed, as everywhere else. */
+#define VESKFS_MOUNT_CONFINED 0x4u
+/* Where the file system tells names apart by case (not on Windows, where the
+ * flag changes nothing): a component that does not exist as written is looked
+ * up among its directory's entries by Unicode simple case folding; where two
+ * entries fold alike the byte-wise smaller is taken. Only a miss costs a
+ * listing. New files keep their spelling, inside the directories found. */
+#define VESKFS_MOUNT_CASE_INSENSITIVE 0x8u
+
+/* As veskFSMountPath, with flags and an answer: 1 when the mount was made; 0
+ * for a NULL or empty argument, a name without ':', an unknown flag, a path that
+ * is not an existing directory, or a name already mounted without
+ * VESKFS_MOUNT_APPEND. */
+VESKFS_API veskfsBool VESKFS_CALL veskFSMount(const char* name, const char* systemPath,
+                                              uint32_t flags);
+/* Removes the mount of exactly this name, with all its roots. Files and stubs
+ * opened through it stay usable. */
 VESKFS_API void VESKFS_CALL veskFSUnmountPath(const char* name);
-/* Translates "name:rest" into the mount's system path, '/', rest. Returns the
- * full length of the result without terminator, 0 when the path selects no
- * mount. length 0: only the length is returned. dest NULL with length > 0:
- * returns 0. Otherwise copies as strncpy does: zero-filled up to length when
- * shorter, and not terminated when the result is length bytes or longer. */
+/* Translates "name:rest" into the mount's system path, '/', rest (for a name
+ * with several roots, the first root where rest exists, else the first
+ * writable one, else the first). Returns the full length of the result without
+ * terminator, 0 when the path selects no mount (or a confined root refuses it).
+ * length 0: only the length is returned. dest NULL with length > 0: returns 0.
+ * Otherwise copies as strncpy does: zero-filled up to length when shorter, and
+ * not terminated when the result is length bytes or longer. */
 VESKFS_API uint32_t VESKFS_CALL veskFSVeskToSyspath(const char* veskPath, char* dest,
                                                     uint32_t length);
 /* As veskfsStat, for a vesk path through the mount table (a path without any
  * ':' is taken inside "app:", as veskFSCreateStub takes it). 0 with
  * VESKFS_ERR_NOT_MOUNTED when no mount has the path's prefix. */
 VESKFS_API veskfsBool VESKFS_CALL veskFSStat(const char* veskPath, veskfsInfo* info);
+/* The mounted names, each followed by a '\n', in byte order, copied with the
+ * length protocol of veskFSVeskToSyspath: returns the length of the whole list
+ * without terminator (0 when nothing is mounted). */
+VESKFS_API uint32_t VESKFS_CALL veskFSGetMounts(char* dest, uint32_t length);
 /* Creates one system directory (not resolved through the mounts). Returns 1 when
- * it was created, 0 otherwise (exists, parent missing, refused). */
+ * it was created, 0 otherwise (exists, parent missing, refused, or in a
+ * read-only root). */
 VESKFS_API int32_t VESKFS_CALL veskFSCreateDirectory(const char* systemPath);
+/* Walks a directory of a mount: "app:levels/" or "app:levels" (the path names
+ * the directory itself; a path without any ':' is taken inside "app:"). For a
+ * name with several roots, the names of all of them, each once, a name met in
+ * more than one root with the kind it has in the first. Full names are vesk
+ * paths ("app:levels/1.txt", a '/' after a directory's name). NULL when no root
+ * has the directory. Walked and closed like any enumeration handle. */
+VESKFS_API veskfsEnumHandle* VESKFS_CALL veskFSCreateEnum(const char* veskPath);
 
 /* ---- Stream stubs ------------------------------------------------------ */
 

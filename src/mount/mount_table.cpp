@@ -1,13 +1,15 @@
 #include "mount/mount_table.h"
 
 #include <cstdlib>
+#include <mutex>
 
 #include "backend/error.h"
-#include "backend/native_file_system.h"
+#include "mount/mount_root.h"
 
 namespace veskfs {
 namespace {
 
+std::shared_mutex gLock;
 MountTable* gTable = nullptr;
 
 void TearDownMountTable() {
@@ -17,6 +19,10 @@ void TearDownMountTable() {
 
 }  // namespace
 
+std::shared_mutex& MountTableLock() {
+  return gLock;
+}
+
 MountTable& GetMountTable() {
   if (gTable == nullptr) {
     gTable = new MountTable;
@@ -25,33 +31,51 @@ MountTable& GetMountTable() {
   return *gTable;
 }
 
-PathString GetMountPrefix(const PathString& path) {
-  const size_t colon = path.find(':');
-  return colon == PathString::npos ? PathString() : path.substr(0, colon + 1);
+const MountTable* FindMountTable() {
+  return gTable;
 }
 
-bool AddMount(MountTable& table, const PathString& name, const PathString& systemPath) {
-  if (table.find(name) != table.end()) return Fail(ErrorCode::kExists, false);
-  std::unique_ptr<IFileSystem> backend(OpenNativeBackend(systemPath.c_str()));
-  if (!backend) return false;  // OpenNativeBackend said why
-  MountEntry entry{std::move(backend), systemPath};
+MountResult AddMount(const PathString& name, const PathString& systemPath, uint32_t flags) {
+  const bool append = (flags & VESKFS_MOUNT_APPEND) != 0;
+  {
+    // A taken name fails before the OS is asked about the path.
+    std::shared_lock<std::shared_mutex> look(gLock);
+    if (!append && gTable != nullptr && gTable->count(name) != 0)
+      return Fail(ErrorCode::kExists, MountResult::kNameTaken);
+  }
+  // The root is opened outside the exclusive lock: lookups go on meanwhile.
+  MountRoot root;
+  root.fs = OpenMountRoot(systemPath);
+  if (!root.fs) return MountResult::kNoRoot;  // OpenMountRoot said why
+  root.flags = flags & kRootFlags;
+  root.systemPath = systemPath;
+
+  std::unique_lock<std::shared_mutex> change(gLock);
+  MountTable& table = GetMountTable();
+  const auto found = table.find(name);
+  if (found != table.end()) {
+    if (!append) return Fail(ErrorCode::kExists, MountResult::kNameTaken);  // mounted meanwhile
+    found->second.backend->AddRoot(std::move(root));
+    return MountResult::kMounted;
+  }
+  MountEntry entry{std::make_unique<OverlayFileSystem>(std::move(root))};
   table.emplace(name, std::move(entry));
-  return true;
+  return MountResult::kMounted;
 }
 
-const MountEntry* SelectMount(const MountTable& table, std::string_view veskPath,
+const MountEntry* SelectMount(const MountTable* table, std::string_view veskPath,
                               std::string_view* rest) {
+  if (table == nullptr) return nullptr;
   const size_t colon = veskPath.find(':');
   if (colon == std::string_view::npos) return nullptr;
-  const auto found = table.find(veskPath.substr(0, colon + 1));
-  if (found == table.end()) return nullptr;
+  const auto found = table->find(veskPath.substr(0, colon + 1));
+  if (found == table->end()) return nullptr;
   *rest = veskPath.substr(colon + 1);
   return &found->second;
 }
 
-const MountEntry* SelectMountOrDefault(const MountTable& table, std::string_view text,
+const MountEntry* SelectMountOrDefault(const MountTable* table, std::string_view text,
                                        PathString& scratch, std::string_view* rest) {
-  static constexpr char kDefaultMount[] = "app:";
   std::string_view path = text;
   if (text.find(':') == std::string_view::npos) {
     scratch.reserve(sizeof kDefaultMount - 1 + text.size());
@@ -61,16 +85,6 @@ const MountEntry* SelectMountOrDefault(const MountTable& table, std::string_view
   const MountEntry* entry = SelectMount(table, path, rest);
   if (entry == nullptr) SetError(ErrorCode::kNotMounted);
   return entry;
-}
-
-PathString ResolveVeskPath(const MountTable& table, const PathString& veskPath) {
-  std::string_view rest;
-  const MountEntry* entry = SelectMount(table, veskPath, &rest);
-  if (entry == nullptr) return PathString();
-  PathString result;
-  result.reserve(entry->systemPath.size() + 1 + rest.size());
-  result.append(entry->systemPath).append(1, '/').append(rest);
-  return result;
 }
 
 }  // namespace veskfs

@@ -1,24 +1,27 @@
 // The process-wide table of mount names, and vesk path resolution.
 //
 // A vesk path is a mount prefix (everything up to and including its first ':')
-// followed by the rest. Names are looked up exactly, byte by byte. The table has
-// no lock: the host uses it from one thread at a time.
+// followed by the rest. Names are looked up exactly, byte by byte. Any thread
+// may use the table: lookups hold MountTableLock() shared for as long as they
+// use what they found (a backend call included), changes hold it exclusive.
 #ifndef VESKFS_MOUNT_MOUNT_TABLE_H
 #define VESKFS_MOUNT_MOUNT_TABLE_H
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <shared_mutex>
 #include <string_view>
 
 #include "backend/interfaces.h"
 #include "backend/text.h"
+#include "mount/overlay_file_system.h"
 
 namespace veskfs {
 
 struct MountEntry {
-  std::unique_ptr<IFileSystem> backend;  // never null in a stored entry
-  PathString systemPath;                 // as mounted, slashes normalised
+  std::unique_ptr<OverlayFileSystem> backend;  // never null in a stored entry
 };
 
 // std::string orders by unsigned bytes, the shorter of two first when one is a
@@ -26,30 +29,37 @@ struct MountEntry {
 // the vesk path, without a copy of it.
 using MountTable = std::map<PathString, MountEntry, std::less<>>;
 
-// The table, made on first use; its teardown runs when the library is unloaded.
+// The mount a vesk path without any ':' is taken inside.
+constexpr char kDefaultMount[] = "app:";
+
+std::shared_mutex& MountTableLock();
+
+// The table, made on first use (under the exclusive lock, or before any other
+// thread uses the library); its teardown runs when the library is unloaded.
 MountTable& GetMountTable();
+// The table if it has been made, else null: for lookups, which never make it.
+const MountTable* FindMountTable();
 
-// The text up to and including its first ':'; empty when there is none.
-PathString GetMountPrefix(const PathString& path);
+enum class MountResult { kMounted, kNameTaken, kNoRoot };
 
-// Stores a mount unless the name is taken or systemPath is not an existing
-// directory. Both texts are already normalised.
-bool AddMount(MountTable& table, const PathString& name, const PathString& systemPath);
+// Adds systemPath as a root of name with flags (kRootFlags, and
+// VESKFS_MOUNT_APPEND to add it to a name already mounted). Both texts are
+// already normalised. Takes the lock itself; on failure the table is as it was.
+MountResult AddMount(const PathString& name, const PathString& systemPath, uint32_t flags);
 
 // The entry that the mount prefix of veskPath names, with *rest set to the text
-// after the prefix (a tail of veskPath); null when no mount is selected.
-const MountEntry* SelectMount(const MountTable& table, std::string_view veskPath,
+// after the prefix (a tail of veskPath); null when no mount is selected. The
+// caller holds the lock.
+const MountEntry* SelectMount(const MountTable* table, std::string_view veskPath,
                               std::string_view* rest);
 
-// As SelectMount, for a vesk path as the stub and stat functions take it:
-// normalised text followed by a NUL, a path without any ':' taken inside
-// "app:" (built in scratch). *rest is NUL-terminated. Null, with the last
-// error set to not mounted, when no mount is selected.
-const MountEntry* SelectMountOrDefault(const MountTable& table, std::string_view text,
+// As SelectMount, for a vesk path as the stub, stat and enumeration functions
+// take it: normalised text followed by a NUL, a path without any ':' taken
+// inside "app:" (built in scratch). *rest is NUL-terminated. Null, with the
+// last error set to not mounted, when no mount is selected. The caller holds
+// the lock.
+const MountEntry* SelectMountOrDefault(const MountTable* table, std::string_view text,
                                        PathString& scratch, std::string_view* rest);
-
-// The mount's system path, '/', and the rest; empty when no mount is selected.
-PathString ResolveVeskPath(const MountTable& table, const PathString& veskPath);
 
 }  // namespace veskfs
 

@@ -1,6 +1,7 @@
 // Stream stubs: a file opened by vesk path, handed out as five callbacks and
 // the file they take as their first argument.
 #include <memory>
+#include <shared_mutex>
 #include <string_view>
 
 #include "api/frame.h"
@@ -35,11 +36,14 @@ int32_t VESKFS_CALL StubError(void* file) {
   return file == nullptr ? Fail(ErrorCode::kBadArgument, 0) : AsFile(file)->Error();
 }
 
-// text already normalised and followed by a NUL.
-StreamStub* OpenStub(const MountTable& table, std::string_view text, int32_t mode) {
+// text already normalised and followed by a NUL. The lookup and the open hold
+// the table's lock shared: the mount cannot go while its root opens the file,
+// and the file needs nothing of it afterwards.
+StreamStub* OpenStub(std::string_view text, int32_t mode) {
   PathString scratch;
   std::string_view rest;  // NUL-terminated
-  const MountEntry* entry = SelectMountOrDefault(table, text, scratch, &rest);
+  std::shared_lock<std::shared_mutex> lock(MountTableLock());
+  const MountEntry* entry = SelectMountOrDefault(FindMountTable(), text, scratch, &rest);
   if (entry == nullptr) return nullptr;
   // The record comes first: once the file is open (made or emptied, in the
   // writing modes) nothing may fail any more.
@@ -61,7 +65,7 @@ VESKFS_API StreamStub* VESKFS_CALL veskFSCreateStub(const char* veskPath, int32_
   if (!HasText(veskPath)) return Fail<StreamStub*>(ErrorCode::kBadArgument, nullptr);
   return Guarded<StreamStub*>(nullptr, [&] {
     const NormalizedText text(veskPath);
-    return OpenStub(GetMountTable(), text.view(), mode);
+    return OpenStub(text.view(), mode);
   });
 }
 

@@ -122,7 +122,21 @@ struct Calls {
   int64_t (*readAt)(FileHandle file, void* buffer, uint32_t count, uint64_t offset);
   // Releases the file, whatever it reports; 0 on success.
   int (*closeFile)(FileHandle file);
+
+  // The simple case fold of one Unicode code point, from the C library's case
+  // mappings (lower case of the upper case, so that every spelling of a letter
+  // folds alike); code points without a mapping, and surrogates, come back as
+  // they are. Only asked where names differ by case (kNamesDifferByCase).
+  uint32_t (*foldCase)(uint32_t codePoint);
 };
+
+// Whether the file system takes names that differ only in case for different
+// entries. Windows' does not: there a case-insensitive lookup has nothing to do.
+#ifdef _WIN32
+constexpr bool kNamesDifferByCase = false;
+#else
+constexpr bool kNamesDifferByCase = true;
+#endif
 
 // The table in use. Tests may overwrite entries and restore them with
 // defaultCalls().

@@ -14,6 +14,9 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <wctype.h>
+
+#include <locale.h>
 
 #if defined(__GLIBC__)
 #include <stdio_ext.h>
@@ -520,6 +523,26 @@ int posixCloseFile(FileHandle file) {
   return ::close(static_cast<int>(file)) == 0 ? 0 : -1;
 }
 
+// The C library's own case tables, through a locale object of its own: the
+// process's locale (which the host may set to anything) is never consulted.
+// C.UTF-8 is built into glibc from 2.35 and ships with most other C libraries;
+// where it is missing, only ASCII letters fold.
+locale_t FoldingLocale() {
+  static const locale_t locale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  return locale;
+}
+
+uint32_t posixFoldCase(uint32_t codePoint) {
+  if (codePoint < 0x80) {
+    return codePoint >= 'A' && codePoint <= 'Z' ? codePoint + ('a' - 'A') : codePoint;
+  }
+  if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return codePoint;
+  const locale_t locale = FoldingLocale();
+  if (locale == static_cast<locale_t>(0)) return codePoint;
+  const wint_t upper = ::towupper_l(static_cast<wint_t>(codePoint), locale);
+  return static_cast<uint32_t>(::towlower_l(upper, locale));
+}
+
 constexpr Calls kPosixCalls = {
     posixGetFileAttributes,
     posixCreateDirectory,
@@ -547,6 +570,7 @@ constexpr Calls kPosixCalls = {
     posixFileSize,
     posixReadAt,
     posixCloseFile,
+    posixFoldCase,
 };
 
 Calls gCalls = kPosixCalls;

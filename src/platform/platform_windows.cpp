@@ -545,13 +545,19 @@ int winCloseFile(FileHandle file) {
   return ::CloseHandle(HandleOf(file)) != 0 ? 0 : -1;
 }
 
+// Windows' file system ignores case itself, so nothing folds here
+// (kNamesDifferByCase is false and the library never asks).
+uint32_t winFoldCase(uint32_t codePoint) {
+  return codePoint;
+}
+
 constexpr Calls kWindowsCalls = {
     winGetFileAttributes, winCreateDirectory, winUtf8ToUtf16, winUtf16ToUtf8, winOpenStream,
     winReadStream,        winWriteStream,     winTellStream,  winSeekStream,  winEofStream,
     winSizeStream,        winFlushStream,     winErrorStream, winCloseStream, winFindFirst,
     winFindNext,          winFindClose,       winFindInfo,    winCompareText, winStatPath,
     winLastError,         winDriveNameLength, winOpenFile,    winFileSize,    winReadAt,
-    winCloseFile,
+    winCloseFile,         winFoldCase,
 };
 
 Calls gCalls = kWindowsCalls;

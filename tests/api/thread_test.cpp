@@ -4,13 +4,16 @@
 // handles and stubs share no state, so this must give the same results as one
 // thread would, and the ThreadSanitizer build (VESKFS_TSAN) must report no race.
 //
-// The mount and the stubs are made on the main thread before the workers
-// start: the mount table is used from one thread at a time, and veskFSCreateStub
-// reads it. Handing each worker ready-made stubs, rather than serialising the
-// workers' own creations with a lock, leaves the start of the threads as the
-// only ordering between them, so the sanitizer sees every pair of worker
-// accesses as concurrent. Deleting a stub does not touch the table and happens
-// on the workers.
+// In the first test the mount and the stubs are made on the main thread before
+// the workers start. Handing each worker ready-made stubs, rather than letting
+// the workers make them through the table's lock, leaves the start of the
+// threads as the only ordering between them, so the sanitizer sees every pair
+// of worker accesses as concurrent. Deleting a stub does not touch the table
+// and happens on the workers.
+//
+// The second test shares the mount table itself: eight workers open stubs,
+// translate and list by vesk path while one thread mounts, layers and unmounts
+// a name over and over.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -210,6 +213,99 @@ TEST_F(ThreadTest, ThreadsWithTheirOwnHandlesAndStubsShareNothing) {
                 Pattern(static_cast<uint32_t>(t * 1000 + round), 1000));
     }
   }
+}
+
+constexpr int kTableRounds = 150;
+
+// What a worker of the shared-table test saw that it should not have.
+struct TableWork {
+  std::vector<std::string> failures;
+  int flickerSeen = 0;  // opens of the changing name that found it mounted
+};
+
+// Opens through a name that stays mounted must always work; through the name
+// that comes and goes, an open either fails or gives one of its two roots'
+// files whole, never anything else.
+void TableWorker(int index, const std::string& shared, TableWork& work) {
+  for (int round = 0; round < kTableRounds; ++round) {
+    const std::string where =
+        "thread " + std::to_string(index) + ", round " + std::to_string(round);
+    if (StreamStub* stub = veskFSCreateStub("tree:common/shared.bin", 0)) {
+      std::string data(kSharedBytes + 16, '\0');
+      data.resize(stub->read(stub->file, &data[0], static_cast<uint32_t>(data.size())));
+      if (data != shared) work.failures.push_back(where + ": shared file through a stub");
+      veskFSDeleteStub(stub);
+    } else {
+      work.failures.push_back(where + ": the stable mount lost its file");
+    }
+    if (StreamStub* stub = veskFSCreateStub("flux:which.txt", 0)) {
+      char text[16] = {};
+      const uint32_t got = stub->read(stub->file, text, sizeof text - 1);
+      const std::string seen(text, got);
+      if (seen != "first" && seen != "second") work.failures.push_back(where + ": read " + seen);
+      ++work.flickerSeen;
+      veskFSDeleteStub(stub);
+    }
+    char path[512];
+    const uint32_t length = veskFSVeskToSyspath("flux:which.txt", path, sizeof path);
+    if (length >= sizeof path) work.failures.push_back(where + ": translation too long");
+    if (veskfsEnumHandle* walk = veskFSCreateEnum("tree:common/list/")) {
+      int count = 0;
+      while (veskfsMoveNext(walk)) ++count;
+      if (count != kListed) work.failures.push_back(where + ": listing");
+      veskfsCloseEnum(walk);
+    } else {
+      work.failures.push_back(where + ": veskFSCreateEnum on the stable mount");
+    }
+  }
+}
+
+TEST_F(ThreadTest, WorkersOpenThroughTheTableWhileOneThreadMountsAndUnmounts) {
+  const std::string shared = Pattern(11, kSharedBytes);
+  temp_.WriteFile("common/shared.bin", shared);
+  for (int i = 0; i < kListed; ++i) temp_.WriteFile("common/list/f" + std::to_string(i), "x");
+  temp_.WriteFile("first/which.txt", "first");
+  temp_.WriteFile("second/which.txt", "second");
+  ASSERT_TRUE(MountWith("tree:", temp_.path(), VESKFS_MOUNT_READ_ONLY));
+  const std::string first = temp_ / "first";
+  const std::string second = temp_ / "second";
+
+  std::atomic<bool> go{false};
+  std::atomic<bool> stop{false};
+  std::vector<TableWork> work(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
+      TableWorker(t, shared, work[t]);
+    });
+  }
+  int mounts = 0;
+  std::vector<std::string> mounterFailures;
+  std::thread mounter([&] {
+    while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
+    while (!stop.load(std::memory_order_acquire)) {
+      if (!veskFSMount("flux:", first.c_str(), 0)) mounterFailures.push_back("mount");
+      if (!veskFSMount("flux:", second.c_str(), VESKFS_MOUNT_APPEND | VESKFS_MOUNT_CONFINED))
+        mounterFailures.push_back("append");
+      char names[64];
+      const uint32_t listed = veskFSGetMounts(names, sizeof names);
+      if (std::string(names, listed < sizeof names ? listed : 0) != "flux:\ntree:\n")
+        mounterFailures.push_back("the list of mounts");
+      veskFSUnmountPath("flux:");
+      ++mounts;
+    }
+  });
+  go.store(true, std::memory_order_release);
+  for (std::thread& thread : threads) thread.join();
+  stop.store(true, std::memory_order_release);
+  mounter.join();
+
+  for (const std::string& failure : mounterFailures) ADD_FAILURE() << failure;
+  for (int t = 0; t < kThreads; ++t) {
+    for (const std::string& failure : work[t].failures) ADD_FAILURE() << failure;
+  }
+  EXPECT_GT(mounts, 0);
 }
 
 }  // namespace

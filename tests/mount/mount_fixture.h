@@ -38,6 +38,49 @@ inline StubPtr OpenStub(const std::string& veskPath, int32_t mode) {
   return StubPtr(veskFSCreateStub(veskPath.c_str(), mode));
 }
 
+// The whole content of the file at veskPath, read through a stub; "(none)"
+// when it cannot be opened for reading.
+inline std::string ReadThroughStub(const std::string& veskPath) {
+  StubPtr stub = OpenStub(veskPath, 0);
+  if (!stub) return "(none)";
+  std::string data;
+  char buffer[256];
+  uint32_t got;
+  while ((got = stub->read(stub->file, buffer, sizeof buffer)) > 0) data.append(buffer, got);
+  return data;
+}
+
+// An entry as veskFSCreateEnum lists it: the full name, which carries the
+// vesk path and a '/' after a directory, and whether it is a directory.
+struct Listed {
+  std::string fullName;
+  bool directory;
+  bool operator<(const Listed& other) const { return fullName < other.fullName; }
+  bool operator==(const Listed& other) const {
+    return fullName == other.fullName && directory == other.directory;
+  }
+};
+
+// Every entry of veskFSCreateEnum(veskPath), in the order walked; a duplicate
+// shows as a second element. Sets *opened to whether a handle was given.
+inline std::vector<Listed> ListVeskPath(const std::string& veskPath, bool* opened) {
+  std::vector<Listed> entries;
+  veskfsEnumHandle* walk = veskFSCreateEnum(veskPath.c_str());
+  *opened = walk != nullptr;
+  if (walk == nullptr) return entries;
+  while (veskfsMoveNext(walk)) {
+    char* full = nullptr;
+    if (!veskfsGetFullName(walk, &full)) {
+      ADD_FAILURE() << "no full name in " << veskPath;
+      continue;
+    }
+    entries.push_back(Listed{full, veskfsIsDirectory(walk) != 0});
+    veskfsFreeName(full);
+  }
+  veskfsCloseEnum(walk);
+  return entries;
+}
+
 class MountTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -53,6 +96,15 @@ class MountTest : public ::testing::Test {
   void Mount(const std::string& name, const std::string& systemPath) {
     names_.push_back(name);
     veskFSMountPath(name.c_str(), systemPath.c_str());
+  }
+
+  // veskFSMount(name, systemPath, flags); name is unmounted when the test ends
+  // whatever the answer.
+  bool MountWith(const std::string& name, const std::string& systemPath, uint32_t flags) {
+    names_.push_back(name);
+    const veskfsBool made = veskFSMount(name.c_str(), systemPath.c_str(), flags);
+    EXPECT_LE(made, 1) << "a bool is 0 or 1";
+    return made != 0;
   }
 
   // Whether the table holds exactly this key (names no vesk path can reach).

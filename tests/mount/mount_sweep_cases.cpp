@@ -1,5 +1,6 @@
 // Out of memory in the mount functions: every allocation of veskFSMountPath,
-// veskFSVeskToSyspath and veskFSCreateStub is made to fail in turn. Each such
+// veskFSMount, veskFSVeskToSyspath, veskFSGetMounts, veskFSCreateEnum and
+// veskFSCreateStub is made to fail in turn. Each such
 // call must give its failure value, leave nothing allocated or open, and leave
 // the mount table as it was. Linked into the allocation-sweep binary.
 //
@@ -172,6 +173,72 @@ TEST_F(MountSweep, CreateStubInAWritingModeLeavesTheDiskAlone) {
           std::filesystem::remove(U8(temp_ / "d/new.bin"), ignored);
         },
         name);
+  }
+}
+
+// veskFSMount of a new name, and of a root added to a name: a failed run
+// leaves the table as it was, the name's roots included.
+TEST_F(MountSweep, MountWithFlags) {
+  temp_.WriteFile("d/only-in-d.txt", "d");
+  const std::string dir = temp_ / "d";
+  const std::string probe = std::string(kSwept) + "only-in-d.txt";
+  const struct {
+    const char* label;
+    const char* name;
+    uint32_t flags;
+  } cases[] = {
+      {"new name", kSwept, VESKFS_MOUNT_READ_ONLY | VESKFS_MOUNT_CONFINED},
+      {"a root added", "held:", VESKFS_MOUNT_APPEND | VESKFS_MOUNT_CASE_INSENSITIVE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const size_t sizeBefore = GetMountTable().size();
+    const std::string reached = std::string(c.name) + "only-in-d.txt";
+    SweepAllocations([&] { return veskFSMount(c.name, dir.c_str(), c.flags) != 0; },
+                     [&] {
+                       if (c.name == kSwept) {
+                         veskFSUnmountPath(kSwept);
+                       } else if (Translate(reached) == temp_ / "d/only-in-d.txt") {
+                         // The root was added: start again from the held mount alone.
+                         veskFSUnmountPath("held:");
+                         veskFSMountPath("held:", (temp_ / "held").c_str());
+                       }
+                       EXPECT_EQ(GetMountTable().size(), sizeBefore);
+                       ExpectHeldMountIntact();
+                     },
+                     c.label);
+  }
+  EXPECT_EQ(Translate(probe), "");
+}
+
+TEST_F(MountSweep, GetMountsAndCreateEnum) {
+  temp_.WriteFile("d/a.txt", "a");
+  temp_.WriteFile("d/sub/b.txt", "b");
+  temp_.WriteFile("held/c.txt", "c");
+  Mount(kSwept, temp_ / "d");
+  ASSERT_TRUE(MountWith(kSwept, temp_ / "held", VESKFS_MOUNT_APPEND));
+  const std::string list = std::string(kSwept) + "\nheld:\n";  // in byte order
+  std::string buffer(list.size() + 1, '#');
+  SweepAllocations(
+      [&] {
+        return veskFSGetMounts(&buffer[0], static_cast<uint32_t>(buffer.size())) == list.size() &&
+               buffer.compare(0, list.size(), list) == 0;
+      },
+      [] {}, "mounts");
+  const std::string layered = std::string(kSwept) + "\\";  // copied: a backslash
+  for (const std::string& path : {layered, std::string("held:")}) {
+    SCOPED_TRACE(path);
+    veskfsEnumHandle* walk = nullptr;
+    SweepAllocations(
+        [&] {
+          walk = veskFSCreateEnum(path.c_str());
+          return walk != nullptr;
+        },
+        [&] {
+          veskfsCloseEnum(walk);
+          walk = nullptr;
+        },
+        path);
   }
 }
 

@@ -190,7 +190,7 @@ PlatformFaults::PlatformFaults() {
   table.fileSize = FaultyFileSize;
   table.readAt = FaultyReadAt;
   table.closeFile = FaultyCloseFile;
-  // eofStream, errorStream, compareText and driveNameLength stay as they
+  // eofStream, errorStream, compareText, driveNameLength and foldCase stay as they
   // are: see the header.
 }
 

@@ -10,7 +10,7 @@
 // one) and return that count. closeStream, findClose and closeFile release what
 // they were given, as the OS does when it reports a failed close, and then
 // report -1. sizeStream fails with -1, findInfo and statPath with -1.
-// eofStream, errorStream, compareText and driveNameLength only answer a
+// eofStream, errorStream, compareText, driveNameLength and foldCase only answer a
 // question about what they are given; they have no failure to report and are
 // passed through uncounted, as is lastError, which gives kIo straight after an
 // injected failure.

@@ -1,0 +1,34 @@
+// Case-insensitive lookup inside one file system: a path whose components do
+// not exist as written is matched, component by component, against the
+// entries of each directory without regard to case.
+#ifndef VESKFS_MOUNT_CASE_LOOKUP_H
+#define VESKFS_MOUNT_CASE_LOOKUP_H
+
+#include <string>
+#include <string_view>
+
+#include "backend/interfaces.h"
+#include "backend/text.h"
+
+namespace veskfs {
+
+// The case fold of a UTF-8 name, one code point a unit: two names that fold
+// alike name one entry for a case-insensitive lookup. Bytes that are not UTF-8
+// stand for themselves.
+std::u32string FoldName(std::string_view name);
+
+// Sets out to path as fs spells it: each component that does not exist as
+// written is replaced by the entry of its directory that folds like it (the
+// byte-wise smallest where several do, so the choice is always the same).
+// Components before the first one that matches nothing are spelt as found,
+// that one and the rest as written; "." and ".." and empty components stay as
+// they are. Every component but the last must be a directory. Returns whether
+// the whole path was found.
+//
+// A path that exists as written costs one or two existence tests; only a miss
+// lists a directory (the directory of each component that missed).
+bool ResolveCase(IFileSystem& fs, std::string_view path, PathString& out);
+
+}  // namespace veskfs
+
+#endif  // VESKFS_MOUNT_CASE_LOOKUP_H

@@ -1,0 +1,23 @@
+// The path a confined root opens: the rest of a vesk path with its "." and ".."
+// components worked out as text, so that no ".." can climb above the root, not
+// even through a symbolic link the OS would follow first.
+#ifndef VESKFS_MOUNT_CONFINED_PATH_H
+#define VESKFS_MOUNT_CONFINED_PATH_H
+
+#include <string_view>
+
+#include "backend/text.h"
+
+namespace veskfs {
+
+// Sets out to path without its "." components and empty ones, each ".." taking
+// the component before it away, and a trailing '/' kept. False, with out
+// unspecified, when a ".." would climb above the root, when path is absolute
+// (starts with '/', which covers "//server/share" once slashes are normalised)
+// or when its first component holds a ':' (a drive, "C:", or a drive-relative
+// "C:x"). "" and a path that climbs back to the root give "".
+bool ConfinePath(std::string_view path, PathString& out);
+
+}  // namespace veskfs
+
+#endif  // VESKFS_MOUNT_CONFINED_PATH_H

@@ -1,0 +1,266 @@
+#include "mount/overlay_file_system.h"
+
+#include <memory>
+
+#include "backend/error.h"
+#include "backend/file_info.h"
+#include "mount/case_lookup.h"
+#include "mount/confined_path.h"
+#include "mount/union_enum.h"
+#include "platform/platform.h"
+
+namespace veskfs {
+namespace {
+
+// The path inside root that path names: a confined root's worked-out form.
+// False when the root refuses it.
+bool PathInRoot(const MountRoot& root, std::string_view path, PathString& out) {
+  if (root.confined()) return ConfinePath(path, out);
+  out.assign(path);
+  return true;
+}
+
+// Where names differ by case; elsewhere the file system already ignores it.
+bool LooksUpWithoutCase(const MountRoot& root) {
+  return platform::kNamesDifferByCase && root.caseInsensitive();
+}
+
+// Whether a mode writes: the entries of the low three bits that open a
+// stream, other than "rb". 6 and 7 open nothing.
+bool Writes(int32_t mode) {
+  const uint32_t entry = static_cast<uint32_t>(mode) & 7u;
+  return entry >= 1 && entry <= 5;
+}
+
+bool OpensNothing(int32_t mode) {
+  return (static_cast<uint32_t>(mode) & 7u) >= 6;
+}
+
+IFile* OpenIn(const MountRoot& root, const PathString& inRoot, int32_t mode) {
+  if (inRoot.empty()) return Fail(ErrorCode::kIsADirectory, nullptr);  // the root itself
+  if (!LooksUpWithoutCase(root)) return root.fs->CreateFile(inRoot.c_str(), mode);
+  PathString spelt;
+  if (Writes(mode)) {
+    // Before anything is made: a new file goes inside the directories that
+    // exist under another spelling, and keeps the host's own spelling itself.
+    ResolveCase(*root.fs, inRoot, spelt);
+    return root.fs->CreateFile(spelt.c_str(), mode);
+  }
+  if (IFile* file = root.fs->CreateFile(inRoot.c_str(), mode)) return file;
+  if (!ResolveCase(*root.fs, inRoot, spelt) || spelt == inRoot) return nullptr;
+  return root.fs->CreateFile(spelt.c_str(), mode);
+}
+
+}  // namespace
+
+OverlayFileSystem::OverlayFileSystem(MountRoot first) {
+  roots_.push_back(std::move(first));
+}
+
+void OverlayFileSystem::AddRoot(MountRoot root) {
+  roots_.push_back(std::move(root));
+}
+
+MountRoot* OverlayFileSystem::FirstWritable() {
+  for (MountRoot& root : roots_) {
+    if (!root.readOnly()) return &root;
+  }
+  return nullptr;
+}
+
+OverlayFileSystem::Kind OverlayFileSystem::KindIn(MountRoot& root, const PathString& inRoot,
+                                                  PathString& found) {
+  found = inRoot;
+  if (LooksUpWithoutCase(root) && !ResolveCase(*root.fs, inRoot, found)) return Kind::kNone;
+  uint8_t exists = 0;
+  if (root.fs->IsFileExist(found.c_str(), &exists) && exists) return Kind::kFile;
+  exists = 0;
+  if (root.fs->IsDirectoryExist(found.c_str(), &exists) && exists) return Kind::kDirectory;
+  return Kind::kNone;
+}
+
+bool OverlayFileSystem::Translate(std::string_view path, const MountRoot** root,
+                                  std::string_view* inRoot, PathString& storage) {
+  if (Plain()) {
+    *root = &roots_.front();
+    *inRoot = path;
+    return true;
+  }
+  const MountRoot* writable = nullptr;
+  const MountRoot* any = nullptr;
+  PathString writablePath, anyPath, candidate, found;
+  for (MountRoot& each : roots_) {
+    if (!PathInRoot(each, path, candidate)) continue;
+    if (roots_.size() == 1) {
+      // The only root is the answer wherever the path is; only its spelling
+      // may need looking up.
+      if (LooksUpWithoutCase(each)) ResolveCase(*each.fs, candidate, found);
+      *root = &each;
+      storage = LooksUpWithoutCase(each) ? found : candidate;
+      *inRoot = storage;
+      return true;
+    }
+    if (KindIn(each, candidate, found) != Kind::kNone) {
+      *root = &each;
+      storage = found;
+      *inRoot = storage;
+      return true;
+    }
+    if (any == nullptr) any = &each, anyPath = found;
+    if (writable == nullptr && !each.readOnly()) writable = &each, writablePath = found;
+  }
+  if (any == nullptr) return false;
+  *root = writable != nullptr ? writable : any;
+  storage = writable != nullptr ? writablePath : anyPath;
+  *inRoot = storage;
+  return true;
+}
+
+IFile* OverlayFileSystem::CreateFile(const char* path, int32_t mode) {
+  if (Plain()) return roots_.front().fs->CreateFile(path, mode);
+  if (OpensNothing(mode)) return Fail(ErrorCode::kBadArgument, nullptr);
+  PathString inRoot;
+  if (Writes(mode)) {
+    const MountRoot* root = FirstWritable();
+    if (root == nullptr) return Fail(ErrorCode::kReadOnlyFileSystem, nullptr);
+    if (!PathInRoot(*root, path, inRoot)) return Fail(ErrorCode::kPermissionDenied, nullptr);
+    return OpenIn(*root, inRoot, mode);
+  }
+  bool refused = true;
+  for (const MountRoot& root : roots_) {
+    if (!PathInRoot(root, path, inRoot)) continue;
+    refused = false;
+    if (IFile* file = OpenIn(root, inRoot, mode)) return file;
+  }
+  if (refused) return Fail(ErrorCode::kPermissionDenied, nullptr);
+  return nullptr;  // the last root's reason stands
+}
+
+IFileEnum* OverlayFileSystem::CreateNamedEnum(const char* path, std::string_view fullPrefix) {
+  auto listing = std::make_unique<UnionEnum>(fullPrefix);
+  bool listed = false;
+  PathString inRoot, directory;
+  for (MountRoot& root : roots_) {
+    if (!PathInRoot(root, path, inRoot)) continue;
+    if (LooksUpWithoutCase(root)) {
+      // The directory part is looked up; a start of names after it (a path
+      // without a trailing '/') keeps its spelling.
+      const size_t slash = inRoot.rfind('/');
+      if (slash != PathString::npos) {
+        ResolveCase(*root.fs, std::string_view(inRoot).substr(0, slash + 1), directory);
+        inRoot.replace(0, slash + 1, directory);
+      }
+    }
+    std::unique_ptr<IFileEnum> entries(root.fs->CreateEnum(inRoot.c_str()));
+    if (!entries) continue;
+    listed = true;
+    listing->Add(*entries, root.readOnly());
+  }
+  if (!listed) return Fail(ErrorCode::kNotFound, nullptr);
+  return listing.release();
+}
+
+IFileEnum* OverlayFileSystem::CreateEnum(const char* path) {
+  if (Plain()) return roots_.front().fs->CreateEnum(path);
+  return CreateNamedEnum(path, path);
+}
+
+bool OverlayFileSystem::IsFileExist(const char* path, uint8_t* exists) {
+  if (Plain()) return roots_.front().fs->IsFileExist(path, exists);
+  if (exists == nullptr) return false;
+  PathString inRoot, found;
+  for (MountRoot& root : roots_) {
+    if (!PathInRoot(root, path, inRoot)) continue;
+    const Kind kind = KindIn(root, inRoot, found);
+    if (kind == Kind::kNone) continue;
+    *exists = kind == Kind::kFile ? 1 : 0;  // the first root with the entry decides
+    return true;
+  }
+  *exists = 0;
+  return true;
+}
+
+bool OverlayFileSystem::IsDirectoryExist(const char* path, uint8_t* exists) {
+  if (Plain()) return roots_.front().fs->IsDirectoryExist(path, exists);
+  if (exists == nullptr) return false;
+  PathString inRoot, found;
+  for (MountRoot& root : roots_) {
+    if (!PathInRoot(root, path, inRoot)) continue;
+    const Kind kind = KindIn(root, inRoot, found);
+    if (kind == Kind::kNone) continue;
+    *exists = kind == Kind::kDirectory ? 1 : 0;
+    return true;
+  }
+  *exists = 0;
+  return true;
+}
+
+bool OverlayFileSystem::Stat(const char* path, FileInfo* info) {
+  if (Plain()) return roots_.front().fs->Stat(path, info);
+  if (info == nullptr) return Fail(ErrorCode::kBadArgument, false);
+  PathString inRoot, found;
+  bool refused = true;
+  for (MountRoot& root : roots_) {
+    if (!PathInRoot(root, path, inRoot)) continue;
+    refused = false;
+    found = inRoot;
+    if (LooksUpWithoutCase(root)) ResolveCase(*root.fs, inRoot, found);
+    FileInfo result;
+    if (!root.fs->Stat(found.c_str(), &result)) return false;
+    if (result.type == FileType::kMissing) continue;
+    if (root.readOnly()) result.flags |= kInfoReadOnly;
+    *info = result;
+    return true;
+  }
+  if (refused) return Fail(ErrorCode::kPermissionDenied, false);
+  *info = FileInfo();
+  return true;
+}
+
+// The changing operations go to the root that takes writes, as the writing
+// modes do; a mount without one refuses them.
+bool OverlayFileSystem::DeleteDirectory(const char* path) {
+  MountRoot* root = FirstWritable();
+  PathString inRoot;
+  return root != nullptr && PathInRoot(*root, path, inRoot) &&
+         root->fs->DeleteDirectory(inRoot.c_str());
+}
+
+bool OverlayFileSystem::DeleteFile(const char* path) {
+  MountRoot* root = FirstWritable();
+  PathString inRoot;
+  return root != nullptr && PathInRoot(*root, path, inRoot) && root->fs->DeleteFile(inRoot.c_str());
+}
+
+bool OverlayFileSystem::RenameFile(const char* from, const char* to) {
+  MountRoot* root = FirstWritable();
+  PathString a, b;
+  return root != nullptr && PathInRoot(*root, from, a) && PathInRoot(*root, to, b) &&
+         root->fs->RenameFile(a.c_str(), b.c_str());
+}
+
+bool OverlayFileSystem::CopyFile(const char* from, const char* to, uint32_t flag) {
+  MountRoot* root = FirstWritable();
+  PathString a, b;
+  return root != nullptr && PathInRoot(*root, from, a) && PathInRoot(*root, to, b) &&
+         root->fs->CopyFile(a.c_str(), b.c_str(), flag);
+}
+
+bool OverlayFileSystem::MoveFile(const char* from, const char* to, uint32_t flag) {
+  MountRoot* root = FirstWritable();
+  PathString a, b;
+  return root != nullptr && PathInRoot(*root, from, a) && PathInRoot(*root, to, b) &&
+         root->fs->MoveFile(a.c_str(), b.c_str(), flag);
+}
+
+bool OverlayFileSystem::BeginTrans() {
+  MountRoot* root = FirstWritable();
+  return root != nullptr && root->fs->BeginTrans();
+}
+
+bool OverlayFileSystem::CommitTrans() {
+  MountRoot* root = FirstWritable();
+  return root != nullptr && root->fs->CommitTrans();
+}
+
+}  // namespace veskfs

@@ -1,0 +1,77 @@
+#include "mount/union_enum.h"
+
+#include <cstring>
+#include <memory>
+
+#include "backend/error.h"
+
+namespace veskfs {
+namespace {
+
+char* NewArray(const PathString& text) {
+  char* array = new char[text.size() + 1];
+  std::memcpy(array, text.c_str(), text.size() + 1);
+  return array;
+}
+
+}  // namespace
+
+void UnionEnum::Add(IFileEnum& entries, bool readOnly) {
+  while (entries.MoveNext()) {
+    char* raw = nullptr;
+    if (!entries.GetName(&raw)) continue;
+    std::unique_ptr<char[]> name(raw);
+    const std::string_view text(name.get());
+    if (!seen_.emplace(text).second) continue;
+    Entry entry{PathString(text), entries.IsDirectory(), false, FileInfo()};
+    entry.hasInfo = entries.GetInfo(&entry.info);
+    if (entry.hasInfo && readOnly) entry.info.flags |= kInfoReadOnly;
+    entries_.push_back(std::move(entry));
+  }
+}
+
+bool UnionEnum::MoveNext() {
+  if (!started_) {
+    started_ = true;
+    at_ = 0;
+  } else if (at_ < entries_.size()) {
+    ++at_;
+  }
+  return at_ < entries_.size();
+}
+
+void UnionEnum::Reset() {
+  started_ = false;
+  at_ = 0;
+}
+
+bool UnionEnum::GetName(char** name) {
+  if (name == nullptr || !Positioned()) return false;
+  *name = NewArray(entries_[at_].name);
+  return true;
+}
+
+bool UnionEnum::GetFullName(char** name) {
+  if (name == nullptr || !Positioned()) return false;
+  const Entry& entry = entries_[at_];
+  PathString full;
+  full.reserve(fullPrefix_.size() + entry.name.size() + 1);
+  full.append(fullPrefix_).append(entry.name);
+  if (entry.directory) full.push_back('/');
+  *name = NewArray(full);
+  return true;
+}
+
+bool UnionEnum::IsDirectory() {
+  return Positioned() && entries_[at_].directory;
+}
+
+bool UnionEnum::GetInfo(FileInfo* info) {
+  if (info == nullptr) return Fail(ErrorCode::kBadArgument, false);
+  if (!Positioned()) return Fail(ErrorCode::kNotFound, false);
+  if (!entries_[at_].hasInfo) return Fail(ErrorCode::kIo, false);
+  *info = entries_[at_].info;
+  return true;
+}
+
+}  // namespace veskfs

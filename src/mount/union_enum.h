@@ -1,0 +1,53 @@
+// UnionEnum: the entries of one directory as several roots list it, each name
+// once, in the order the roots and their listings give them.
+#ifndef VESKFS_MOUNT_UNION_ENUM_H
+#define VESKFS_MOUNT_UNION_ENUM_H
+
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include "backend/file_info.h"
+#include "backend/interfaces.h"
+#include "backend/text.h"
+
+namespace veskfs {
+
+class UnionEnum final : public IFileEnum {
+ public:
+  // fullPrefix goes in front of every full name.
+  explicit UnionEnum(std::string_view fullPrefix) : fullPrefix_(fullPrefix) {}
+
+  // Takes every entry of entries that no earlier listing gave: a name met
+  // again keeps the kind it was first met with. readOnly: the entries are of a
+  // read-only root.
+  void Add(IFileEnum& entries, bool readOnly);
+
+  bool MoveNext() override;
+  void Reset() override;
+  bool GetName(char** name) override;
+  bool GetFullName(char** name) override;
+  bool IsDirectory() override;
+  // What the root's listing told of the entry when it was taken, with the
+  // read-only bit set for an entry of a read-only root.
+  bool GetInfo(FileInfo* info) override;
+
+ private:
+  struct Entry {
+    PathString name;
+    bool directory;
+    bool hasInfo;
+    FileInfo info;
+  };
+  bool Positioned() const { return started_ && at_ < entries_.size(); }
+
+  PathString fullPrefix_;
+  std::vector<Entry> entries_;
+  std::set<PathString, std::less<>> seen_;
+  size_t at_ = 0;
+  bool started_ = false;
+};
+
+}  // namespace veskfs
+
+#endif  // VESKFS_MOUNT_UNION_ENUM_H
