@@ -57,6 +57,10 @@ const std::vector<Command>& Commands() {
       {"mkdir", "mkdir PATH", "create one directory (its parent must exist)",
        "Create one directory; fails when it exists or its parent is missing.\n", "", 1, 1,
        "one path", MakeDirectoryCommand},
+      {"mounts", "mounts", "list the mounts: each name's roots and their options",
+       "List what --mount mounted: one line per root, NAME DIR and its options\n"
+       "in parentheses, the roots of a name in the order they are searched.\n",
+       "", 0, 0, "no operands", MountsCommand},
       {"help", "help [COMMAND]", "show this text, or the help of one command",
        "Show the overview of every command, or the help of COMMAND.\n", "", 0, 1,
        "at most one command", HelpCommand},

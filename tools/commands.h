@@ -50,6 +50,7 @@ int TreeCommand(const Invocation& call);
 int StatCommand(const Invocation& call);
 int ResolveCommand(const Invocation& call);
 int MakeDirectoryCommand(const Invocation& call);
+int MountsCommand(const Invocation& call);
 // help.cpp
 int HelpCommand(const Invocation& call);
 

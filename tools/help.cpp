@@ -9,9 +9,13 @@ namespace {
 
 const char kOptionsText[] =
     "Options (anywhere before '--'):\n"
-    "  --mount NAME=DIR mount the system directory DIR under NAME (as app:=data);\n"
-    "                   may be repeated, each NAME once. A PATH that starts with a\n"
-    "                   mounted NAME is a vesk path.\n"
+    "  --mount NAME=DIR[:OPTIONS]\n"
+    "                   mount the system directory DIR under NAME (as app:=data).\n"
+    "                   OPTIONS, comma-separated: ro (nothing is written there),\n"
+    "                   confined (no path leaves DIR), nocase (names are found\n"
+    "                   whatever their case). A NAME given again adds DIR as a\n"
+    "                   further root, searched after the earlier ones. A PATH that\n"
+    "                   starts with a mounted NAME is a vesk path.\n"
     "  --help, -h       show this text, or 'vesk COMMAND --help' for one command\n"
     "  --version        print the library version\n"
     "  --               end of the options: what follows is a command or a path\n"
@@ -29,7 +33,7 @@ const char kExitText[] = "Exit status: 0 done, 1 failed (see the message), 2 bad
 }  // namespace
 
 void PrintOverview(std::FILE* to) {
-  std::fputs("usage: vesk [--mount NAME=DIR]... COMMAND [ARGS]\n\nCommands:\n", to);
+  std::fputs("usage: vesk [--mount NAME=DIR[:OPTIONS]]... COMMAND [ARGS]\n\nCommands:\n", to);
   for (const Command& command : Commands()) {
     // A summary's later lines line up under its first.
     std::string summary = command.summary;

@@ -1,8 +1,10 @@
-// stat, resolve and mkdir: what a path is, where it leads, and making one
-// directory.
+// stat, resolve, mkdir and mounts: what a path is, where it leads, making one
+// directory, and what is mounted.
 #include <veskfs.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "commands.h"
 #include "messages.h"
@@ -58,6 +60,27 @@ int MakeDirectoryCommand(const Invocation& call) {
     if (above == Kind::kFile) return Fail(what + Quoted(parent) + " is a file, not a directory");
   }
   return Fail(what + "the system refused");
+}
+
+// The names as the library lists them, each with its roots in search order.
+int MountsCommand(const Invocation&) {
+  const uint32_t length = veskFSGetMounts(nullptr, 0);
+  std::string names(length + 1, '\0');
+  if (length != 0) veskFSGetMounts(&names[0], length + 1);
+  names.resize(length);
+  for (size_t start = 0; start < names.size();) {
+    const size_t end = names.find('\n', start);
+    const std::string name = names.substr(start, end - start);
+    for (const MountedRoot& root : MountedRoots()) {
+      if (Slashed(root.name) != name) continue;
+      const std::string options = OptionsText(root.flags);
+      std::printf("%s %s%s\n", name.c_str(), root.dir.c_str(),
+                  options.empty() ? "" : (" (" + options + ")").c_str());
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return kOk;
 }
 
 }  // namespace vesk

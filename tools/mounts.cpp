@@ -11,13 +11,8 @@
 namespace vesk {
 namespace {
 
-struct Mount {
-  std::string name;
-  std::string dir;
-};
-
-std::vector<Mount>& Mounts() {
-  static std::vector<Mount> mounts;
+std::vector<MountedRoot>& Mounts() {
+  static std::vector<MountedRoot> mounts;
   return mounts;
 }
 
@@ -25,7 +20,55 @@ std::vector<Mount>& Mounts() {
 // '\\' -> '/'.
 bool IsMounted(const std::string& name) {
   return std::any_of(Mounts().begin(), Mounts().end(),
-                     [&](const Mount& m) { return Slashed(m.name) == Slashed(name); });
+                     [&](const MountedRoot& m) { return Slashed(m.name) == Slashed(name); });
+}
+
+struct MountOption {
+  const char* word;
+  uint32_t flag;
+};
+constexpr MountOption kMountOptions[] = {
+    {"ro", VESKFS_MOUNT_READ_ONLY},
+    {"confined", VESKFS_MOUNT_CONFINED},
+    {"nocase", VESKFS_MOUNT_CASE_INSENSITIVE},
+};
+
+// The flags of a comma-separated list of option words; false when a word is
+// not one of them (or the list is empty).
+bool ParseOptions(const std::string& list, uint32_t* flags) {
+  *flags = 0;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = list.find(',', start);
+    const std::string word = list.substr(start, comma - start);
+    const MountOption* option = std::find_if(std::begin(kMountOptions), std::end(kMountOptions),
+                                             [&](const MountOption& o) { return word == o.word; });
+    if (option == std::end(kMountOptions)) return false;
+    *flags |= option->flag;
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
+// Splits DIR[:OPTIONS]. The options follow the last ':' and are all known
+// words; a directory may hold ':' itself (a drive, "C:/data"), so a tail that
+// is not a list of options stays part of the directory, unless the directory
+// before it exists and the whole does not: then it is a mistyped option.
+// Returns kOk, or the status of the usage error it printed.
+int SplitOptions(std::string& dir, uint32_t* flags) {
+  *flags = 0;
+  const size_t colon = dir.rfind(':');
+  if (colon == std::string::npos || colon == 0) return kOk;
+  const std::string tail = dir.substr(colon + 1);
+  if (ParseOptions(tail, flags)) {
+    dir.resize(colon);
+    return kOk;
+  }
+  const bool mayBeOptions = tail.find_first_of("/\\") == std::string::npos && !tail.empty();
+  if (mayBeOptions && KindOfSystemPath(dir) == Kind::kMissing &&
+      KindOfSystemPath(dir.substr(0, colon)) == Kind::kDirectory)
+    return UsageError("unknown mount option in " + Quoted(tail) + " (ro, confined, nocase)");
+  return kOk;
 }
 
 }  // namespace
@@ -35,30 +78,44 @@ std::string Slashed(std::string text) {
   return text;
 }
 
+std::string OptionsText(uint32_t flags) {
+  std::string text;
+  for (const MountOption& option : kMountOptions) {
+    if ((flags & option.flag) == 0) continue;
+    if (!text.empty()) text += ',';
+    text += option.word;
+  }
+  return text;
+}
+
 int AddMount(const std::string& argument) {
   // The name ends at its ':' (names are usually a word and a ':'); the '='
   // after it starts the directory.
   const size_t equals = argument.find('=');
   if (equals == std::string::npos || equals == 0 || equals + 1 == argument.size())
     return UsageError("--mount needs NAME=DIR, not " + Quoted(argument));
-  Mount mount{argument.substr(0, equals), argument.substr(equals + 1)};
+  MountedRoot mount{argument.substr(0, equals), argument.substr(equals + 1), 0};
   if (mount.name.back() != ':') mount.name.push_back(':');
   // A vesk path selects a mount by its text up to the first ':', so a name
   // with a ':' before its last could never be reached.
   if (mount.name.find(':') + 1 != mount.name.size())
     return UsageError("a mount name holds one ':', at its end, not " + Quoted(mount.name));
+  if (const int status = SplitOptions(mount.dir, &mount.flags); status != kOk) return status;
   const std::string what = "cannot mount " + Quoted(mount.dir) + " as " + Quoted(mount.name);
-  // The library keeps the first directory of a name and says nothing.
-  if (IsMounted(mount.name)) return Fail(what + ": the name is taken");
   const Kind kind = KindOfSystemPath(mount.dir);
   if (kind == Kind::kMissing)
     return Fail(what + ": the directory is missing (make it first, or mount another)");
   if (kind == Kind::kFile) return Fail(what + ": not a directory");
-  veskFSMountPath(mount.name.c_str(), mount.dir.c_str());
-  if (veskFSVeskToSyspath(mount.name.c_str(), nullptr, 0) == 0)
-    return Fail(what + ": the library refused it");
+  // A name given again gets a further root, searched after the ones before.
+  const uint32_t flags = mount.flags | (IsMounted(mount.name) ? VESKFS_MOUNT_APPEND : 0u);
+  if (!veskFSMount(mount.name.c_str(), mount.dir.c_str(), flags))
+    return Fail(what + ": " + veskfsErrorText(veskfsLastError()));
   Mounts().push_back(mount);
   return kOk;
+}
+
+const std::vector<MountedRoot>& MountedRoots() {
+  return Mounts();
 }
 
 bool IsVeskPath(const std::string& path) {

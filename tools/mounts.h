@@ -2,13 +2,30 @@
 #ifndef VESK_MOUNTS_H
 #define VESK_MOUNTS_H
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vesk {
 
-// Mounts one --mount argument (NAME=DIR). Returns kOk, or prints why not and
-// returns kFailed (the directory) or kUsage (the argument's form).
+// One root given with --mount: its name, directory and VESKFS_MOUNT_ flags.
+struct MountedRoot {
+  std::string name;
+  std::string dir;
+  uint32_t flags;
+};
+
+// Mounts one --mount argument (NAME=DIR, or NAME=DIR:OPTIONS with OPTIONS a
+// comma-separated list of ro, confined, nocase). A NAME given again gets DIR as
+// a further root, searched after the earlier ones. Returns kOk, or prints why
+// not and returns kFailed (the directory) or kUsage (the argument's form).
 int AddMount(const std::string& argument);
+
+// Every root mounted so far, in the order given.
+const std::vector<MountedRoot>& MountedRoots();
+
+// The option words of flags, comma-separated ("ro,nocase"); "" for none.
+std::string OptionsText(uint32_t flags);
 
 // Whether the path's text up to its first ':' is a name given with --mount.
 bool IsVeskPath(const std::string& path);

@@ -122,10 +122,9 @@ TEST_F(VeskMount, MountOptionForms) {
        1,
        "as 'app:': the directory is missing"},
       {{"--mount", "app:=" + temp_ / "file.txt", "resolve", "app:x"}, 1, "not a directory"},
-      {{"--mount", "app:=" + temp_ / "game", "--mount", "app:=" + temp_ / "save", "resolve",
-        "app:x"},
-       1,
-       "the name is taken"},
+      {{"--mount", "app:=" + temp_ / "game:ro,nocse", "resolve", "app:x"},
+       2,
+       "unknown mount option in 'ro,nocse'"},
       {{"--mount", "a:b:=" + temp_ / "game", "resolve", "a:b:x"}, 2, "one ':'"},
       {{"--mount", "app:", "resolve", "app:x"}, 2, "--mount needs NAME=DIR"},
       {{"--mount", "=" + temp_ / "game", "resolve", "app:x"}, 2, "--mount needs NAME=DIR"},
@@ -138,6 +137,43 @@ TEST_F(VeskMount, MountOptionForms) {
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result;
   }
+}
+
+// Options after the directory, and a name given again: its roots are searched
+// in the order given, and written through the first one that is not ro.
+TEST_F(VeskMount, OptionsAndLayeredRoots) {
+  temp_.WriteFile("mod/levels/1.bin", "mod");
+  temp_.WriteFile("game/Readme.TXT", "readme");
+  const std::vector<std::string> mounts = {
+      "--mount", "app:=" + temp_ / "mod:ro", "--mount", "app:=" + temp_ / "game:ro,nocase,confined",
+      "--mount", "app:=" + temp_ / "save",   "--mount", "other:=" + temp_ / "save:confined"};
+  const auto run = [&](std::vector<std::string> args, const std::string& input = "") {
+    args.insert(args.begin(), mounts.begin(), mounts.end());
+    return vesk_.Run(args, input);
+  };
+
+  ToolResult result = run({"mounts"});
+  EXPECT_EQ(result.exitCode, 0) << result;
+  EXPECT_EQ(result.out, "app: " + temp_ / "mod" + " (ro)\n" + "app: " + temp_ / "game" +
+                            " (ro,confined,nocase)\n" + "app: " + temp_ / "save" + "\n" +
+                            "other: " + temp_ / "save" + " (confined)\n");
+
+  result = run({"cat", "app:levels/1.bin"});
+  EXPECT_EQ(result.out, "mod") << result;
+  result = run({"cat", "app:readme.txt"});  // found whatever its case
+  EXPECT_EQ(result.out, "readme") << result;
+  result = run({"put", "app:levels/new.bin"}, "new");
+  EXPECT_EQ(result.exitCode, 0) << result;
+  EXPECT_EQ(temp_.ReadFile("save/levels/new.bin"), "new");
+  EXPECT_FALSE(temp_.Exists("mod/levels/new.bin"));
+  result = run({"cat", "other:../game/levels/1.bin"});
+  EXPECT_EQ(result.exitCode, 1) << result;
+
+  result = vesk_.Run({"mounts"});
+  EXPECT_EQ(result.exitCode, 0) << result;
+  EXPECT_EQ(result.out, "");
+  result = vesk_.Run({"mounts", "extra"});
+  EXPECT_EQ(result.exitCode, 2) << result;
 }
 
 TEST_F(VeskMount, MkdirMakesOneDirectory) {
