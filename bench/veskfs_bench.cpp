@@ -24,6 +24,7 @@
 #include <veskfs.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -622,6 +623,40 @@ void AddW7() {
       nullptr);
 }
 
+// W8: stubs opened through a case-insensitive mount, spelt as on disk (which
+// must cost what W6 costs) and with every letter's case turned (each component
+// misses and costs a listing of its directory: the top's 50 entries, then the
+// 100 of one subdirectory). Against fopen of the exact path.
+void AddW8(bool turned, const char* tag, const char* what) {
+  Add(
+      "W8", tag, what, "file", 0, gFix.names.size(),
+      [turned] {
+        veskFSMount("app:", gFix.mountPath.c_str(), VESKFS_MOUNT_CASE_INSENSITIVE);
+        auto paths = std::make_shared<std::vector<std::string>>();
+        for (const std::string& name : gFix.names) {
+          std::string path = "app:" + name;
+          if (turned) {
+            for (size_t i = 4; i < path.size(); ++i)
+              path[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(path[i])));
+          }
+          paths->push_back(path);
+        }
+        return MakeRunner(
+            [paths] {
+              uint64_t ok = 0;
+              for (const std::string& path : *paths) {
+                StreamStub* stub = veskFSCreateStub(path.c_str(), 0);
+                if (stub == nullptr) continue;
+                ok += stub->read(stub->file, gBuffer, kSmallBytes) == kSmallBytes;
+                veskFSDeleteStub(stub);
+              }
+              return ok;
+            },
+            [] { veskFSUnmountPath("app:"); });
+      },
+      [] { return MakeRunner(ReadSmallLibc); }, nullptr);
+}
+
 // Both ways of W7 must give the same text, or the row compares nothing.
 bool TranslationsAgree() {
   veskFSMountPath("app:", gFix.mountPath.c_str());
@@ -870,6 +905,8 @@ int main(int argc, char** argv) {
     AddW5();
     AddW6();
     AddW7();
+    AddW8(false, "exact", "stub through a case-insensitive mount, spelt as on disk, 5,000 files");
+    AddW8(true, "miss", "stub through a case-insensitive mount, every case turned, 5,000 files");
     if (!countOnly) {
       RegisterTimed();
       Collector collector(::isatty(2) ? benchmark::ConsoleReporter::OO_ColorTabular
