@@ -25,15 +25,16 @@ bool LooksUpWithoutCase(const MountRoot& root) {
   return platform::kNamesDifferByCase && root.caseInsensitive();
 }
 
-// Whether a mode writes: the entries of the low three bits that open a
-// stream, other than "rb". 6 and 7 open nothing.
+// Whether a mode that opens something writes: the entries of the low three
+// bits other than "rb".
 bool Writes(int32_t mode) {
   const uint32_t entry = static_cast<uint32_t>(mode) & 7u;
   return entry >= 1 && entry <= 5;
 }
 
+// 6 and 7 (by the low three bits) name no mode, and a negative mode is none.
 bool OpensNothing(int32_t mode) {
-  return (static_cast<uint32_t>(mode) & 7u) >= 6;
+  return mode < 0 || (static_cast<uint32_t>(mode) & 7u) >= 6;
 }
 
 IFile* OpenIn(const MountRoot& root, const PathString& inRoot, int32_t mode) {

@@ -217,13 +217,13 @@ TEST_F(MountFlags, AReadOnlyRootRefusesEveryWritingMode) {
   temp_.WriteFile("ro/f.txt", "kept");
   ASSERT_TRUE(MountWith("ro:", temp_ / "ro", kReadOnly));
   const std::string before = temp_.Listing();
-  for (const int32_t mode : {1, 2, 3, 4, 5, 9, 10, 11, 12, 13, 6, 7}) {
+  for (const int32_t mode : {1, 2, 3, 4, 5, 9, 10, 11, 12, 13, 6, 7, -4, -7}) {
     SCOPED_TRACE(mode);
     for (const char* path : {"ro:f.txt", "ro:new.txt", "ro:sub/new.txt"}) {
       SCOPED_TRACE(path);
       veskfsClearError();
       EXPECT_FALSE(OpenStub(path, mode));
-      const bool opensAStream = (mode & 7) <= 5;
+      const bool opensAStream = mode >= 0 && (mode & 7) <= 5;
       EXPECT_EQ(veskfsLastError(),
                 opensAStream ? VESKFS_ERR_READ_ONLY_FILE_SYSTEM : VESKFS_ERR_BAD_ARGUMENT);
     }
