@@ -299,9 +299,10 @@ VESKFS_API void VESKFS_CALL veskFSMountPath(const char* name, const char* system
  * and veskFSCreateDirectory refuses a path in or under its directory. */
 #define VESKFS_MOUNT_READ_ONLY 0x2u
 /* No vesk path reaches outside this root: "." and ".." are worked out as
- * text, and a path whose ".." climbs above the root, that starts with '/', or
- * whose first component holds a ':' (a drive) is refused. Symbolic links inside
- * the root are followed, as everywhere else. */
+ * text; a path whose ".." climbs above the root, that starts with '/', whose
+ * first component holds a ':' (a drive), or with a component of dots and spaces
+ * only other than "." and ".." (which Windows would trim) is refused. Symbolic
+ * links inside the root are followed, as everywhere else. */
 #define VESKFS_MOUNT_CONFINED 0x4u
 /* Where the file system tells names apart by case (not on Windows, where the
  * flag changes nothing): a component that does not exist as written is looked

@@ -13,6 +13,12 @@ bool ConfinePath(std::string_view path, PathString& out) {
     size_t end = path.find('/', start);
     if (end == std::string_view::npos) end = path.size();
     const std::string_view part = path.substr(start, end - start);
+    // Windows drops the dots and spaces that end a component, so "..." and
+    // ".. " could name the parent there: such components are refused
+    // everywhere, alike.
+    if (part != "." && part != ".." && !part.empty() &&
+        part.find_first_not_of(". ") == std::string_view::npos)
+      return false;
     if (part == "..") {
       if (out.empty()) return false;  // above the root
       // out holds whole components, each followed by '/': drop the last one.

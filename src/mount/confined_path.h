@@ -14,8 +14,9 @@ namespace veskfs {
 // the component before it away, and a trailing '/' kept. False, with out
 // unspecified, when a ".." would climb above the root, when path is absolute
 // (starts with '/', which covers "//server/share" once slashes are normalised)
-// or when its first component holds a ':' (a drive, "C:", or a drive-relative
-// "C:x"). "" and a path that climbs back to the root give "".
+// when its first component holds a ':' (a drive, "C:", or a drive-relative
+// "C:x"), or when a component is made of dots and spaces only ("...", ".. ")
+// without being "." or "..". "" and a path that climbs back to the root give "".
 bool ConfinePath(std::string_view path, PathString& out);
 
 }  // namespace veskfs

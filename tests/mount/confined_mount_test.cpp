@@ -43,6 +43,13 @@ TEST(ConfinePath, WorksOutDotsAndRefusesWhatLeavesTheRoot) {
       {"C:/Windows/win.ini", false, ""},
       {"C:win.ini", false, ""},
       {"c:", false, ""},
+      {"...", false, ""},
+      {"a/.../f.txt", false, ""},
+      {"a/.. /f.txt", false, ""},
+      {"a/ ./f.txt", false, ""},
+      {". .", false, ""},
+      {"a/.b/..c/d.", true, "a/.b/..c/d."},  // dots beside other characters
+      {"a/ b", true, "a/ b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
