@@ -134,15 +134,26 @@ bool NativeFile::Resize(uint32_t) {
 }
 
 // Only a write leaves anything in the buffer for the OS; the runtimes differ
-// in what a flush does to a stream that was read, so it is not asked to.
+// in what a flush does to a stream that was read, so it is not asked to. After
+// a flush that worked, C lets either direction follow.
 bool NativeFile::Flush() {
   if (stream_ == nullptr) return false;
-  if (last_ == Direction::kWrite && platform::calls().flushStream(stream_) != 0) WriteFailed();
+  if (last_ == Direction::kWrite) {
+    if (platform::calls().flushStream(stream_) == 0) {
+      last_ = Direction::kNone;
+    } else {
+      WriteFailed();
+    }
+  }
   return writeFailed_ ? ReportWriteFailure() : true;
 }
 
+// What a write left in the buffer is written out by a flush of its own before
+// the close: Wine's runtime reports a close whose writing out failed as a
+// success.
 bool NativeFile::Close() {
   if (stream_ == nullptr) return false;
+  if (last_ == Direction::kWrite && platform::calls().flushStream(stream_) != 0) WriteFailed();
   std::FILE* stream = stream_;
   stream_ = nullptr;
   if (platform::calls().closeStream(stream) != 0) {

@@ -103,6 +103,22 @@ TEST_F(WriteFailure, FailedCloseIsReported) {
     ArmPlatformFault(1, FaultKind::kTransient);
     EXPECT_FALSE(file->Close());
     EXPECT_TRUE(PlatformFaultFired());
+    EXPECT_EQ(PlatformCallsCounted(), 1) << "after the flush, the close is one call";
+  }
+}
+
+// Written and closed without a flush: the close writes the buffer out first,
+// and a failure there is reported (one runtime's close reports it as success).
+TEST_F(WriteFailure, FailedWritingOutAtTheCloseIsReported) {
+  for (const Way& way : kWays) {
+    SCOPED_TRACE(way.label);
+    std::unique_ptr<Access> file = Open(way, temp_.path(), "f.bin", 4);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->Write("0123456789", 10), 10u);
+    const PlatformFaults faults;
+    ArmPlatformFault(1, FaultKind::kTransient);
+    EXPECT_FALSE(file->Close());
+    EXPECT_TRUE(PlatformFaultFired());
   }
 }
 
@@ -147,24 +163,25 @@ TEST_F(WriteFailure, CheckedCloseOfAnEnumerationHandleClosesIt) {
 
 // ---- A device that is always full ---------------------------------------------
 
-// The system path of a full device, or empty when there is none.
-std::string FullDevice() {
+// The directory of a device named "full" that is always full, or empty when
+// there is none. Windows has no such device; Wine shows the host's /dev as
+// Z:/dev, and its runtime opens the device there (though the attribute query
+// does not see it, so it is named as directory ':' name).
+std::string FullDeviceDirectory() {
 #ifdef _WIN32
-  // Windows has no such device; Wine shows the host's root as drive Z.
-  const std::string path = "Z:/dev/full";
+  const std::string dir = "Z:/dev";
 #else
-  const std::string path = "/dev/full";
+  const std::string dir = "/dev";
 #endif
-  veskfsFileHandle* probe = veskfsCreateFile(path.c_str(), 1);
+  veskfsFileHandle* probe = veskfsCreateFile((dir + ":full").c_str(), 1);
   if (probe == nullptr) return std::string();
   veskfsCloseFile(probe);
-  return path;
+  return dir;
 }
 
 TEST_F(WriteFailure, FullDevice) {
-  const std::string device = FullDevice();
-  if (device.empty()) GTEST_SKIP() << "no device that is always full (/dev/full) here";
-  const std::string dir = device.substr(0, device.rfind('/'));
+  const std::string dir = FullDeviceDirectory();
+  if (dir.empty()) GTEST_SKIP() << "no device that is always full (/dev/full) here";
   const std::string big(256 * 1024, 'b');
   for (const Way& way : kWays) {
     SCOPED_TRACE(way.label);

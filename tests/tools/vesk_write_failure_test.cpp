@@ -9,6 +9,7 @@
 #include "support/small_file_system.h"
 #include "support/temp_dir.h"
 #include "tools/tool_runner.h"
+#include "veskfs.h"
 
 namespace veskfs::test {
 namespace {
@@ -29,15 +30,27 @@ void ExpectFailureNaming(const ToolResult& result, const std::string& path,
   EXPECT_NE(result.err.find(reason), std::string::npos) << result;
 }
 
+// A device that is always full, or empty when there is none. Windows has no
+// such device; Wine shows the host's /dev/full as Z:/dev/full.
+std::string FullDevice() {
+#ifdef _WIN32
+  const std::string dir = "Z:/dev";
+#else
+  const std::string dir = "/dev";
+#endif
+  veskfsFileHandle* probe = veskfsCreateFile((dir + ":full").c_str(), 1);
+  if (probe == nullptr) return std::string();
+  veskfsCloseFile(probe);
+  return dir + "/full";
+}
+
 // The bytes fit the buffer of the stream; only the close finds the device full.
 TEST_F(VeskWriteFailure, PutAndCopyToAFullDevice) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Windows has no device that is always full";
-#else
+  const std::string device = FullDevice();
+  if (device.empty()) GTEST_SKIP() << "no device that is always full (/dev/full) here";
   temp_.WriteFile("hello.txt", "hello\n");
-  ExpectFailureNaming(vesk_.Run({"put", "/dev/full"}, "hello\n"), "/dev/full", kNoSpace);
-  ExpectFailureNaming(vesk_.Run({"cp", temp_ / "hello.txt", "/dev/full"}), "/dev/full", kNoSpace);
-#endif
+  ExpectFailureNaming(vesk_.Run({"put", device}, "hello\n"), device, kNoSpace);
+  ExpectFailureNaming(vesk_.Run({"cp", temp_ / "hello.txt", device}), device, kNoSpace);
 }
 
 // 16 KiB of room, 100 KiB to write: put and cp fail with the reason, whether
