@@ -70,17 +70,15 @@ ZipFileSystem::Target ZipFileSystem::Look(std::string_view path) const {
 }
 
 IFile* ZipFileSystem::CreateFile(const char* path, int32_t mode) {
-  lastStatus_ = ZipStatus::kNotSupported;
   // Read-only: nothing is made or changed. Modes count by their low three bits.
   if (mode < 0) return veskfs::Fail(ErrorCode::kBadArgument, nullptr);
   if ((mode & 7) != 0) return veskfs::Fail(ErrorCode::kReadOnlyFileSystem, nullptr);
   const Target target = Look(path);
-  lastStatus_ = ZipStatus::kNotFound;
   if (target.entry == nullptr) return veskfs::Fail(ErrorCode::kNotFound, nullptr);
   if (target.IsDirectory()) return veskfs::Fail(ErrorCode::kIsADirectory, nullptr);
-  std::unique_ptr<ZipEntryReader> reader =
-      ZipEntryReader::Open(archive_, *target.entry, &lastStatus_);
-  if (!reader) return veskfs::Fail(ErrorCodeOf(lastStatus_), nullptr);
+  ZipStatus status;
+  std::unique_ptr<ZipEntryReader> reader = ZipEntryReader::Open(archive_, *target.entry, &status);
+  if (!reader) return veskfs::Fail(ErrorCodeOf(status), nullptr);
   return reader.release();
 }
 
@@ -88,7 +86,6 @@ IFile* ZipFileSystem::CreateFile(const char* path, int32_t mode) {
 // read as a directory up to its last '/' and the start of the names wanted
 // ("docs" walks the names of the top that start with "docs").
 IFileEnum* ZipFileSystem::CreateEnum(const char* path) {
-  lastStatus_ = ZipStatus::kNotFound;
   const std::string_view text(path);
   const Target target = Look(text);
   if (!target.IsDirectory()) {
@@ -103,7 +100,6 @@ IFileEnum* ZipFileSystem::CreateEnum(const char* path) {
   std::string_view resolved;
   if (!Resolve(dir, scratch, &resolved)) return veskfs::Fail(ErrorCode::kNotFound, nullptr);
   const std::pair<size_t, size_t> range = index_->Children(resolved, prefix);
-  lastStatus_ = ZipStatus::kOk;
   return new ZipEnum(index_, range.first, range.second, PathString(text));
 }
 

@@ -1,6 +1,7 @@
 // ZipFileSystem: a zip archive as a read-only directory tree. Mounting reads
 // the central directory only; entries are read when opened. Every change is
-// declined, and no mode but reading opens a file.
+// declined, and no mode but reading opens a file. It keeps no state that its
+// calls change, so threads may use one at once.
 #ifndef VESKFS_BACKEND_ZIP_FILE_SYSTEM_H
 #define VESKFS_BACKEND_ZIP_FILE_SYSTEM_H
 
@@ -38,8 +39,7 @@ class ZipFileSystem final : public IFileSystem {
   bool CommitTrans() override;
 
   const ZipIndex& index() const { return *index_; }
-  // Why the last CreateFile or CreateEnum gave null.
-  ZipStatus LastStatus() const { return lastStatus_; }
+  const std::shared_ptr<const ZipArchiveFile>& archive() const { return archive_; }
 
  private:
   // What a path names: is it the top directory, an entry, or nothing.
@@ -52,7 +52,6 @@ class ZipFileSystem final : public IFileSystem {
 
   const std::shared_ptr<const ZipArchiveFile> archive_;
   const std::shared_ptr<const ZipIndex> index_;
-  ZipStatus lastStatus_ = ZipStatus::kOk;
 };
 
 }  // namespace veskfs

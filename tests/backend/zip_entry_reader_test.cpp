@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "backend/error.h"
 #include "backend/zip_file_system.h"
@@ -45,6 +47,14 @@ class ZipEntryReaderTest : public ::testing::Test {
   }
   ZipFileSystem& Zip() { return static_cast<ZipFileSystem&>(*fs_); }
   FilePtr Open(const char* path) { return FilePtr(fs_->CreateFile(path, 0)); }
+  // Why the entry at path does not open (kOk when it does).
+  ZipStatus OpenStatus(const char* path) {
+    const ZipEntry* entry = Zip().index().Find(path);
+    if (entry == nullptr || entry->IsDirectory()) return ZipStatus::kNotFound;
+    ZipStatus status;
+    ZipEntryReader::Open(Zip().archive(), *entry, &status);
+    return status;
+  }
 
   TempDir tmp_;
   test::FileSystemPtr fs_;
@@ -175,7 +185,7 @@ TEST_F(ZipEntryReaderTest, EntriesThatCannotBeReadExistButDoNotOpen) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(Open(c.path), nullptr);
-    EXPECT_EQ(Zip().LastStatus(), c.status);
+    EXPECT_EQ(OpenStatus(c.path), c.status);
     EXPECT_EQ(LastError(), c.error);
   }
   uint8_t exists = 0;
@@ -227,11 +237,32 @@ TEST_F(ZipEntryReaderTest, DamagedLocalHeadersFailTheirEntry) {
     fs_ = MountBytes(tmp_, bytes, &status);
     ASSERT_NE(fs_, nullptr);
     EXPECT_EQ(Open(c.damaged), nullptr);
-    EXPECT_EQ(Zip().LastStatus(), ZipStatus::kCorrupt);
+    EXPECT_EQ(LastError(), ErrorCode::kIo);
+    EXPECT_EQ(OpenStatus(c.damaged), ZipStatus::kCorrupt);
     FilePtr other = Open(c.intact);
     ASSERT_NE(other, nullptr);
     EXPECT_FALSE(ReadAll(*other).empty());
   }
+}
+
+// One mount, one archive file, several threads each with its own entries'
+// positions.
+TEST_F(ZipEntryReaderTest, ThreadsReadOneArchiveAtOnce) {
+  const std::string content = Text(150000);
+  Mount({{"a.txt", content, true}, {"b.txt", content}});
+  std::vector<std::string> results(6);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < results.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 3; ++round) {
+        FilePtr file(fs_->CreateFile(t % 2 == 0 ? "a.txt" : "b.txt", 0));
+        results[t] = file ? ReadAll(*file) : std::string();
+        if (results[t] != content) return;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (size_t t = 0; t < results.size(); ++t) EXPECT_TRUE(results[t] == content) << "thread " << t;
 }
 
 TEST_F(ZipEntryReaderTest, AnOpenEntryOutlivesItsFileSystem) {
