@@ -150,6 +150,47 @@ TEST_F(WriteFailure, SoundFilesFlushAndCloseTrue) {
   }
 }
 
+// Each read and write is one call of the runtime while the direction stays;
+// a change of direction adds the one seek C asks for, and a refused direction
+// makes none. (Here for the counting shims this binary links.)
+using RuntimeCalls = WriteFailure;
+TEST_F(RuntimeCalls, OnePerOperationWhileTheDirectionStays) {
+  enum Op { kRead, kWrite, kTell };
+  const struct {
+    int32_t mode;
+    std::vector<Op> ops;
+    std::vector<long> calls;  // counted for each op
+  } cases[] = {
+      {0, {kRead, kRead, kRead}, {1, 1, 1}},
+      {1, {kWrite, kWrite, kTell, kWrite}, {1, 1, 1, 1}},
+      {3, {kRead, kRead, kWrite, kWrite, kRead, kRead}, {1, 1, 2, 1, 2, 1}},
+      {0, {kRead, kWrite, kRead}, {1, 0, 1}},
+      {1, {kWrite, kRead, kWrite}, {1, 0, 1}},
+      // An appending write is written out before it is told.
+      {5, {kWrite, kTell, kTell}, {1, 2, 1}},
+  };
+  for (const Way& way : kWays) {
+    SCOPED_TRACE(way.label);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.mode);
+      temp_.WriteFile("f.bin", std::string(64, 'r'));
+      std::unique_ptr<Access> file = Open(way, temp_.path(), "f.bin", c.mode);
+      ASSERT_NE(file, nullptr);
+      std::vector<long> calls;
+      const PlatformFaults faults;
+      char buffer[4];
+      for (const Op op : c.ops) {
+        ArmPlatformFault(0, FaultKind::kTransient);  // counts from here
+        if (op == kRead) file->Read(buffer, sizeof buffer);
+        if (op == kWrite) file->Write("wwww", 4);
+        if (op == kTell) file->Tell();
+        calls.push_back(PlatformCallsCounted());
+      }
+      EXPECT_EQ(calls, c.calls);
+    }
+  }
+}
+
 TEST_F(WriteFailure, CheckedCloseOfAnEnumerationHandleClosesIt) {
   veskfsEnumHandle* walk = veskfsCreateEnum((temp_.path() + "/").c_str());
   ASSERT_NE(walk, nullptr);
