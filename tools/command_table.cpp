@@ -40,8 +40,12 @@ const std::vector<Command>& Commands() {
        "of 8 MiB and more a progress line is shown on standard error when it is\n"
        "a terminal.\n",
        "", 2, 2, "two paths", CopyCommand},
-      {"stat", "stat PATH", "print 'file', 'directory' or 'missing'",
-       "Print 'file', 'directory' or 'missing'.\n", "", 1, 1, "one path", StatCommand},
+      {"stat", "stat PATH", "print the type, size and modification time of a path",
+       "Print what PATH is ('file', 'directory' or 'other'), its size in bytes\n"
+       "and its modification time in UTC, as 'file 5 2026-12-24T06:00:00Z',\n"
+       "followed by 'read-only' and 'link' where they hold. A missing PATH\n"
+       "fails (exit 1).\n",
+       "", 1, 1, "one path", StatCommand},
       {"ls", "ls [-l] PATH", "list a directory; directories end in '/', -l adds the kind",
        "List the entries of a directory, sorted; directories end in '/'. A file\n"
        "is listed as itself. -l puts the kind ('dir' or 'file') before each name.\n",

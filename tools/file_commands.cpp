@@ -22,6 +22,10 @@ int CannotWrite(const std::string& path) {
   return Fail("cannot write to " + Quoted(path) + ": " + LastReason());
 }
 
+int CannotRead(const std::string& path) {
+  return Fail("cannot read " + Quoted(path) + ": " + LastReason());
+}
+
 // Whether two system paths name one existing file (so that copying one onto
 // the other would empty it first).
 bool SameFile(const std::string& a, const std::string& b) {
@@ -35,14 +39,14 @@ bool SameFile(const std::string& a, const std::string& b) {
 int CatCommand(const Invocation& call) {
   const std::string& path = call.operands[0];
   Stream in = OpenForReading(path);
-  if (!in) return Fail("cannot open " + Quoted(path) + " for reading: " + WhyNotReadable(path));
+  if (!in) return FailOn("cannot open " + Quoted(path) + " for reading", path);
   std::vector<char> buffer(kChunk);
   for (;;) {
     const uint32_t got = in.Read(buffer.data(), kChunk);
     if (got == 0) break;
     if (std::fwrite(buffer.data(), 1, got, stdout) != got) return Fail("cannot write output");
   }
-  if (!in.AtEnd()) return Fail("cannot read " + Quoted(path));
+  if (!in.AtEnd()) return CannotRead(path);
   return std::fflush(stdout) == 0 ? kOk : Fail("cannot write output");
 }
 
@@ -54,7 +58,7 @@ int PutCommand(const Invocation& call) {
   size_t got = std::fread(buffer.data(), 1, kChunk, stdin);
   if (std::ferror(stdin)) return Fail("cannot read standard input");
   Stream out = OpenForWriting(path);
-  if (!out) return Fail("cannot open " + Quoted(path) + " for writing: " + WhyNotWritable(path));
+  if (!out) return FailOn("cannot open " + Quoted(path) + " for writing", path);
   while (got > 0) {
     if (!WriteAll(out, buffer.data(), static_cast<uint32_t>(got))) return CannotWrite(path);
     got = std::fread(buffer.data(), 1, kChunk, stdin);
@@ -67,7 +71,7 @@ int CopyCommand(const Invocation& call) {
   const std::string& from = call.operands[0];
   const std::string& given = call.operands[1];
   Stream in = OpenForReading(from);
-  if (!in) return Fail("cannot open " + Quoted(from) + " for reading: " + WhyNotReadable(from));
+  if (!in) return FailOn("cannot open " + Quoted(from) + " for reading", from);
   // Into a directory, under the source's name. A destination written with a
   // trailing '/' can only be a directory: nothing is made for it.
   std::string to = given;
@@ -75,9 +79,9 @@ int CopyCommand(const Invocation& call) {
     const char last = Slashed(given).back();
     to = given + (last == '/' || last == ':' ? "" : "/") + BaseName(from);
   } else if (EndsInSlash(given)) {
-    const bool file = KindOf(TrimmedSystemPath(given)) == Kind::kFile;
-    return Fail("cannot copy into " + Quoted(given) + ": " +
-                (file ? "not a directory" : NoSuchEntry(given)));
+    // Not a directory, or missing: the library says which.
+    AskWhyNoFile(given);
+    return FailOn("cannot copy into " + Quoted(given), given);
   }
   if (SameFile(SystemPathOf(from), SystemPathOf(to)))
     return Fail(Quoted(from) + " and " + Quoted(to) + " are the same file");
@@ -86,9 +90,9 @@ int CopyCommand(const Invocation& call) {
   Progress progress(in.Size());
   std::vector<char> buffer(kChunk);
   uint32_t got = in.Read(buffer.data(), kChunk);
-  if (got == 0 && !in.AtEnd()) return Fail("cannot read " + Quoted(from));
+  if (got == 0 && !in.AtEnd()) return CannotRead(from);
   Stream out = OpenForWriting(to);
-  if (!out) return Fail("cannot open " + Quoted(to) + " for writing: " + WhyNotWritable(to));
+  if (!out) return FailOn("cannot open " + Quoted(to) + " for writing", to);
   uint64_t copied = 0;
   while (got > 0) {
     if (!WriteAll(out, buffer.data(), got)) return CannotWrite(to);
@@ -96,7 +100,7 @@ int CopyCommand(const Invocation& call) {
     progress.Update(copied);
     got = in.Read(buffer.data(), kChunk);
   }
-  if (!in.AtEnd()) return Fail("cannot read " + Quoted(from));
+  if (!in.AtEnd()) return CannotRead(from);
   return out.CloseChecked() ? kOk : CannotWrite(to);
 }
 

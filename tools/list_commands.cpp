@@ -43,21 +43,6 @@ std::vector<Entry> Collect(veskfsEnumHandle* walk) {
   return entries;
 }
 
-// Why a path cannot be listed; empty when it is a directory.
-std::string WhyNotListable(const std::string& path, const std::string& system) {
-  if (system.empty()) return Quoted(path) + " selects no mount";
-  // "a.txt/" is a file that cannot be listed, not a missing directory.
-  switch (KindOfSystemPath(TrimmedSystemPath(system))) {
-    case Kind::kMissing:
-      return "cannot list " + Quoted(path) + ": " + NoSuchEntry(path);
-    case Kind::kFile:
-      return "cannot list " + Quoted(path) + ": not a directory";
-    case Kind::kDirectory:
-      break;
-  }
-  return std::string();
-}
-
 // A walk that enters each directory once: the directories it has been in, by
 // identity, so that a link back up (or across) is shown but not followed.
 class TreeWalk {
@@ -123,10 +108,9 @@ int ListCommand(const Invocation& call) {
     std::printf(longForm ? "file %s\n" : "%s\n", path.c_str());
     return kOk;
   }
-  if (const std::string why = WhyNotListable(path, system); !why.empty()) return Fail(why);
   const DirPtr dir = OpenSystemDirectory(system);
   veskfsEnumHandle* walk = dir ? veskfsCreateEnumIndir(dir.get(), "") : nullptr;
-  if (walk == nullptr) return Fail("cannot list " + Quoted(path) + ": the system refused");
+  if (walk == nullptr) return FailOn("cannot list " + Quoted(path), path);
   for (const Entry& entry : Collect(walk)) {
     if (longForm) std::printf("%-4s ", entry.isDirectory ? "dir" : "file");
     std::printf("%s\n", entry.name.c_str());
@@ -137,13 +121,14 @@ int ListCommand(const Invocation& call) {
 int TreeCommand(const Invocation& call) {
   const std::string& path = call.operands[0];
   const std::string system = SystemPathOf(path);
-  if (const std::string why = WhyNotListable(path, system); !why.empty()) return Fail(why);
   const DirPtr dir = OpenSystemDirectory(system);
-  if (!dir) return Fail("cannot list " + Quoted(path) + ": the system refused");
+  if (!dir) return FailOn("cannot list " + Quoted(path), path);
   std::printf("%s\n", path.c_str());
   TreeWalk walk(dir.get(), WithSlash(system));
   walk.EnterTop();
-  return walk.Walk("", 1) ? kOk : Fail("part of " + Quoted(path) + " could not be listed");
+  return walk.Walk("", 1)
+             ? kOk
+             : Fail("part of " + Quoted(path) + " could not be listed: " + LastReason());
 }
 
 }  // namespace vesk

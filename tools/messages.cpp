@@ -2,9 +2,9 @@
 
 #include <veskfs.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+
+#include "mounts.h"
 
 namespace vesk {
 
@@ -22,43 +22,27 @@ std::string Quoted(const std::string& text) {
   return "'" + text + "'";
 }
 
-namespace {
-
-// The errno value of the system's own sentence for a library error code; 0
-// where the library's sentence says it better.
-int SystemErrorOf(int32_t code) {
-  switch (code) {
-    case VESKFS_ERR_NOT_FOUND:
-      return ENOENT;
-    case VESKFS_ERR_NOT_A_DIRECTORY:
-      return ENOTDIR;
-    case VESKFS_ERR_IS_A_DIRECTORY:
-      return EISDIR;
-    case VESKFS_ERR_EXISTS:
-      return EEXIST;
-    case VESKFS_ERR_PERMISSION_DENIED:
-      return EACCES;
-    case VESKFS_ERR_NO_SPACE:
-      return ENOSPC;
-    case VESKFS_ERR_IO:
-      return EIO;
-    case VESKFS_ERR_PATH_TOO_LONG:
-      return ENAMETOOLONG;
-    case VESKFS_ERR_TOO_MANY_OPEN_FILES:
-      return EMFILE;
-    case VESKFS_ERR_OUT_OF_MEMORY:
-      return ENOMEM;
-    default:
-      return 0;
-  }
+std::string LastReason() {
+  return veskfsErrorText(veskfsLastError());
 }
 
-}  // namespace
+int FailOn(const std::string& what, const std::string& path) {
+  return FailOn(what, path, veskfsLastError());
+}
 
-std::string LastReason() {
-  const int32_t code = veskfsLastError();
-  const int system = SystemErrorOf(code);
-  return system != 0 ? std::strerror(system) : veskfsErrorText(code);
+int FailOn(const std::string& what, const std::string& path, int32_t code) {
+  const std::string name = UnmountedName(path);
+  // Not found as a system path: asked as a vesk path, the library tells
+  // whether it is the mount that is missing.
+  veskfsInfo info;
+  if (!name.empty() && code == VESKFS_ERR_NOT_FOUND && !veskFSStat(path.c_str(), &info))
+    code = veskfsLastError();
+  if (!name.empty() && code == VESKFS_ERR_NOT_MOUNTED) {
+    Fail(what + ": " + Quoted(name) + " is " + veskfsErrorText(code));
+    std::fprintf(stderr, "vesk: mount it with --mount %s=DIR\n", name.c_str());
+    return kFailed;
+  }
+  return Fail(what + ": " + veskfsErrorText(code));
 }
 
 }  // namespace vesk

@@ -102,14 +102,10 @@ int AddMount(const std::string& argument) {
     return UsageError("a mount name holds one ':', at its end, not " + Quoted(mount.name));
   if (const int status = SplitOptions(mount.dir, &mount.flags); status != kOk) return status;
   const std::string what = "cannot mount " + Quoted(mount.dir) + " as " + Quoted(mount.name);
-  const Kind kind = KindOfSystemPath(mount.dir);
-  if (kind == Kind::kMissing)
-    return Fail(what + ": the directory is missing (make it first, or mount another)");
-  if (kind == Kind::kFile) return Fail(what + ": not a directory");
   // A name given again gets a further root, searched after the ones before.
   const uint32_t flags = mount.flags | (IsMounted(mount.name) ? VESKFS_MOUNT_APPEND : 0u);
   if (!veskFSMount(mount.name.c_str(), mount.dir.c_str(), flags))
-    return Fail(what + ": " + veskfsErrorText(veskfsLastError()));
+    return Fail(what + ": " + LastReason());
   Mounts().push_back(mount);
   return kOk;
 }
@@ -133,14 +129,14 @@ std::string Resolve(const std::string& veskPath) {
   return std::string(buffer.data(), length);
 }
 
-std::string NotMountedHint(const std::string& path) {
+std::string UnmountedName(const std::string& path) {
   const std::string text = Slashed(path);
   const size_t colon = text.find(':');
   // One letter and ':' is a drive on Windows; a '/' before the ':' makes it a
   // directory's name.
   if (colon == std::string::npos || colon < 2 || text.find('/') < colon) return std::string();
   const std::string name = path.substr(0, colon + 1);
-  return Quoted(name) + " is not mounted (use --mount " + name + "=DIR)";
+  return IsMounted(name) ? std::string() : name;
 }
 
 }  // namespace vesk

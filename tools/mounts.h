@@ -34,9 +34,9 @@ bool IsVeskPath(const std::string& path);
 std::string Resolve(const std::string& veskPath);
 
 // For a path that is not a vesk path but is written like one ("app:x", not a
-// drive letter): the hint "'app:' is not mounted (use --mount app:=DIR)".
-// "" for any other path.
-std::string NotMountedHint(const std::string& path);
+// drive letter): the name it would be a vesk path of ("app:"). "" for any
+// other path.
+std::string UnmountedName(const std::string& path);
 
 // '\' taken as '/', as the library takes it.
 std::string Slashed(std::string text);

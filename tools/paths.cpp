@@ -22,8 +22,25 @@ bool EndsInSlash(const std::string& path) {
   return !path.empty() && (path.back() == '/' || path.back() == '\\');
 }
 
+// A path that ends in '/' (or is a root) names a directory: the tool opens no
+// file for it, and lets the library say why, from a look that makes nothing.
+void AskWhyNoFile(const std::string& path) {
+  if (IsVeskPath(path)) {
+    Stream(veskFSCreateStub(path.c_str(), 0));
+    return;
+  }
+  const DirPtr dir = OpenSystemDirectory(path);
+  if (dir) veskfsCloseFile(veskfsCreateFileIndir(dir.get(), ".", 0));  // the directory itself
+}
+
 Stream OpenForReading(const std::string& path) {
   if (IsVeskPath(path)) return Stream(veskFSCreateStub(path.c_str(), 0));
+  std::string parent;
+  std::string name;
+  if (!SplitSystemPath(path, parent, name)) {
+    AskWhyNoFile(path);
+    return Stream();
+  }
   return Stream(OpenSystemFile(path, 0));
 }
 
@@ -31,7 +48,10 @@ Stream OpenForReading(const std::string& path) {
 // the open fails after all, they are taken away again, so that a command that
 // failed leaves nothing behind.
 Stream OpenForWriting(const std::string& path) {
-  if (EndsInSlash(path)) return Stream();
+  if (EndsInSlash(path)) {
+    AskWhyNoFile(path);
+    return Stream();
+  }
   std::vector<std::string> missing;  // nearest first
   for (std::string dir = ParentOf(SystemPathOf(path));
        !dir.empty() && KindOfSystemPath(dir) == Kind::kMissing; dir = ParentOf(dir))
@@ -42,37 +62,6 @@ Stream OpenForWriting(const std::string& path) {
     for (const std::string& dir : missing) RemoveEmptyDirectory(dir);
   }
   return out;
-}
-
-std::string NoSuchEntry(const std::string& path) {
-  const std::string hint = IsVeskPath(path) ? std::string() : NotMountedHint(path);
-  return "no such file or directory" + (hint.empty() ? "" : "; " + hint);
-}
-
-std::string WhyNotReadable(const std::string& path) {
-  switch (KindOf(path)) {
-    case Kind::kMissing:
-      return NoSuchEntry(path);
-    case Kind::kDirectory:
-      return "it is a directory";
-    case Kind::kFile:
-      break;
-  }
-  return "the system refused to open it";
-}
-
-// A directory, or the nearest existing entry on the way is a file.
-std::string WhyNotWritable(const std::string& path) {
-  const std::string system = SystemPathOf(path);
-  if (system.empty()) return NoSuchEntry(path);
-  if (KindOfSystemPath(system) == Kind::kDirectory) return "it is a directory";
-  if (EndsInSlash(path)) return "no such directory";
-  for (std::string ancestor = ParentOf(system); !ancestor.empty(); ancestor = ParentOf(ancestor)) {
-    const Kind kind = KindOfSystemPath(ancestor);
-    if (kind == Kind::kFile) return Quoted(ancestor) + " is a file, not a directory";
-    if (kind == Kind::kDirectory) break;
-  }
-  return "the system refused to create it";
 }
 
 std::string BaseName(const std::string& path) {

@@ -18,18 +18,14 @@ Kind KindOf(const std::string& path);
 
 Stream OpenForReading(const std::string& path);
 
+// For a path that names a directory (it ends in '/', or is a root): sets the
+// library's last error to why no file is opened there ("is a directory", "no
+// such file or directory", ...). Makes nothing.
+void AskWhyNoFile(const std::string& path);
+
 // Opens for writing (mode 1), making missing directories on the way. A path
 // that ends in '/' names a directory and opens nothing (and makes nothing).
 Stream OpenForWriting(const std::string& path);
-
-// Why a path cannot be read, or written, from a look at what is there: the
-// library says only that it failed.
-std::string WhyNotReadable(const std::string& path);
-std::string WhyNotWritable(const std::string& path);
-
-// "no such file or directory", with the not-mounted hint for a path written
-// like a vesk path.
-std::string NoSuchEntry(const std::string& path);
 
 // The last component of a path: what cp names a file copied into a directory.
 std::string BaseName(const std::string& path);

@@ -6,7 +6,7 @@
 
 namespace vesk {
 
-Progress::Progress(int32_t size) : terminal_(StderrIsTerminal()), size_(size) {}
+Progress::Progress(int64_t size) : terminal_(StderrIsTerminal()), size_(size) {}
 
 Progress::~Progress() {
   if (shown_) std::fputc('\n', stderr);
@@ -19,10 +19,10 @@ void Progress::Update(uint64_t copied) {
     const int percent = static_cast<int>(copied * 100 / static_cast<uint64_t>(size_));
     if (percent == last_) return;
     last_ = percent;
-    std::fprintf(stderr, "\rvesk: copied %llu of %ld bytes (%d%%)",
-                 static_cast<unsigned long long>(copied), static_cast<long>(size_), percent);
+    std::fprintf(stderr, "\rvesk: copied %llu of %lld bytes (%d%%)",
+                 static_cast<unsigned long long>(copied), static_cast<long long>(size_), percent);
   } else {
-    // Too large for the library to tell the size: bytes only.
+    // The library could not tell the size: bytes only.
     const int step = static_cast<int>(copied / kFrom);
     if (step == 0 || step == last_) return;
     last_ = step;

@@ -10,7 +10,7 @@ namespace vesk {
 class Progress {
  public:
   // size: the source's size, -1 when the library cannot tell it.
-  explicit Progress(int32_t size);
+  explicit Progress(int64_t size);
   ~Progress();
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
@@ -18,9 +18,9 @@ class Progress {
   void Update(uint64_t copied);
 
  private:
-  static constexpr int32_t kFrom = 8 * 1024 * 1024;  // smaller copies are over at once
+  static constexpr int64_t kFrom = 8 * 1024 * 1024;  // smaller copies are over at once
   bool terminal_;
-  int32_t size_;
+  int64_t size_;
   int last_ = -1;
   bool shown_ = false;
 };

@@ -40,16 +40,8 @@ uint32_t Stream::Write(const void* buffer, uint32_t count) {
                           : stub_->write(stub_->file, buffer, count);
 }
 
-int32_t Stream::Size() {
-  int32_t size = -1;
-  if (file_ != nullptr) {
-    if (veskfsSeek(file_, 0, 2) == 0) size = veskfsTell(file_);
-    veskfsSeek(file_, 0, 0);
-  } else {
-    if (stub_->seek(stub_->file, 0, 2) == 0) size = stub_->tell(stub_->file);
-    stub_->seek(stub_->file, 0, 0);
-  }
-  return size;
+int64_t Stream::Size() {
+  return file_ != nullptr ? veskfsSize(file_) : veskFSStubSize(stub_);
 }
 
 }  // namespace vesk

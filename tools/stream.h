@@ -27,9 +27,8 @@ class Stream {
   bool AtEnd();
   uint32_t Read(void* buffer, uint32_t count);
   uint32_t Write(const void* buffer, uint32_t count);
-  // The size, from a seek to the end; the position is put back at the start.
-  // -1 when the library cannot tell it.
-  int32_t Size();
+  // The size, without moving the position; -1 when the library cannot tell it.
+  int64_t Size();
   void Close();
   // Closes as Close does, and says whether everything written reached the
   // file; when not, the library's last error says why.

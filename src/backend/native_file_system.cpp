@@ -51,6 +51,13 @@ IFileSystem* OpenNativeBackend(const char* path) {
   const uint32_t attributes = platform::calls().getFileAttributes(root.c_str());
   if (attributes == kInvalidAttributes) {
     SetErrorFromSystem();
+    // "file.txt/": some systems call a file named with a '/' after it missing.
+    size_t end = root.size();
+    while (end > 1 && root[end - 1] == u'/') --end;
+    if (end < root.size() && LastError() == ErrorCode::kNotFound) {
+      const uint32_t named = platform::calls().getFileAttributes(root.substr(0, end).c_str());
+      if (named != kInvalidAttributes && !IsDirectory(named)) SetError(ErrorCode::kNotADirectory);
+    }
     return nullptr;
   }
   if (!IsDirectory(attributes)) return Fail<IFileSystem*>(ErrorCode::kNotADirectory, nullptr);

@@ -45,6 +45,8 @@ StreamStub* OpenStub(std::string_view text, int32_t mode) {
   std::shared_lock<std::shared_mutex> lock(MountTableLock());
   const MountEntry* entry = SelectMountOrDefault(FindMountTable(), text, scratch, &rest);
   if (entry == nullptr) return nullptr;
+  // "app:" names the mount's directory itself.
+  if (rest.empty()) return Fail<StreamStub*>(ErrorCode::kIsADirectory, nullptr);
   // The record comes first: once the file is open (made or emptied, in the
   // writing modes) nothing may fail any more.
   auto stub = std::make_unique<StreamStub>(

@@ -67,6 +67,26 @@ bool KeepNameTooLong(const char16_t* path) {
   return true;
 }
 
+// Where a call on path failed for a missing path: when the nearest existing
+// entry above it is a file, the reason is that a part of the path is not a
+// directory, as POSIX tells it. Walks up the path on the failure only.
+void KeepNotADirectory(const char16_t* path) {
+  const DWORD error = ::GetLastError();
+  if (error != ERROR_PATH_NOT_FOUND && error != ERROR_FILE_NOT_FOUND) return;
+  std::wstring above(Wide(path));
+  for (;;) {
+    while (!above.empty() && (above.back() == L'/' || above.back() == L'\\')) above.pop_back();
+    const size_t cut = above.find_last_of(L"/\\");
+    if (cut == std::wstring::npos) break;
+    above.resize(cut + 1);
+    const DWORD attributes = ::GetFileAttributesW(above.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) continue;
+    ::SetLastError((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? error : ERROR_DIRECTORY);
+    return;
+  }
+  ::SetLastError(error);
+}
+
 uint32_t winGetFileAttributes(const char16_t* path) {
   const DWORD attributes = ::GetFileAttributesW(Wide(path));
   if (attributes == INVALID_FILE_ATTRIBUTES) KeepNameTooLong(path);
@@ -75,7 +95,7 @@ uint32_t winGetFileAttributes(const char16_t* path) {
 
 int winCreateDirectory(const char16_t* path) {
   if (::CreateDirectoryW(Wide(path), nullptr) != 0) return 1;
-  KeepNameTooLong(path);
+  if (!KeepNameTooLong(path)) KeepNotADirectory(path);
   return 0;
 }
 
@@ -175,8 +195,12 @@ std::FILE* winOpenStream(const char16_t* path, const char16_t* mode) {
   if (stream != nullptr) return stream;
   KeepRuntimeFailure();
   if (KeepNameTooLong(path)) return nullptr;
+  KeepNotADirectory(path);
   const DWORD error = ::GetLastError();
-  if (error == ERROR_ACCESS_DENIED) {
+  // Only these two can be a directory's: a path that ends in '/' names no file.
+  const size_t length = std::char_traits<char16_t>::length(path);
+  const bool slashed = length > 0 && (path[length - 1] == u'/' || path[length - 1] == u'\\');
+  if (error == ERROR_ACCESS_DENIED || slashed) {
     const DWORD attributes = ::GetFileAttributesW(Wide(path));
     const bool directory =
         attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;

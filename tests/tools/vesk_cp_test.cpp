@@ -88,10 +88,9 @@ TEST_F(VeskCopy, FailsNamingThePathAndWhy) {
        "cannot open '" + temp_ / "missing.bin" + "' for reading: no such file"},
       {"missing.bin", "copy.bin", "cannot open 'missing.bin' for reading: no such file"},
       {"app:missing.bin", "copy.bin", "cannot open 'app:missing.bin' for reading: no such file"},
-      {"app:levels", "copy.bin", "cannot open 'app:levels' for reading: it is a directory"},
+      {"app:levels", "copy.bin", "cannot open 'app:levels' for reading: is a directory"},
       {temp_ / "src.bin", temp_ / "src.bin/inside.bin",
-       "cannot open '" + temp_ / "src.bin/inside.bin" + "' for writing: '" + temp_ / "src.bin" +
-           "' is a file, not a directory"},
+       "cannot open '" + temp_ / "src.bin/inside.bin" + "' for writing: not a directory"},
       {"src.bin", "app:levels/1.bin/x", "cannot open 'app:levels/1.bin/x' for writing"},
   };
   for (const auto& c : cases) {

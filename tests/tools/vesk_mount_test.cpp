@@ -91,9 +91,10 @@ TEST_F(VeskMount, ResolvePrintsTheSystemPath) {
     EXPECT_EQ(result.exitCode, c.exitCode) << result;
     EXPECT_EQ(result.out, c.out);
     if (c.exitCode != 0) {
-      EXPECT_NE(result.err.find(std::string("'") + c.path + "' selects no mount"),
+      EXPECT_NE(result.err.find(std::string("cannot resolve '") + c.path + "': "),
                 std::string::npos)
           << result;
+      EXPECT_NE(result.err.find("not mounted"), std::string::npos) << result;
     }
   }
 
@@ -120,7 +121,7 @@ TEST_F(VeskMount, MountOptionForms) {
   } failures[] = {
       {{"--mount", "app:=" + temp_ / "missing", "resolve", "app:x"},
        1,
-       "as 'app:': the directory is missing"},
+       "as 'app:': no such file or directory"},
       {{"--mount", "app:=" + temp_ / "file.txt", "resolve", "app:x"}, 1, "not a directory"},
       {{"--mount", "app:=" + temp_ / "game:ro,nocse", "resolve", "app:x"},
        2,

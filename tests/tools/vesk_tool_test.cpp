@@ -2,6 +2,9 @@
 // output and error, exit status (0 done, 1 failed, 2 bad usage).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -106,23 +109,97 @@ TEST_F(VeskTool, PutFailsWhereNoFileCanBe) {
   EXPECT_EQ(temp_.Listing(), "dir/\nplain.txt\n");
 }
 
-TEST_F(VeskTool, StatPrintsTheKind) {
-  temp_.WriteFile("dir/f.txt", "x");
+// Sets the modification time to a whole second since 1970, UTC. The file
+// clock's epoch is the library's to choose, so the time is placed through the
+// distance from now on both clocks (half a second in, against the moment
+// between the two readings).
+void SetModified(const std::string& path, int64_t unixSeconds) {
+  using namespace std::chrono;
+  namespace fs = std::filesystem;
+  const auto systemNow = system_clock::now();
+  const auto fileNow = fs::file_time_type::clock::now();
+  const auto target = system_clock::time_point(seconds(unixSeconds)) + milliseconds(500);
+  fs::last_write_time(U8(path),
+                      fileNow + duration_cast<fs::file_time_type::duration>(target - systemNow));
+}
+
+TEST_F(VeskTool, StatPrintsTypeSizeAndTime) {
+  temp_.WriteFile("dir/f.txt", "12345");
+  temp_.WriteFile("leap.bin", "");
+  SetModified(temp_ / "dir/f.txt", 1000000000);
+  SetModified(temp_ / "dir", 951782400);
+  SetModified(temp_ / "leap.bin", 1709251199);
   const struct {
     std::string path;
-    const char* kind;
+    std::string out;
   } cases[] = {
-      {temp_ / "dir/f.txt", "file"},        {"dir/f.txt", "file"},  {temp_ / "dir", "directory"},
-      {temp_ / "dir/", "directory"},        {"dir", "directory"},   {temp_ / "nothing", "missing"},
-      {temp_ / "nothing/f.txt", "missing"}, {"nothing", "missing"},
+      {temp_ / "dir/f.txt", "file 5 2001-09-09T01:46:40Z\n"},
+      {"dir/f.txt", "file 5 2001-09-09T01:46:40Z\n"},
+      {"dir\\f.txt", "file 5 2001-09-09T01:46:40Z\n"},
+      {temp_ / "dir", "directory 0 2000-02-29T00:00:00Z\n"},
+      {temp_ / "dir/", "directory 0 2000-02-29T00:00:00Z\n"},
+      {"dir", "directory 0 2000-02-29T00:00:00Z\n"},
+      {"leap.bin", "file 0 2024-02-29T23:59:59Z\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     const ToolResult result = vesk_.Run({"stat", c.path});
     EXPECT_EQ(result.exitCode, 0) << result;
-    EXPECT_EQ(result.out, std::string(c.kind) + "\n");
+    EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, "");
   }
+  const ToolResult mounted = vesk_.Run({"--mount", "app:=" + temp_ / "dir", "stat", "app:f.txt"});
+  EXPECT_EQ(mounted.exitCode, 0) << mounted;
+  EXPECT_EQ(mounted.out, "file 5 2001-09-09T01:46:40Z\n");
+}
+
+// A missing path fails with the library's reason; a name written like a vesk
+// path whose mount was forgotten is told so.
+TEST_F(VeskTool, StatOfWhatIsNotThereFails) {
+  temp_.WriteFile("f.txt", "x");
+  const struct {
+    std::string path;
+    std::string message;  // the first line of standard error
+  } cases[] = {
+      {temp_ / "nothing",
+       "vesk: cannot stat '" + temp_ / "nothing" + "': no such file or directory"},
+      {temp_ / "nothing/f.txt",
+       "vesk: cannot stat '" + temp_ / "nothing/f.txt" + "': no such file or directory"},
+      {"nothing", "vesk: cannot stat 'nothing': no such file or directory"},
+      {"f.txt/", "vesk: cannot stat 'f.txt/': not a directory"},
+      {"app:f.txt", "vesk: cannot stat 'app:f.txt': 'app:' is not mounted"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const ToolResult result = vesk_.Run({"stat", c.path});
+    EXPECT_EQ(result.exitCode, 1) << result;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n')), c.message) << result;
+  }
+}
+
+// Without --mount, a path written like a vesk path is no system path either:
+// every command says that its name is not mounted, in the library's words, and
+// how to mount it.
+TEST_F(VeskTool, AForgottenMountIsNamed) {
+  temp_.WriteFile("src.txt", "x");
+  const std::vector<std::vector<std::string>> calls = {
+      {"cat", "app:levels/1.txt"}, {"cp", "app:levels/1.txt", "x.txt"},
+      {"ls", "app:levels"},        {"tree", "app:"},
+      {"resolve", "app:x"},        {"stat", "app:levels"},
+  };
+  for (const auto& args : calls) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const ToolResult result = vesk_.Run(args, "data");
+    EXPECT_EQ(result.exitCode, 1) << result;
+    EXPECT_EQ(result.out, "");
+    const std::string first = result.err.substr(0, result.err.find('\n'));
+    const std::string ending = "'app:' is not mounted";
+    ASSERT_GE(first.size(), ending.size()) << result;
+    EXPECT_EQ(first.substr(first.size() - ending.size()), ending) << result;
+    EXPECT_NE(result.err.find("--mount app:=DIR"), std::string::npos) << result;
+  }
+  EXPECT_EQ(temp_.Listing(), "src.txt\n");
 }
 
 TEST_F(VeskTool, HelpGoesToStandardOutput) {

@@ -14,7 +14,8 @@
 namespace veskfs::test {
 namespace {
 
-constexpr char kNoSpace[] = "No space left on device";
+// The library's sentence, which every message about a failed call ends with.
+const std::string kNoSpace = veskfsErrorText(VESKFS_ERR_NO_SPACE);
 
 class VeskWriteFailure : public ::testing::Test {
  protected:
