@@ -185,6 +185,23 @@ TEST_F(ErrorCodes, MountsAndStubs) {
          return true;
        },
        VESKFS_ERR_NOT_A_DIRECTORY},
+      {"mount with flags, name taken",
+       [&] { return veskFSMount("app:", (temp_ / "sub").c_str(), 0) == 0; }, VESKFS_ERR_EXISTS},
+      {"mount with flags, missing directory",
+       [&] { return veskFSMount("gone:", (temp_ / "missing").c_str(), 0) == 0; },
+       VESKFS_ERR_NOT_FOUND},
+      {"mount with flags, a file",
+       [&] { return veskFSMount("file:", (temp_ / "five.txt").c_str(), 0) == 0; },
+       VESKFS_ERR_NOT_A_DIRECTORY},
+      {"mount with flags, unknown flag",
+       [&] { return veskFSMount("new:", temp_.path().c_str(), 0x80000000u) == 0; },
+       VESKFS_ERR_BAD_ARGUMENT},
+      {"enumerate by vesk path, unmounted prefix",
+       [&] { return NoEnum(veskFSCreateEnum("nope:sub/")); }, VESKFS_ERR_NOT_MOUNTED},
+      {"enumerate by vesk path, missing directory",
+       [&] { return NoEnum(veskFSCreateEnum("app:missing/")); }, VESKFS_ERR_NOT_FOUND},
+      {"enumerate by vesk path, empty", [&] { return NoEnum(veskFSCreateEnum("")); },
+       VESKFS_ERR_BAD_ARGUMENT},
       {"unmount, not mounted",
        [&] {
          veskFSUnmountPath("nope:");
