@@ -78,9 +78,13 @@ void KeepNotADirectory(const char16_t* path) {
     while (!above.empty() && (above.back() == L'/' || above.back() == L'\\')) above.pop_back();
     const size_t cut = above.find_last_of(L"/\\");
     if (cut == std::wstring::npos) break;
-    above.resize(cut + 1);
+    // Asked without its '/': a file named with one after it is no entry.
+    above.resize(cut == 0 ? 1 : cut);
     const DWORD attributes = ::GetFileAttributesW(above.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) continue;
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      if (cut == 0) break;
+      continue;
+    }
     ::SetLastError((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? error : ERROR_DIRECTORY);
     return;
   }

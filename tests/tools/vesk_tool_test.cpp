@@ -109,6 +109,14 @@ TEST_F(VeskTool, PutFailsWhereNoFileCanBe) {
   EXPECT_EQ(temp_.Listing(), "dir/\nplain.txt\n");
 }
 
+// The first line of a text, without its line end (CR LF from a text-mode
+// stream on Windows).
+std::string FirstLine(const std::string& text) {
+  std::string line = text.substr(0, text.find('\n'));
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
 // Sets the modification time to a whole second since 1970, UTC. The file
 // clock's epoch is the library's to choose, so the time is placed through the
 // distance from now on both clocks (half a second in, against the moment
@@ -123,12 +131,24 @@ void SetModified(const std::string& path, int64_t unixSeconds) {
                       fileNow + duration_cast<fs::file_time_type::duration>(target - systemNow));
 }
 
+// Whether text is a time as stat prints it: "2026-12-24T06:00:00Z".
+bool IsIsoTime(const std::string& text) {
+  const std::string shape = "dddd-dd-ddTdd:dd:ddZ";
+  if (text.size() != shape.size()) return false;
+  for (size_t i = 0; i < shape.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (shape[i] == 'd' ? !digit : text[i] != shape[i]) return false;
+  }
+  return true;
+}
+
 TEST_F(VeskTool, StatPrintsTypeSizeAndTime) {
   temp_.WriteFile("dir/f.txt", "12345");
   temp_.WriteFile("leap.bin", "");
+  temp_.WriteFile("old.bin", "x");
   SetModified(temp_ / "dir/f.txt", 1000000000);
-  SetModified(temp_ / "dir", 951782400);
   SetModified(temp_ / "leap.bin", 1709251199);
+  SetModified(temp_ / "old.bin", 951782400);
   const struct {
     std::string path;
     std::string out;
@@ -136,10 +156,8 @@ TEST_F(VeskTool, StatPrintsTypeSizeAndTime) {
       {temp_ / "dir/f.txt", "file 5 2001-09-09T01:46:40Z\n"},
       {"dir/f.txt", "file 5 2001-09-09T01:46:40Z\n"},
       {"dir\\f.txt", "file 5 2001-09-09T01:46:40Z\n"},
-      {temp_ / "dir", "directory 0 2000-02-29T00:00:00Z\n"},
-      {temp_ / "dir/", "directory 0 2000-02-29T00:00:00Z\n"},
-      {"dir", "directory 0 2000-02-29T00:00:00Z\n"},
       {"leap.bin", "file 0 2024-02-29T23:59:59Z\n"},
+      {"old.bin", "file 1 2000-02-29T00:00:00Z\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -151,6 +169,18 @@ TEST_F(VeskTool, StatPrintsTypeSizeAndTime) {
   const ToolResult mounted = vesk_.Run({"--mount", "app:=" + temp_ / "dir", "stat", "app:f.txt"});
   EXPECT_EQ(mounted.exitCode, 0) << mounted;
   EXPECT_EQ(mounted.out, "file 5 2001-09-09T01:46:40Z\n");
+
+  // A directory's time is the system's (the test cannot set it everywhere).
+  for (const std::string& path : {temp_ / "dir", temp_ / "dir/", std::string("dir")}) {
+    SCOPED_TRACE(path);
+    const ToolResult result = vesk_.Run({"stat", path});
+    EXPECT_EQ(result.exitCode, 0) << result;
+    const std::string prefix = "directory 0 ";
+    ASSERT_EQ(result.out.rfind(prefix, 0), 0u) << result;
+    ASSERT_EQ(result.out.back(), '\n') << result;
+    EXPECT_TRUE(IsIsoTime(result.out.substr(prefix.size(), result.out.size() - prefix.size() - 1)))
+        << result;
+  }
 }
 
 // A missing path fails with the library's reason; a name written like a vesk
@@ -174,7 +204,7 @@ TEST_F(VeskTool, StatOfWhatIsNotThereFails) {
     const ToolResult result = vesk_.Run({"stat", c.path});
     EXPECT_EQ(result.exitCode, 1) << result;
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err.substr(0, result.err.find('\n')), c.message) << result;
+    EXPECT_EQ(FirstLine(result.err), c.message) << result;
   }
 }
 
@@ -193,7 +223,7 @@ TEST_F(VeskTool, AForgottenMountIsNamed) {
     const ToolResult result = vesk_.Run(args, "data");
     EXPECT_EQ(result.exitCode, 1) << result;
     EXPECT_EQ(result.out, "");
-    const std::string first = result.err.substr(0, result.err.find('\n'));
+    const std::string first = FirstLine(result.err);
     const std::string ending = "'app:' is not mounted";
     ASSERT_GE(first.size(), ending.size()) << result;
     EXPECT_EQ(first.substr(first.size() - ending.size()), ending) << result;
