@@ -1,19 +1,21 @@
 // The library's cost above the C runtime and the OS.
 //
-// Seven workloads, each run three ways on one fixture: through the library's
-// public header, with plain stdio/POSIX calls doing the same work, and with
-// PhysicsFS (default settings). After the timed runs every case runs once more
-// outside Google Benchmark to count its heap allocations; that pass also marks
-// its start and end with a failing write(-1, "veskfs-bench begin ...") so that
-// a system call trace of it (bench/run uses strace) can be cut per case.
+// Seven workloads on one fixture, each done through the library's public
+// header and by its baselines: plain stdio/POSIX calls doing the same work and
+// PhysicsFS (default settings). Every repetition times the ways of a row back
+// to back and keeps their ratio (bench/paired.h); the table gives the median of
+// those ratios against the targets. After the timed runs every way runs once
+// more to count its heap allocations; that pass also marks its start and end
+// with a failing write(-1, "veskfs-bench begin ...") so that a system call
+// trace of it (bench/run uses strace) can be cut per way.
 //
-//   veskfs_bench [--fixture=DIR] [--count-only] [benchmark options]
+//   veskfs_bench [--fixture=DIR] [--count-only] [--filter=REGEX]
+//                [--repetitions=N] [--min-time=SECONDS]
 //
 // Without --fixture the fixture is made in a new temporary directory and
 // removed at the end. With --fixture it is made in DIR unless DIR already holds
-// one, and left there. --count-only skips the timed runs. Google Benchmark's
-// own report goes to stderr; stdout gets the table.
-#include <benchmark/benchmark.h>
+// one, and left there. --count-only skips the timed runs. Progress goes to
+// stderr; stdout gets the tables.
 #include <dirent.h>
 #include <fcntl.h>
 #include <physfs.h>
@@ -41,6 +43,7 @@
 #include <vector>
 
 #include "count_alloc.h"
+#include "paired.h"
 
 namespace {
 
@@ -172,61 +175,24 @@ bool MakeFixture(const std::string& root) {
   }();
 }
 
-// --- cases --------------------------------------------------------------------
+// --- rows ---------------------------------------------------------------------
 
-enum Way { kLib, kLibc, kPhysfs, kWays };
-const char* const kWayNames[kWays] = {"veskfs", "libc", "physfs"};
+using bench::MakeFn;
+using bench::MakeRunner;
+using bench::Row;
+using bench::Way;
 
-// One way of one workload, set up and ready. Batch runs the workload once and
-// returns how many of its operations did what they should.
-class Runner {
- public:
-  virtual ~Runner() = default;
-  virtual uint64_t Batch() = 0;
-};
+std::vector<Row> gRows;
 
-template <typename BatchFn, typename EndFn>
-class FnRunner final : public Runner {
- public:
-  FnRunner(BatchFn batch, EndFn end) : batch_(std::move(batch)), end_(std::move(end)) {}
-  ~FnRunner() override { end_(); }
-  uint64_t Batch() override { return batch_(); }
-
- private:
-  BatchFn batch_;
-  EndFn end_;
-};
-
-template <typename BatchFn, typename EndFn>
-std::unique_ptr<Runner> MakeRunner(BatchFn batch, EndFn end) {
-  return std::make_unique<FnRunner<BatchFn, EndFn>>(std::move(batch), std::move(end));
-}
-template <typename BatchFn>
-std::unique_ptr<Runner> MakeRunner(BatchFn batch) {
-  return MakeRunner(std::move(batch), [] {});
-}
-
-struct Case {
-  std::string id;    // "W1"; rows of the table
-  std::string tag;   // tells apart rows of one workload ("64k", "4k")
-  std::string what;  // the workload, for the table
-  std::string unit;  // what one operation is
-  Way way;
-  uint64_t ops;  // operations per batch
-  std::function<std::unique_ptr<Runner>()> make;
-  double target;  // bound on veskfs/libc; 0 for none
-};
-
-std::vector<Case> gCases;
-
-void Add(const std::string& id, const std::string& tag, const std::string& what,
-         const std::string& unit, double target, uint64_t ops,
-         std::function<std::unique_ptr<Runner>()> lib,
-         std::function<std::unique_ptr<Runner>()> libc,
-         std::function<std::unique_ptr<Runner>()> physfs) {
-  std::function<std::unique_ptr<Runner>()> makers[kWays] = {lib, libc, physfs};
-  for (int way = 0; way < kWays; ++way)
-    if (makers[way]) gCases.push_back({id, tag, what, unit, Way(way), ops, makers[way], target});
+void Add(const std::string& id, const std::string& what, const std::string& unit, uint64_t ops,
+         std::vector<Way> ways) {
+  Row row;
+  row.id = id;
+  row.what = what;
+  row.unit = unit;
+  row.ops = ops;
+  row.ways = std::move(ways);
+  gRows.push_back(std::move(row));
 }
 
 bool PhysfsMount(const std::string& dir, const char* mountPoint) {
@@ -262,179 +228,248 @@ uint64_t ReadSmallPhysfs(const std::string& prefix) {
 }
 
 void AddW1() {
-  Add(
-      "W1", "", "open + read 4 KiB + close, 5,000 files", "file", 1.10, gFix.names.size(),
-      [] {
-        veskfsDirHandle* dir = veskfsOpenDir(gFix.small.c_str());
-        return MakeRunner(
-            [dir] {
-              uint64_t ok = 0;
-              for (const std::string& name : gFix.names) {
-                veskfsFileHandle* file = veskfsCreateFileIndir(dir, name.c_str(), 0);
-                if (file == nullptr) continue;
-                ok += veskfsRead(file, gBuffer, kSmallBytes) == kSmallBytes;
-                veskfsCloseFile(file);
-              }
-              return ok;
-            },
-            [dir] { veskfsCloseDir(dir); });
-      },
-      [] { return MakeRunner(ReadSmallLibc); },
-      [] {
-        const bool mounted = PhysfsMount(gFix.small, nullptr);
-        return MakeRunner([mounted] { return mounted ? ReadSmallPhysfs("") : 0; },
-                          [mounted] {
-                            if (mounted) PHYSFS_unmount(gFix.small.c_str());
-                          });
-      });
+  Add("W1", "open + read 4 KiB + close, 5,000 files", "file", gFix.names.size(),
+      {{"veskfs",
+        [] {
+          veskfsDirHandle* dir = veskfsOpenDir(gFix.small.c_str());
+          return MakeRunner(
+              [dir] {
+                uint64_t ok = 0;
+                for (const std::string& name : gFix.names) {
+                  veskfsFileHandle* file = veskfsCreateFileIndir(dir, name.c_str(), 0);
+                  if (file == nullptr) continue;
+                  ok += veskfsRead(file, gBuffer, kSmallBytes) == kSmallBytes;
+                  veskfsCloseFile(file);
+                }
+                return ok;
+              },
+              [dir] { veskfsCloseDir(dir); });
+        }},
+       {"libc", [] { return MakeRunner(ReadSmallLibc); }, 1.02},
+       {"physfs", [] {
+          const bool mounted = PhysfsMount(gFix.small, nullptr);
+          return MakeRunner([mounted] { return mounted ? ReadSmallPhysfs("") : 0; },
+                            [mounted] {
+                              if (mounted) PHYSFS_unmount(gFix.small.c_str());
+                            });
+        }}});
 }
 
-void AddW2(uint32_t chunk, const char* tag, const char* what) {
-  const uint64_t ops = kBigBytes / chunk;
-  Add(
-      "W2", tag, what, "chunk", 1.02, ops,
-      [chunk] {
-        veskfsDirHandle* dir = veskfsOpenDir(gFix.root.c_str());
-        return MakeRunner(
-            [dir, chunk] {
-              uint64_t ok = 0;
-              veskfsFileHandle* file = veskfsCreateFileIndir(dir, "big.bin", 0);
-              if (file == nullptr) return ok;
-              while (veskfsRead(file, gBuffer, chunk) == chunk) ++ok;
-              veskfsCloseFile(file);
-              return ok;
-            },
-            [dir] { veskfsCloseDir(dir); });
-      },
-      [chunk] {
-        return MakeRunner([chunk] {
-          uint64_t ok = 0;
+void AddW2(const char* id, uint32_t chunk, const char* what, double libcTarget,
+           double physfsTarget) {
+  Add(id, what, "chunk", kBigBytes / chunk,
+      {{"veskfs",
+        [chunk] {
+          veskfsDirHandle* dir = veskfsOpenDir(gFix.root.c_str());
+          return MakeRunner(
+              [dir, chunk] {
+                uint64_t ok = 0;
+                veskfsFileHandle* file = veskfsCreateFileIndir(dir, "big.bin", 0);
+                if (file == nullptr) return ok;
+                while (veskfsRead(file, gBuffer, chunk) == chunk) ++ok;
+                veskfsCloseFile(file);
+                return ok;
+              },
+              [dir] { veskfsCloseDir(dir); });
+        }},
+       {"libc",
+        [chunk] {
+          return MakeRunner([chunk] {
+            uint64_t ok = 0;
+            std::FILE* file = std::fopen(gFix.big.c_str(), "rb");
+            if (file == nullptr) return ok;
+            while (std::fread(gBuffer, 1, chunk, file) == chunk) ++ok;
+            std::fclose(file);
+            return ok;
+          });
+        },
+        libcTarget},
+       {"physfs",
+        [chunk] {
+          const bool mounted = PhysfsMount(gFix.root, nullptr);
+          return MakeRunner(
+              [mounted, chunk] {
+                uint64_t ok = 0;
+                PHYSFS_File* file = mounted ? PHYSFS_openRead("big.bin") : nullptr;
+                if (file == nullptr) return ok;
+                while (PHYSFS_readBytes(file, gBuffer, chunk) == chunk) ++ok;
+                PHYSFS_close(file);
+                return ok;
+              },
+              [mounted] {
+                if (mounted) PHYSFS_unmount(gFix.root.c_str());
+              });
+        },
+        physfsTarget}});
+}
+
+// W2r: small reads at scattered places of the big file, a seek before each
+// (the access a larger stream buffer could make slower).
+constexpr long kRandomReads = 20000;
+constexpr uint32_t kRandomReadBytes = 512;
+
+int32_t RandomOffset(long i) {
+  // A fixed scatter over the first 2 GiB of offsets, folded into the file.
+  const uint64_t spread = (static_cast<uint64_t>(i) * 2654435761u) % (kBigBytes - kRandomReadBytes);
+  return static_cast<int32_t>(spread);
+}
+
+void AddW2r() {
+  Add("W2r", "seek + read 512 bytes at 20,000 scattered places", "read", kRandomReads,
+      {{"veskfs",
+        [] {
+          veskfsDirHandle* dir = veskfsOpenDir(gFix.root.c_str());
+          veskfsFileHandle* file = veskfsCreateFileIndir(dir, "big.bin", 0);
+          return MakeRunner(
+              [file] {
+                uint64_t ok = 0;
+                for (long i = 0; file != nullptr && i < kRandomReads; ++i) {
+                  veskfsSeek(file, RandomOffset(i), SEEK_SET);
+                  ok += veskfsRead(file, gBuffer, kRandomReadBytes) == kRandomReadBytes;
+                }
+                return ok;
+              },
+              [dir, file] {
+                veskfsCloseFile(file);
+                veskfsCloseDir(dir);
+              });
+        }},
+       {"libc",
+        [] {
           std::FILE* file = std::fopen(gFix.big.c_str(), "rb");
-          if (file == nullptr) return ok;
-          while (std::fread(gBuffer, 1, chunk, file) == chunk) ++ok;
-          std::fclose(file);
-          return ok;
-        });
-      },
-      [chunk] {
-        const bool mounted = PhysfsMount(gFix.root, nullptr);
-        return MakeRunner(
-            [mounted, chunk] {
-              uint64_t ok = 0;
-              PHYSFS_File* file = mounted ? PHYSFS_openRead("big.bin") : nullptr;
-              if (file == nullptr) return ok;
-              while (PHYSFS_readBytes(file, gBuffer, chunk) == chunk) ++ok;
-              PHYSFS_close(file);
-              return ok;
-            },
-            [mounted] {
-              if (mounted) PHYSFS_unmount(gFix.root.c_str());
-            });
-      });
+          return MakeRunner(
+              [file] {
+                uint64_t ok = 0;
+                for (long i = 0; file != nullptr && i < kRandomReads; ++i) {
+                  std::fseek(file, RandomOffset(i), SEEK_SET);
+                  ok += std::fread(gBuffer, 1, kRandomReadBytes, file) == kRandomReadBytes;
+                }
+                return ok;
+              },
+              [file] {
+                if (file != nullptr) std::fclose(file);
+              });
+        },
+        1.02}});
 }
 
 void AddW3() {
   constexpr uint32_t kChunk = 64 * 1024;
-  const uint64_t ops = kBigBytes / kChunk;
-  Add(
-      "W3", "", "sequential write of 256 MiB in 64 KiB chunks", "chunk", 1.02, ops,
-      [] {
-        veskfsDirHandle* dir = veskfsOpenDir(gFix.out.c_str());
-        return MakeRunner(
-            [dir] {
-              uint64_t ok = 0;
-              veskfsFileHandle* file = veskfsCreateFileIndir(dir, "veskfs.bin", 1);
-              if (file == nullptr) return ok;
-              for (uint64_t i = 0; i < kBigBytes / kChunk; ++i)
-                ok += veskfsWrite(file, gBuffer, kChunk) == kChunk;
-              veskfsCloseFile(file);
-              return ok;
-            },
-            [dir] {
-              veskfsCloseDir(dir);
-              std::remove((gFix.out + "veskfs.bin").c_str());
-            });
-      },
-      [] {
-        return MakeRunner(
-            [] {
-              uint64_t ok = 0;
-              std::FILE* file = std::fopen((gFix.out + "libc.bin").c_str(), "wb");
-              if (file == nullptr) return ok;
-              for (uint64_t i = 0; i < kBigBytes / kChunk; ++i)
-                ok += std::fwrite(gBuffer, 1, kChunk, file) == kChunk;
-              std::fclose(file);
-              return ok;
-            },
-            [] { std::remove((gFix.out + "libc.bin").c_str()); });
-      },
-      [] {
-        const bool ready = PHYSFS_setWriteDir(gFix.out.c_str()) != 0;
-        return MakeRunner(
-            [ready] {
-              uint64_t ok = 0;
-              PHYSFS_File* file = ready ? PHYSFS_openWrite("physfs.bin") : nullptr;
-              if (file == nullptr) return ok;
-              for (uint64_t i = 0; i < kBigBytes / kChunk; ++i)
-                ok += PHYSFS_writeBytes(file, gBuffer, kChunk) == kChunk;
-              PHYSFS_close(file);
-              return ok;
-            },
-            [] {
-              PHYSFS_setWriteDir(nullptr);
-              std::remove((gFix.out + "physfs.bin").c_str());
-            });
-      });
+  // Each batch writes a new file: the last one is removed before it, outside
+  // the timing. Truncating it instead would make the close of the next batch
+  // start the write-back of the whole earlier one (ext4 does so for a file
+  // truncated and rewritten), and the batch would measure that.
+  const auto remove = [](const char* name) {
+    return [path = gFix.out + name] { std::remove(path.c_str()); };
+  };
+  Add("W3", "sequential write of 256 MiB in 64 KiB chunks", "chunk", kBigBytes / kChunk,
+      {{"veskfs",
+        [remove] {
+          veskfsDirHandle* dir = veskfsOpenDir(gFix.out.c_str());
+          auto drop = remove("veskfs.bin");
+          return MakeRunner(
+              [dir] {
+                uint64_t ok = 0;
+                veskfsFileHandle* file = veskfsCreateFileIndir(dir, "veskfs.bin", 1);
+                if (file == nullptr) return ok;
+                for (uint64_t i = 0; i < kBigBytes / kChunk; ++i)
+                  ok += veskfsWrite(file, gBuffer, kChunk) == kChunk;
+                veskfsCloseFile(file);
+                return ok;
+              },
+              [dir, drop] {
+                veskfsCloseDir(dir);
+                drop();
+              },
+              drop);
+        }},
+       {"libc",
+        [remove] {
+          auto drop = remove("libc.bin");
+          return MakeRunner(
+              [] {
+                uint64_t ok = 0;
+                std::FILE* file = std::fopen((gFix.out + "libc.bin").c_str(), "wb");
+                if (file == nullptr) return ok;
+                for (uint64_t i = 0; i < kBigBytes / kChunk; ++i)
+                  ok += std::fwrite(gBuffer, 1, kChunk, file) == kChunk;
+                std::fclose(file);
+                return ok;
+              },
+              drop, drop);
+        },
+        0.85},
+       {"physfs", [remove] {
+          const bool ready = PHYSFS_setWriteDir(gFix.out.c_str()) != 0;
+          auto drop = remove("physfs.bin");
+          return MakeRunner(
+              [ready] {
+                uint64_t ok = 0;
+                PHYSFS_File* file = ready ? PHYSFS_openWrite("physfs.bin") : nullptr;
+                if (file == nullptr) return ok;
+                for (uint64_t i = 0; i < kBigBytes / kChunk; ++i)
+                  ok += PHYSFS_writeBytes(file, gBuffer, kChunk) == kChunk;
+                PHYSFS_close(file);
+                return ok;
+              },
+              [drop] {
+                PHYSFS_setWriteDir(nullptr);
+                drop();
+              },
+              drop);
+        }}});
 }
 
 // W4: probe i names a present file when i is even.
 void AddW4() {
   const size_t probes = gFix.probes.size();
-  Add(
-      "W4", "", "existence tests, half present", "test", 1.05, kExistTests,
-      [probes] {
-        veskfsDirHandle* dir = veskfsOpenDir(gFix.small.c_str());
-        return MakeRunner(
-            [dir, probes] {
-              uint64_t ok = 0;
-              for (long i = 0; i < kExistTests; ++i) {
-                const size_t k = static_cast<size_t>(i) % probes;
-                veskfsBool exists = 0;
-                veskfsIsFileExist(dir, gFix.probes[k].c_str(), &exists);
-                ok += (exists != 0) == (k % 2 == 0);
-              }
-              return ok;
-            },
-            [dir] { veskfsCloseDir(dir); });
-      },
-      [probes] {
-        return MakeRunner([probes] {
-          uint64_t ok = 0;
-          for (long i = 0; i < kExistTests; ++i) {
-            const size_t k = static_cast<size_t>(i) % probes;
-            struct stat st;
-            const bool exists =
-                ::stat(gFix.fullProbes[k].c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-            ok += exists == (k % 2 == 0);
-          }
-          return ok;
-        });
-      },
-      [probes] {
-        const bool mounted = PhysfsMount(gFix.small, nullptr);
-        return MakeRunner(
-            [mounted, probes] {
-              uint64_t ok = 0;
-              for (long i = 0; mounted && i < kExistTests; ++i) {
-                const size_t k = static_cast<size_t>(i) % probes;
-                ok += (PHYSFS_exists(gFix.probes[k].c_str()) != 0) == (k % 2 == 0);
-              }
-              return ok;
-            },
-            [mounted] {
-              if (mounted) PHYSFS_unmount(gFix.small.c_str());
-            });
-      });
+  Add("W4", "existence tests, half present", "test", kExistTests,
+      {{"veskfs",
+        [probes] {
+          veskfsDirHandle* dir = veskfsOpenDir(gFix.small.c_str());
+          return MakeRunner(
+              [dir, probes] {
+                uint64_t ok = 0;
+                for (long i = 0; i < kExistTests; ++i) {
+                  const size_t k = static_cast<size_t>(i) % probes;
+                  veskfsBool exists = 0;
+                  veskfsIsFileExist(dir, gFix.probes[k].c_str(), &exists);
+                  ok += (exists != 0) == (k % 2 == 0);
+                }
+                return ok;
+              },
+              [dir] { veskfsCloseDir(dir); });
+        }},
+       {"libc",
+        [probes] {
+          return MakeRunner([probes] {
+            uint64_t ok = 0;
+            for (long i = 0; i < kExistTests; ++i) {
+              const size_t k = static_cast<size_t>(i) % probes;
+              struct stat st;
+              const bool exists =
+                  ::stat(gFix.fullProbes[k].c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+              ok += exists == (k % 2 == 0);
+            }
+            return ok;
+          });
+        },
+        1.00},
+       {"physfs", [probes] {
+          const bool mounted = PhysfsMount(gFix.small, nullptr);
+          return MakeRunner(
+              [mounted, probes] {
+                uint64_t ok = 0;
+                for (long i = 0; mounted && i < kExistTests; ++i) {
+                  const size_t k = static_cast<size_t>(i) % probes;
+                  ok += (PHYSFS_exists(gFix.probes[k].c_str()) != 0) == (k % 2 == 0);
+                }
+                return ok;
+              },
+              [mounted] {
+                if (mounted) PHYSFS_unmount(gFix.small.c_str());
+              });
+        }}});
 }
 
 // W5 walks return the entries seen, or 0 when the count of directories is off.
@@ -472,381 +507,251 @@ bool IsDotOrDotDot(const char* name) {
 }
 
 void AddW5() {
-  Add(
-      "W5", "", "walk of 100,000 entries: name and kind", "entry", 1.10, kManyEntries,
-      [] {
-        return MakeRunner([] {
-          uint64_t entries = 0, directories = 0;
-          veskfsEnumHandle* e = veskfsCreateEnum(gFix.many.c_str());
-          while (veskfsMoveNext(e)) {
-            char* name = nullptr;
-            if (veskfsGetName(e, &name)) ++entries;
-            benchmark::DoNotOptimize(name);
-            veskfsFreeName(name);
-            directories += veskfsIsDirectory(e);
-          }
-          veskfsCloseEnum(e);
-          return Walked(entries, directories);
-        });
-      },
-      [] {
-        return MakeRunner([] {
-          uint64_t entries = 0, directories = 0;
-          DIR* dir = ::opendir(gFix.many.c_str());
-          if (dir == nullptr) return entries;
-          while (const dirent* entry = ::readdir(dir)) {
-            if (IsDotOrDotDot(entry->d_name)) continue;
-            benchmark::DoNotOptimize(std::strlen(entry->d_name));
-            ++entries;
-            directories += ReaddirIsDirectory(dir, entry);
-          }
-          ::closedir(dir);
-          return Walked(entries, directories);
-        });
-      },
-      [] {
-        const bool mounted = PhysfsMount(gFix.many, nullptr);
-        return MakeRunner(
-            [mounted] {
-              PhysfsWalk walk;
-              if (!mounted || PHYSFS_enumerate("/", PhysfsEntry, &walk) == 0) return uint64_t{0};
-              return Walked(walk.entries, walk.directories);
-            },
-            [mounted] {
-              if (mounted) PHYSFS_unmount(gFix.many.c_str());
-            });
-      });
+  Add("W5", "walk of 100,000 entries: name and kind", "entry", kManyEntries,
+      {{"veskfs",
+        [] {
+          return MakeRunner([] {
+            uint64_t entries = 0, directories = 0;
+            veskfsEnumHandle* e = veskfsCreateEnum(gFix.many.c_str());
+            while (veskfsMoveNext(e)) {
+              char* name = nullptr;
+              if (veskfsGetName(e, &name)) ++entries;
+              bench::Keep(name);
+              veskfsFreeName(name);
+              directories += veskfsIsDirectory(e);
+            }
+            veskfsCloseEnum(e);
+            return Walked(entries, directories);
+          });
+        }},
+       {"libc",
+        [] {
+          return MakeRunner([] {
+            uint64_t entries = 0, directories = 0;
+            DIR* dir = ::opendir(gFix.many.c_str());
+            if (dir == nullptr) return entries;
+            while (const dirent* entry = ::readdir(dir)) {
+              if (IsDotOrDotDot(entry->d_name)) continue;
+              const size_t length = std::strlen(entry->d_name);
+              bench::Keep(&length);
+              ++entries;
+              directories += ReaddirIsDirectory(dir, entry);
+            }
+            ::closedir(dir);
+            return Walked(entries, directories);
+          });
+        },
+        1.05},
+       {"physfs", [] {
+          const bool mounted = PhysfsMount(gFix.many, nullptr);
+          return MakeRunner(
+              [mounted] {
+                PhysfsWalk walk;
+                if (!mounted || PHYSFS_enumerate("/", PhysfsEntry, &walk) == 0) return uint64_t{0};
+                return Walked(walk.entries, walk.directories);
+              },
+              [mounted] {
+                if (mounted) PHYSFS_unmount(gFix.many.c_str());
+              });
+        }}});
 
   // Beside the table's row: full names inside a directory handle on the
   // parent (how a tree walk reaches a subdirectory), and what an enumerator
   // would pay with a stat per entry.
-  Add(
-      "W5+", "", "walk with full names, in a directory handle", "entry", 0, kManyEntries,
-      [] {
-        veskfsDirHandle* dir = veskfsOpenDir(gFix.root.c_str());
-        return MakeRunner(
-            [dir] {
-              uint64_t entries = 0, directories = 0;
-              veskfsEnumHandle* e = veskfsCreateEnumIndir(dir, "many/");
-              while (veskfsMoveNext(e)) {
-                char* name = nullptr;
-                if (veskfsGetFullName(e, &name)) ++entries;
-                directories += name != nullptr && name[std::strlen(name) - 1] == '/';
-                veskfsFreeName(name);
-              }
-              veskfsCloseEnum(e);
-              return Walked(entries, directories);
-            },
-            [dir] { veskfsCloseDir(dir); });
-      },
-      [] {
-        return MakeRunner([] {
-          uint64_t entries = 0, directories = 0;
-          DIR* dir = ::opendir(gFix.many.c_str());
-          if (dir == nullptr) return entries;
-          while (const dirent* entry = ::readdir(dir)) {
-            if (IsDotOrDotDot(entry->d_name)) continue;
-            struct stat st;
-            if (::fstatat(::dirfd(dir), entry->d_name, &st, 0) != 0) continue;
-            ++entries;
-            directories += S_ISDIR(st.st_mode);
-          }
-          ::closedir(dir);
-          return Walked(entries, directories);
-        });
-      },
-      nullptr);
+  Add("W5+", "walk with full names, in a directory handle", "entry", kManyEntries,
+      {{"veskfs",
+        [] {
+          veskfsDirHandle* dir = veskfsOpenDir(gFix.root.c_str());
+          return MakeRunner(
+              [dir] {
+                uint64_t entries = 0, directories = 0;
+                veskfsEnumHandle* e = veskfsCreateEnumIndir(dir, "many/");
+                while (veskfsMoveNext(e)) {
+                  char* name = nullptr;
+                  if (veskfsGetFullName(e, &name)) ++entries;
+                  directories += name != nullptr && name[std::strlen(name) - 1] == '/';
+                  veskfsFreeName(name);
+                }
+                veskfsCloseEnum(e);
+                return Walked(entries, directories);
+              },
+              [dir] { veskfsCloseDir(dir); });
+        }},
+       {"libc", [] {
+          return MakeRunner([] {
+            uint64_t entries = 0, directories = 0;
+            DIR* dir = ::opendir(gFix.many.c_str());
+            if (dir == nullptr) return entries;
+            while (const dirent* entry = ::readdir(dir)) {
+              if (IsDotOrDotDot(entry->d_name)) continue;
+              struct stat st;
+              if (::fstatat(::dirfd(dir), entry->d_name, &st, 0) != 0) continue;
+              ++entries;
+              directories += S_ISDIR(st.st_mode);
+            }
+            ::closedir(dir);
+            return Walked(entries, directories);
+          });
+        }}});
 }
 
 void AddW6() {
-  Add(
-      "W6", "", "stub: open + read 4 KiB + delete, 5,000 files", "file", 1.10, gFix.names.size(),
-      [] {
-        veskFSMountPath("app:", gFix.mountPath.c_str());
-        return MakeRunner(
-            [] {
-              uint64_t ok = 0;
-              for (const std::string& path : gFix.veskNames) {
-                StreamStub* stub = veskFSCreateStub(path.c_str(), 0);
-                if (stub == nullptr) continue;
-                ok += stub->read(stub->file, gBuffer, kSmallBytes) == kSmallBytes;
-                veskFSDeleteStub(stub);
-              }
-              return ok;
-            },
-            [] { veskFSUnmountPath("app:"); });
-      },
-      [] { return MakeRunner(ReadSmallLibc); },
-      [] {
-        const bool mounted = PhysfsMount(gFix.small, "app");
-        return MakeRunner([mounted] { return mounted ? ReadSmallPhysfs("app/") : 0; },
-                          [mounted] {
-                            if (mounted) PHYSFS_unmount(gFix.small.c_str());
-                          });
-      });
+  Add("W6", "stub: open + read 4 KiB + delete, 5,000 files", "file", gFix.names.size(),
+      {{"veskfs",
+        [] {
+          veskFSMountPath("app:", gFix.mountPath.c_str());
+          return MakeRunner(
+              [] {
+                uint64_t ok = 0;
+                for (const std::string& path : gFix.veskNames) {
+                  StreamStub* stub = veskFSCreateStub(path.c_str(), 0);
+                  if (stub == nullptr) continue;
+                  ok += stub->read(stub->file, gBuffer, kSmallBytes) == kSmallBytes;
+                  veskFSDeleteStub(stub);
+                }
+                return ok;
+              },
+              [] { veskFSUnmountPath("app:"); });
+        }},
+       {"libc", [] { return MakeRunner(ReadSmallLibc); }, 1.02},
+       {"physfs", [] {
+          const bool mounted = PhysfsMount(gFix.small, "app");
+          return MakeRunner([mounted] { return mounted ? ReadSmallPhysfs("app/") : 0; },
+                            [mounted] {
+                              if (mounted) PHYSFS_unmount(gFix.small.c_str());
+                            });
+        }}});
+}
+
+// W7 translates into a destination of this size. The library fills all of it,
+// as strncpy does: the text, then zeros to the end.
+constexpr size_t kTranslationBytes = 4096;
+
+// The baselines: snprintf alone, and snprintf followed by the zero fill of the
+// rest, which gives the library's result byte for byte.
+uint64_t TranslateSnprintf(bool fill) {
+  uint64_t ok = 0;
+  static char buffer[kTranslationBytes];
+  const char* const mount = gFix.mountPath.c_str();
+  const size_t names = gFix.names.size();
+  for (long i = 0; i < kTranslations; ++i) {
+    const std::string& rest = gFix.names[static_cast<size_t>(i) % names];
+    const int n = std::snprintf(buffer, sizeof buffer, "%s/%s", mount, rest.c_str());
+    const bool fits = n > 0 && static_cast<size_t>(n) < sizeof buffer;
+    if (fill && fits) std::memset(buffer + n, 0, sizeof buffer - static_cast<size_t>(n));
+    ok += fits;
+    bench::Keep(buffer);
+  }
+  return ok;
 }
 
 void AddW7() {
-  const size_t names = gFix.names.size();
-  Add(
-      "W7", "", "vesk path to system path, 1,000,000 times", "path", 2.0, kTranslations,
-      [names] {
-        veskFSMountPath("app:", gFix.mountPath.c_str());
-        return MakeRunner(
-            [names] {
-              uint64_t ok = 0;
-              char buffer[512];
-              for (long i = 0; i < kTranslations; ++i) {
-                const std::string& path = gFix.veskNames[static_cast<size_t>(i) % names];
-                const uint32_t n = veskFSVeskToSyspath(path.c_str(), buffer, sizeof buffer);
-                ok += n > 0 && n < sizeof buffer;
-                benchmark::DoNotOptimize(buffer);
-              }
-              return ok;
-            },
-            [] { veskFSUnmountPath("app:"); });
-      },
-      [names] {
-        return MakeRunner([names] {
-          uint64_t ok = 0;
-          char buffer[512];
-          const char* const mount = gFix.mountPath.c_str();
-          for (long i = 0; i < kTranslations; ++i) {
-            const std::string& rest = gFix.names[static_cast<size_t>(i) % names];
-            const int n = std::snprintf(buffer, sizeof buffer, "%s/%s", mount, rest.c_str());
-            ok += n > 0 && static_cast<size_t>(n) < sizeof buffer;
-            benchmark::DoNotOptimize(buffer);
-          }
-          return ok;
-        });
-      },
-      nullptr);
+  Add("W7", "vesk path to system path, 4 KiB destination", "path", kTranslations,
+      {{"veskfs",
+        [] {
+          veskFSMountPath("app:", gFix.mountPath.c_str());
+          return MakeRunner(
+              [] {
+                uint64_t ok = 0;
+                static char buffer[kTranslationBytes];
+                const size_t names = gFix.veskNames.size();
+                for (long i = 0; i < kTranslations; ++i) {
+                  const std::string& path = gFix.veskNames[static_cast<size_t>(i) % names];
+                  const uint32_t n = veskFSVeskToSyspath(path.c_str(), buffer, sizeof buffer);
+                  ok += n > 0 && n < sizeof buffer;
+                  bench::Keep(buffer);
+                }
+                return ok;
+              },
+              [] { veskFSUnmountPath("app:"); });
+        }},
+       {"snprintf+0", [] { return MakeRunner([] { return TranslateSnprintf(true); }); }, 0.80},
+       {"snprintf", [] { return MakeRunner([] { return TranslateSnprintf(false); }); }, 1.15}});
 }
 
 // W8: stubs opened through a case-insensitive mount, spelt as on disk (which
 // must cost what W6 costs) and with every letter's case turned (each component
 // misses and costs a listing of its directory: the top's 50 entries, then the
 // 100 of one subdirectory). Against fopen of the exact path.
-void AddW8(bool turned, const char* tag, const char* what) {
-  Add(
-      "W8", tag, what, "file", 0, gFix.names.size(),
-      [turned] {
-        veskFSMount("app:", gFix.mountPath.c_str(), VESKFS_MOUNT_CASE_INSENSITIVE);
-        auto paths = std::make_shared<std::vector<std::string>>();
-        for (const std::string& name : gFix.names) {
-          std::string path = "app:" + name;
-          if (turned) {
-            for (size_t i = 4; i < path.size(); ++i)
-              path[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(path[i])));
+void AddW8(const char* id, bool turned, const char* what) {
+  Add(id, what, "file", gFix.names.size(),
+      {{"veskfs",
+        [turned] {
+          veskFSMount("app:", gFix.mountPath.c_str(), VESKFS_MOUNT_CASE_INSENSITIVE);
+          auto paths = std::make_shared<std::vector<std::string>>();
+          for (const std::string& name : gFix.names) {
+            std::string path = "app:" + name;
+            if (turned) {
+              for (size_t i = 4; i < path.size(); ++i)
+                path[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(path[i])));
+            }
+            paths->push_back(path);
           }
-          paths->push_back(path);
-        }
-        return MakeRunner(
-            [paths] {
-              uint64_t ok = 0;
-              for (const std::string& path : *paths) {
-                StreamStub* stub = veskFSCreateStub(path.c_str(), 0);
-                if (stub == nullptr) continue;
-                ok += stub->read(stub->file, gBuffer, kSmallBytes) == kSmallBytes;
-                veskFSDeleteStub(stub);
-              }
-              return ok;
-            },
-            [] { veskFSUnmountPath("app:"); });
-      },
-      [] { return MakeRunner(ReadSmallLibc); }, nullptr);
+          return MakeRunner(
+              [paths] {
+                uint64_t ok = 0;
+                for (const std::string& path : *paths) {
+                  StreamStub* stub = veskFSCreateStub(path.c_str(), 0);
+                  if (stub == nullptr) continue;
+                  ok += stub->read(stub->file, gBuffer, kSmallBytes) == kSmallBytes;
+                  veskFSDeleteStub(stub);
+                }
+                return ok;
+              },
+              [] { veskFSUnmountPath("app:"); });
+        }},
+       {"libc", [] { return MakeRunner(ReadSmallLibc); }}});
 }
 
-// Both ways of W7 must give the same text, or the row compares nothing.
+// Both ways of W7 must give the same bytes, the whole destination, or the row
+// compares nothing.
 bool TranslationsAgree() {
   veskFSMountPath("app:", gFix.mountPath.c_str());
-  char ours[512] = {};
-  char theirs[512] = {};
+  static char ours[kTranslationBytes], theirs[kTranslationBytes];
+  std::memset(ours, 'x', sizeof ours);
+  std::memset(theirs, 0, sizeof theirs);
   veskFSVeskToSyspath(gFix.veskNames[0].c_str(), ours, sizeof ours);
   veskFSUnmountPath("app:");
   std::snprintf(theirs, sizeof theirs, "%s/%s", gFix.mountPath.c_str(), gFix.names[0].c_str());
-  if (std::strcmp(ours, theirs) == 0) return true;
+  if (std::memcmp(ours, theirs, sizeof ours) == 0) return true;
   std::fprintf(stderr, "W7: the library gives \"%s\", the baseline \"%s\"\n", ours, theirs);
   return false;
 }
 
-std::string RowName(const Case& c) {
-  return c.tag.empty() ? c.id : c.id + "-" + c.tag;
-}
-
-std::string CaseName(const Case& c) {
-  return RowName(c) + "/" + kWayNames[c.way];
-}
-
-// --- measuring ----------------------------------------------------------------
-
-struct Result {
-  std::vector<double> nsPerBatch;  // one per repetition
-  double medianAggregate = 0;      // when only aggregates were reported
-  std::string error;
-  double allocsPerOp = -1;
-  uint64_t countedOk = 0;
-};
-std::map<std::string, Result> gResults;
-
-class Collector : public benchmark::ConsoleReporter {
- public:
-  using ConsoleReporter::ConsoleReporter;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      Result& result = gResults[run.run_name.function_name];
-      if (run.error_occurred) {
-        result.error = run.error_message;
-        continue;
-      }
-      const double ns =
-          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
-      if (run.run_type == Run::RT_Iteration)
-        result.nsPerBatch.push_back(ns);
-      else if (run.aggregate_name == "median")
-        result.medianAggregate = ns;
-    }
-  }
-};
-
-void RegisterTimed() {
-  for (const Case& c : gCases) {
-    benchmark::RegisterBenchmark(CaseName(c).c_str(),
-                                 [&c](benchmark::State& state) {
-                                   std::unique_ptr<Runner> runner = c.make();
-                                   for (auto _ : state) {
-                                     if (runner->Batch() != c.ops) {
-                                       state.SkipWithError("an operation failed");
-                                       break;
-                                     }
-                                   }
-                                   state.counters["ops"] = static_cast<double>(c.ops);
-                                 })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-  }
-}
+// --- counting ---------------------------------------------------------------
 
 // The marker a system call trace is cut at: a write that fails at once.
-void Mark(const char* edge, const Case& c) {
+void Mark(const char* edge, const std::string& name, uint64_t ops) {
   char text[128];
-  const int n = std::snprintf(text, sizeof text, "veskfs-bench %s %s %" PRIu64, edge,
-                              CaseName(c).c_str(), c.ops);
+  const int n =
+      std::snprintf(text, sizeof text, "veskfs-bench %s %s %" PRIu64, edge, name.c_str(), ops);
   if (n > 0) static_cast<void>(::syscall(SYS_write, -1, text, static_cast<size_t>(n)));
 }
 
-// The cases that --benchmark_filter selects, as Google Benchmark reads it (a
-// leading '-' selects the others).
-bool Selected(const Case& c, const std::string& filter) {
-  if (filter.empty() || filter == "all" || filter == ".") return true;
-  const bool negated = filter[0] == '-';
-  const std::regex pattern(negated ? filter.substr(1) : filter, std::regex::extended);
-  return std::regex_search(CaseName(c), pattern) != negated;
-}
-
-void CountPass(const std::string& filter) {
-  for (const Case& c : gCases) {
-    if (!Selected(c, filter)) continue;
-    std::unique_ptr<Runner> runner = c.make();
-    Mark("begin", c);
-    const unsigned long long before = BenchAllocations();
-    const uint64_t ok = runner->Batch();
-    const unsigned long long after = BenchAllocations();
-    Mark("end", c);
-    Result& result = gResults[CaseName(c)];
-    result.allocsPerOp = static_cast<double>(after - before) / static_cast<double>(c.ops);
-    result.countedOk = ok;
-    if (ok != c.ops && result.error.empty()) result.error = "an operation failed";
-  }
-}
-
-// --- the table ----------------------------------------------------------------
-
-// The best repetition: on a shared machine other work only ever adds time.
-double NsPerOp(const Case* c) {
-  if (c == nullptr) return 0;
-  const Result& r = gResults[CaseName(*c)];
-  if (!r.error.empty()) return 0;
-  double batch = r.medianAggregate;
-  if (!r.nsPerBatch.empty()) batch = *std::min_element(r.nsPerBatch.begin(), r.nsPerBatch.end());
-  return batch / static_cast<double>(c->ops);
-}
-
-std::string Time(double ns) {
-  char text[32];
-  if (ns <= 0)
-    std::snprintf(text, sizeof text, "-");
-  else if (ns < 1e3)
-    std::snprintf(text, sizeof text, "%.1f ns", ns);
-  else if (ns < 1e6)
-    std::snprintf(text, sizeof text, "%.2f us", ns / 1e3);
-  else
-    std::snprintf(text, sizeof text, "%.2f ms", ns / 1e6);
-  return text;
-}
-
-std::string Ratio(double a, double b) {
-  char text[32];
-  if (a <= 0 || b <= 0) return "-";
-  std::snprintf(text, sizeof text, "%.3f", a / b);
-  return text;
-}
-
-std::string Allocs(const Case* c) {
-  if (c == nullptr) return "-";
-  const Result& r = gResults[CaseName(*c)];
-  if (r.allocsPerOp < 0) return "-";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", r.allocsPerOp);
-  return text;
-}
-
-void PrintTable(bool timed, const std::string& filter) {
-  std::vector<std::string> rows;
-  for (const Case& c : gCases)
-    if (Selected(c, filter) && std::find(rows.begin(), rows.end(), RowName(c)) == rows.end())
-      rows.push_back(RowName(c));
-  std::printf("%-7s %-46s %-6s %10s %10s %10s %8s %8s %7s %6s  %s\n", "", "workload", "op",
-              "veskfs", "libc", "physfs", "v/libc", "v/physfs", "target", "met",
-              "allocs/op v libc physfs");
-  std::vector<std::string> errors;
-  for (const std::string& row : rows) {
-    const Case* ways[kWays] = {};
-    for (const Case& c : gCases)
-      if (RowName(c) == row && Selected(c, filter)) ways[c.way] = &c;
-    const Case& any = *(ways[kLib] ? ways[kLib] : ways[kLibc] ? ways[kLibc] : ways[kPhysfs]);
-    double ns[kWays];
-    for (int w = 0; w < kWays; ++w) {
-      ns[w] = timed ? NsPerOp(ways[w]) : 0;
-      if (ways[w] != nullptr && !gResults[CaseName(*ways[w])].error.empty())
-        errors.push_back(CaseName(*ways[w]) + ": " + gResults[CaseName(*ways[w])].error);
+// One batch of every selected way outside the timing: heap allocations per
+// operation, and the markers a system call trace is cut at.
+void CountAndPrint(const std::string& filter) {
+  std::printf("\n%-5s %-12s %10s\n", "row", "way", "allocs/op");
+  for (Row& row : gRows) {
+    if (!bench::Selected(row, filter)) continue;
+    for (size_t w = 0; w < row.ways.size(); ++w) {
+      std::unique_ptr<bench::Runner> runner = row.ways[w].make();
+      runner->Prepare();
+      const std::string name = bench::CaseName(row, w);
+      Mark("begin", name, row.ops);
+      const unsigned long long before = BenchAllocations();
+      const uint64_t ok = runner->Batch();
+      const unsigned long long after = BenchAllocations();
+      Mark("end", name, row.ops);
+      std::printf("%-5s %-12s %10.2f%s\n", w == 0 ? row.id.c_str() : "", row.ways[w].name.c_str(),
+                  static_cast<double>(after - before) / static_cast<double>(row.ops),
+                  ok == row.ops ? "" : "  (an operation failed)");
     }
-    std::string target = "-", met = "-";
-    if (any.target > 0) {
-      char text[16];
-      std::snprintf(text, sizeof text, "<=%.2f", any.target);
-      target = text;
-      if (ns[kLib] > 0 && ns[kLibc] > 0) {
-        const bool libcMet = ns[kLib] / ns[kLibc] <= any.target;
-        const bool physfsMet = ns[kPhysfs] <= 0 || ns[kLib] < ns[kPhysfs];
-        met = libcMet && physfsMet ? "yes" : "NO";
-      }
-    }
-    std::printf("%-7s %-46s %-6s %10s %10s %10s %8s %8s %7s %6s  %s %s %s\n", row.c_str(),
-                any.what.c_str(), any.unit.c_str(), Time(ns[kLib]).c_str(), Time(ns[kLibc]).c_str(),
-                Time(ns[kPhysfs]).c_str(), Ratio(ns[kLib], ns[kLibc]).c_str(),
-                Ratio(ns[kLib], ns[kPhysfs]).c_str(), target.c_str(), met.c_str(),
-                Allocs(ways[kLib]).c_str(), Allocs(ways[kLibc]).c_str(),
-                Allocs(ways[kPhysfs]).c_str());
   }
   std::printf(
-      "\nTimes per operation, the best of the repetitions. met: veskfs/libc within the target\n"
-      "and veskfs faster than PhysicsFS. allocs/op: heap allocations (malloc, calloc,\n"
-      "realloc) of the whole process per operation, counted in one batch outside the timed\n"
-      "runs. W5+: the library with full names in a directory handle; libc with a stat per\n"
-      "entry.\n");
-  for (const std::string& error : errors) std::printf("error: %s\n", error.c_str());
+      "\nallocs/op: heap allocations (malloc, calloc, realloc) of the whole process per\n"
+      "operation, in one batch outside the timed runs. W5+: the library with full names in\n"
+      "a directory handle; libc with a stat per entry.\n");
 }
 
 std::string Slashed(std::string text) {
@@ -855,25 +760,40 @@ std::string Slashed(std::string text) {
   return text;
 }
 
+int Usage() {
+  std::fprintf(stderr,
+               "usage: veskfs_bench [--fixture=DIR] [--count-only] [--filter=REGEX]\n"
+               "                    [--repetitions=N] [--min-time=SECONDS]\n");
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string given;
-  std::string filter;
+  std::string given, filter;
   bool countOnly = false;
-  int kept = 1;
+  int repetitions = 11;
+  double minSeconds = 0.2;
   for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--benchmark_filter=", 19) == 0) filter = argv[i] + 19;
-    if (std::strncmp(argv[i], "--fixture=", 10) == 0)
-      given = argv[i] + 10;
-    else if (std::strcmp(argv[i], "--count-only") == 0)
+    const std::string arg = argv[i];
+    const auto value = [&arg](const char* option) -> const char* {
+      const size_t n = std::strlen(option);
+      return arg.compare(0, n, option) == 0 ? arg.c_str() + n : nullptr;
+    };
+    if (const char* v = value("--fixture="))
+      given = v;
+    else if (const char* v = value("--filter="))
+      filter = v;
+    else if (const char* v = value("--repetitions="))
+      repetitions = std::atoi(v);
+    else if (const char* v = value("--min-time="))
+      minSeconds = std::atof(v);
+    else if (arg == "--count-only")
       countOnly = true;
     else
-      argv[kept++] = argv[i];
+      return Usage();
   }
-  argc = kept;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  if (repetitions < 1 || minSeconds < 0) return Usage();
 
   std::string made;
   if (given.empty()) {
@@ -898,28 +818,23 @@ int main(int argc, char** argv) {
     status = 1;
   } else {
     AddW1();
-    AddW2(64 * 1024, "64k", "sequential read of 256 MiB in 64 KiB chunks");
-    AddW2(4 * 1024, "4k", "sequential read of 256 MiB in 4 KiB chunks");
+    AddW2("W2a", 64 * 1024, "sequential read of 256 MiB in 64 KiB chunks", 1.00, 0);
+    AddW2("W2b", 4 * 1024, "sequential read of 256 MiB in 4 KiB chunks", 0.85, 0.85);
+    AddW2r();
     AddW3();
     AddW4();
     AddW5();
     AddW6();
     AddW7();
-    AddW8(false, "exact", "stub through a case-insensitive mount, spelt as on disk, 5,000 files");
-    AddW8(true, "miss", "stub through a case-insensitive mount, every case turned, 5,000 files");
+    AddW8("W8a", false, "stub through a case-insensitive mount, spelt as on disk");
+    AddW8("W8b", true, "stub through a case-insensitive mount, every case turned");
     if (!countOnly) {
-      RegisterTimed();
-      Collector collector(::isatty(2) ? benchmark::ConsoleReporter::OO_ColorTabular
-                                      : benchmark::ConsoleReporter::OO_Tabular);
-      collector.SetOutputStream(&std::cerr);
-      collector.SetErrorStream(&std::cerr);
-      benchmark::RunSpecifiedBenchmarks(&collector);
+      bench::Measure(gRows, filter, repetitions, minSeconds);
+      bench::PrintRatios(gRows, filter, true);
     }
-    CountPass(filter);
-    PrintTable(!countOnly, filter);
+    CountAndPrint(filter);
     PHYSFS_deinit();
   }
-  benchmark::Shutdown();
   if (!made.empty()) {
     std::error_code ignored;
     fs::remove_all(made, ignored);
