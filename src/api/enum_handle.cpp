@@ -3,6 +3,7 @@
 
 #include "api/frame.h"
 #include "api/handles.h"
+#include "backend/name_array.h"
 
 namespace veskfs {
 namespace {
@@ -103,7 +104,7 @@ VESKFS_API veskfsBool VESKFS_CALL veskfsGetInfo(veskfsEnumHandle* h, veskfsInfo*
 }
 
 VESKFS_API void VESKFS_CALL veskfsFreeName(char* name) {
-  delete[] name;
+  ReturnNameArray(name);
 }
 
 }  // extern "C"

@@ -1,10 +1,29 @@
 #include "backend/native_file_enum.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "backend/error.h"
+#include "backend/name_array.h"
 
 namespace veskfs {
+namespace {
+
+// A name array (see backend/name_array.h) holding the pieces one after the
+// other and a NUL: a full name without building it first.
+char* NewName(std::string_view first, std::string_view second, std::string_view third) {
+  char* array = TakeNameArray(first.size() + second.size() + third.size() + 1);
+  char* at = array;
+  for (const std::string_view piece : {first, second, third}) {
+    if (piece.empty()) continue;  // an empty piece may have no bytes at all to point at
+    std::memcpy(at, piece.data(), piece.size());
+    at += piece.size();
+  }
+  *at = '\0';
+  return array;
+}
+
+}  // namespace
 
 NativeFileEnum::NativeFileEnum() {
   std::memset(&current_, 0, sizeof current_);
@@ -75,18 +94,18 @@ void NativeFileEnum::Reset() {
 bool NativeFileEnum::GetName(char** name) {
   if (name == nullptr) return Fail(ErrorCode::kBadArgument, false);
   if (!Positioned()) return Fail(ErrorCode::kNotFound, false);
-  *name = NewTextArray(current_.name, std::strlen(current_.name));
+  *name = NewTextArray(current_.name, current_.nameBytes);
   return true;
 }
 
 bool NativeFileEnum::GetFullName(char** name) {
   if (name == nullptr) return Fail(ErrorCode::kBadArgument, false);
   if (!Positioned()) return Fail(ErrorCode::kNotFound, false);
-  PathString full;
-  full.reserve(relPath_.size() + std::strlen(current_.name) + 1);
-  full.append(relPath_).append(current_.name);
-  if (IsDirectory() && (full.empty() || full.back() != '/')) full.push_back('/');
-  *name = NewTextArray(full.c_str(), full.size());
+  const std::string_view entry(current_.name, current_.nameBytes);
+  // A directory's full name ends in '/': its own last one, or one added.
+  const char last = !entry.empty() ? entry.back() : !relPath_.empty() ? relPath_.back() : '\0';
+  const bool slash = IsDirectory() && last != '/';
+  *name = NewName(relPath_, entry, slash ? "/" : "");
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "backend/name_array.h"
 #include "platform/platform.h"
 
 namespace veskfs {
@@ -19,7 +20,7 @@ PathString NormalizedCopy(const char* text) {
 }
 
 char* NewTextArray(const char* text, size_t length) {
-  char* array = new char[length + 1];
+  char* array = TakeNameArray(length + 1);
   std::memcpy(array, text, length);
   array[length] = '\0';
   return array;

@@ -37,7 +37,8 @@ class NormalizedText {
 };
 
 // A new[] array holding length bytes of text and a NUL, for names handed to
-// the caller.
+// the caller: a name array (backend/name_array.h), which veskfsFreeName takes
+// back.
 char* NewTextArray(const char* text, size_t length);
 
 // Replace out with the conversion of text; empty on empty input or failure.

@@ -8,10 +8,9 @@
 namespace veskfs {
 namespace {
 
+// A name array (backend/name_array.h), which veskfsFreeName takes back.
 char* NewArray(const PathString& text) {
-  char* array = new char[text.size() + 1];
-  std::memcpy(array, text.c_str(), text.size() + 1);
-  return array;
+  return NewTextArray(text.c_str(), text.size());
 }
 
 }  // namespace

@@ -20,9 +20,10 @@ namespace veskfs::platform {
 constexpr uint32_t kInvalidAttributes = 0xFFFFFFFFu;
 constexpr uint32_t kDirectoryAttribute = 0x10u;
 
-// One entry of a directory search. The library reads the name and the
-// directory bit; findInfo reads the rest. The times (seconds since 1970 UTC)
-// and the size are left zero where the OS would have to be asked for them.
+// One entry of a directory search. The library reads the name, its length
+// and the directory bit; findInfo reads the rest. The times (seconds since
+// 1970 UTC) and the size are left zero where the OS would have to be asked for
+// them.
 constexpr size_t kFindNameBytes = 3 * 259 + 1;  // 259 UTF-16 units as UTF-8, and a NUL
 struct FindRecord {
   uint32_t attrib;
@@ -30,6 +31,7 @@ struct FindRecord {
   int64_t timeAccess;
   int64_t timeWrite;
   int64_t size;
+  uint32_t nameBytes;         // the length of name, its NUL left out
   char name[kFindNameBytes];  // UTF-8, NUL-terminated
 };
 

@@ -331,18 +331,20 @@ struct Search {
   std::string prefix;
 };
 
-// Fills record from the next entry whose name begins with the prefix.
+// Fills record from the next entry whose name begins with the prefix: only
+// what the entry changes, the name copied once with its NUL and its length.
 bool nextMatch(Search* search, FindRecord* record) {
   const size_t prefixLength = search->prefix.size();
   while (struct dirent* entry = ::readdir(search->dir)) {
-    const size_t length = std::strlen(entry->d_name);
-    if (length >= kFindNameBytes) continue;  // cannot happen with NAME_MAX names
     if (prefixLength != 0 && std::strncmp(entry->d_name, search->prefix.c_str(), prefixLength) != 0)
       continue;
-    // The times and the size are not asked of the OS: zero. The name is copied
-    // with its NUL; the bytes of the array after it mean nothing.
+    const size_t length = std::strlen(entry->d_name);
+    if (length >= kFindNameBytes) continue;  // cannot happen with NAME_MAX names
+    // The times and the size are not asked of the OS: zero. The bytes of the
+    // name's array after its NUL mean nothing.
     record->timeCreate = record->timeAccess = record->timeWrite = 0;
     record->size = 0;
+    record->nameBytes = static_cast<uint32_t>(length);
     std::memcpy(record->name, entry->d_name, length + 1);
     bool isDirectory = false;
     if (entry->d_type == DT_DIR) {

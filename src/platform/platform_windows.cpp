@@ -320,22 +320,28 @@ int winCloseStream(std::FILE* stream) {
 }
 
 // Copies one entry of the wide search into the table's record, its name as
-// UTF-8. False when the name cannot be converted, as one holding a lone
-// surrogate: no UTF-8 text names it, so it could not be opened again, and
-// handing out a stand-in would merge it with another name. It is passed over.
+// UTF-8. Every field is written, so the record is not cleared first (it is as
+// large as a page's worth of entries would be). False when the name cannot be
+// converted, as one holding a lone surrogate: no UTF-8 text names it, so it
+// could not be opened again, and handing out a stand-in would merge it with
+// another name. It is passed over.
 bool FillRecord(const _wfinddata64_t& data, FindRecord* record) {
-  std::memset(record, 0, sizeof *record);
+  const int units = static_cast<int>(::wcsnlen(data.name, sizeof data.name / sizeof data.name[0]));
+  if (units == 0) return false;
+  // At most three bytes a unit (a pair of units gives four), so 259 units and
+  // the NUL always fit.
+  const int bytes = ::WideCharToMultiByte(kUtf8CodePage, kStrictToUtf8, data.name, units,
+                                          record->name, static_cast<int>(kFindNameBytes - 1),
+                                          nullptr, nullptr);
+  if (bytes <= 0) return false;
+  record->name[bytes] = '\0';
+  record->nameBytes = static_cast<uint32_t>(bytes);
   record->attrib = static_cast<uint32_t>(data.attrib);
   record->timeCreate = static_cast<int64_t>(data.time_create);
   record->timeAccess = static_cast<int64_t>(data.time_access);
   record->timeWrite = static_cast<int64_t>(data.time_write);
   record->size = static_cast<int64_t>(data.size);
-  const int units = static_cast<int>(::wcsnlen(data.name, sizeof data.name / sizeof data.name[0]));
-  if (units == 0) return false;
-  // At most three bytes a unit (a pair of units gives four), so 259 units and
-  // the NUL always fit.
-  return ::WideCharToMultiByte(kUtf8CodePage, kStrictToUtf8, data.name, units, record->name,
-                               static_cast<int>(kFindNameBytes - 1), nullptr, nullptr) > 0;
+  return true;
 }
 
 // Continues the search until an entry converts; false at the end.

@@ -222,6 +222,64 @@ TEST_F(EnumHandle, EveryNameIsANewArray) {
   }
 }
 
+// Names handed out in arrays that earlier names were given back in: each name
+// whole, whatever the earlier ones' lengths were and whatever the host wrote
+// into them (here every byte it owns, its NUL included) before giving them back.
+TEST_F(EnumHandle, NamesComeWholeInArraysGivenBackBefore) {
+  Names files, fulls;
+  for (const size_t length : {1, 2, 62, 63, 64, 65, 120}) {
+    std::string name(length, static_cast<char>('a' + length % 26));
+    tmp_.WriteFile("lengths/" + name, "");
+    files.insert(name);
+    fulls.insert("lengths/" + name);
+  }
+  tmp_.MakeDir("lengths/" + std::string(70, 'd'));
+  files.insert(std::string(70, 'd'));
+  fulls.insert("lengths/" + std::string(70, 'd') + "/");
+  const auto scribbled = [](char* name) {
+    std::string text(name);
+    std::memset(name, 'x', text.size() + 1);
+    veskfsFreeName(name);
+    return text;
+  };
+  EnumPtr e = Indir("lengths/");
+  ASSERT_NE(e, nullptr);
+  for (int walk = 0; walk < 2; ++walk) {
+    SCOPED_TRACE(walk);
+    Names seenNames, seenFulls;
+    while (veskfsMoveNext(e.get())) {
+      // Two names out at once, given back in the other order.
+      char* name = nullptr;
+      char* full = nullptr;
+      ASSERT_TRUE(veskfsGetName(e.get(), &name));
+      ASSERT_TRUE(veskfsGetFullName(e.get(), &full));
+      seenFulls.insert(scribbled(full));
+      seenNames.insert(scribbled(name));
+    }
+    EXPECT_EQ(seenNames, files);
+    EXPECT_EQ(seenFulls, fulls);
+    veskfsReset(e.get());
+  }
+}
+
+// A name is the host's: it may release it with delete[] instead of
+// veskfsFreeName, a name given back before included.
+TEST_F(EnumHandle, TheHostMayDeleteANameItself) {
+  EnumPtr e = Indir("docs/");
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(veskfsMoveNext(e.get()));
+  for (int i = 0; i < 3; ++i) {
+    char* name = nullptr;
+    ASSERT_TRUE(veskfsGetName(e.get(), &name));
+    char* full = nullptr;
+    ASSERT_TRUE(veskfsGetFullName(e.get(), &full));
+    EXPECT_EQ(std::string(full),
+              "docs/" + std::string(name) + (veskfsIsDirectory(e.get()) ? "/" : ""));
+    veskfsFreeName(full);
+    delete[] name;
+  }
+}
+
 // A host walks a whole tree from one directory handle: a file's full name opens
 // the file there, a directory's full name walks the directory.
 TEST_F(EnumHandle, FullNamesReachTheirEntriesInTheSameDirectoryHandle) {

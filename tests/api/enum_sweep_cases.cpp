@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "backend/name_array.h"
 #include "support/alloc_fault.h"
 #include "support/temp_dir.h"
 #include "veskfs.h"
@@ -51,6 +52,10 @@ class EnumSweep : public ::testing::Test {
     char canary = 0;
     char* out = &canary;
     bool succeeded = false;
+    // A name given back is kept for the next one: the sweep starts with none
+    // kept, so that the call allocates, and every cleanup releases the one it
+    // gives back, so that each run leaves the counts where they were.
+    ReleaseNameArrays();
     SweepAllocations(
         [&] {
           out = &canary;
@@ -61,6 +66,7 @@ class EnumSweep : public ::testing::Test {
           if (succeeded) {
             EXPECT_EQ(out == &canary ? std::string("(not written)") : std::string(out), expected);
             if (out != &canary) veskfsFreeName(out);
+            ReleaseNameArrays();
           } else {
             EXPECT_EQ(out, &canary) << "a failing call wrote through the out pointer";
           }
@@ -122,6 +128,36 @@ TEST_F(EnumSweep, GetNameAndGetFullName) {
     SweepName(std::string("full name ") + name, e, veskfsGetFullName, full);
   }
   veskfsCloseEnum(e);
+}
+
+// A walk that takes and gives back a name per entry holds at most one array
+// between the calls, the one kept for the next name, and ReleaseNameArrays
+// gives that back.
+TEST_F(EnumSweep, NamesGivenBackKeepOneArray) {
+  for (int i = 0; i < 5; ++i) tmp_.WriteFile("many/entry-" + std::to_string(i), "");
+  tmp_.WriteFile("many/" + std::string(100, 'n'), "");  // longer than a kept array holds
+  ReleaseNameArrays();
+  const long before = LiveAllocations();
+  veskfsEnumHandle* e = veskfsCreateEnumIndir(dir_, "many/");
+  ASSERT_NE(e, nullptr);
+  const long withHandle = LiveAllocations();
+  int entries = 0;
+  while (veskfsMoveNext(e)) {
+    const long outside = LiveAllocations();
+    for (auto get : {veskfsGetName, veskfsGetFullName}) {
+      char* name = nullptr;
+      ASSERT_TRUE(get(e, &name));
+      veskfsFreeName(name);
+      EXPECT_LE(LiveAllocations(), outside + 1) << "entry " << entries;
+    }
+    ++entries;
+  }
+  EXPECT_EQ(entries, 6);
+  veskfsCloseEnum(e);
+  EXPECT_LE(LiveAllocations(), before + 1);
+  ReleaseNameArrays();
+  EXPECT_EQ(LiveAllocations(), before);
+  EXPECT_GT(withHandle, before);
 }
 
 // A refused call, out of memory or not, leaves nothing behind: no handle

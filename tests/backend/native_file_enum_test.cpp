@@ -253,6 +253,7 @@ int ScriptedStep(platform::FindRecord* record) {
   std::memset(record, 0, sizeof *record);
   const auto& [name, isDirectory] = gScript[gScriptAt++];
   std::strcpy(record->name, name.c_str());
+  record->nameBytes = static_cast<uint32_t>(name.size());
   record->attrib = isDirectory ? platform::kDirectoryAttribute : 0x80u;
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,19 +20,29 @@ namespace {
 
 using Listing = std::map<std::string, uint32_t>;  // name -> attribute word
 
-// Runs a whole search. Returns false when it did not start.
+// Runs a whole search. Returns false when it did not start. The record is
+// filled with junk before every step: each step must write all that it
+// reports, the name's length and its NUL included.
 bool Find(const std::string& pattern, Listing* listing) {
   const Calls& os = calls();
   FindRecord record;
+  std::memset(&record, 0xA5, sizeof record);
   const FindHandle handle = os.findFirst(pattern.c_str(), &record);
   if (handle == kNoSearch) return false;
   int steps = 0;
   do {
+    const size_t length = strnlen(record.name, sizeof record.name);
+    if (length == sizeof record.name) {
+      ADD_FAILURE() << "no NUL after the name";
+      break;
+    }
+    EXPECT_EQ(record.nameBytes, length) << record.name;
     EXPECT_TRUE(listing->emplace(record.name, record.attrib).second) << "twice: " << record.name;
     if (++steps > 1000) {
       ADD_FAILURE() << "the search does not end";
       break;
     }
+    std::memset(&record, 0xA5, sizeof record);
   } while (os.findNext(handle, &record) == 0);
   EXPECT_NE(os.findNext(handle, &record), 0) << "an ended search stays ended";
   EXPECT_EQ(os.findClose(handle), 0);

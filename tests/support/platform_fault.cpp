@@ -10,6 +10,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "backend/name_array.h"
 #include "platform/platform.h"
 #include "support/alloc_fault.h"
 #include "support/temp_dir.h"
@@ -233,6 +234,9 @@ long SweepPlatformCalls(const PlatformSweep& sweep, const std::string& label) {
       // handle's, and cleanup puts the handle back.
       std::map<std::string, std::string> treeBefore;
       if (sweep.tree != nullptr) treeBefore = TreeState(*sweep.tree);
+      // A name given back is kept for the next one (backend/name_array.h):
+      // released before each count.
+      ReleaseNameArrays();
       const long liveBefore = LiveAllocations();
       const int descriptorsBefore = OpenDescriptors();
       sweep.prepare();
@@ -266,6 +270,7 @@ long SweepPlatformCalls(const PlatformSweep& sweep, const std::string& label) {
       }
       if (sweep.check) sweep.check(succeeded);
       sweep.cleanup();
+      ReleaseNameArrays();
       // A failure recorded above allocates too; the counts mean something only
       // while there is none.
       if (!::testing::Test::HasFailure()) {
