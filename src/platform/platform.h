@@ -23,7 +23,9 @@ constexpr uint32_t kDirectoryAttribute = 0x10u;
 // One entry of a directory search. The library reads the name, its length
 // and the directory bit; findInfo reads the rest. The times (seconds since
 // 1970 UTC) and the size are left zero where the OS would have to be asked for
-// them.
+// them. The name is where the search keeps it: in text when it had to be made
+// (converted), else in the OS's own entry. Either stays valid until the next
+// findNext or findClose of the search, and no longer.
 constexpr size_t kFindNameBytes = 3 * 259 + 1;  // 259 UTF-16 units as UTF-8, and a NUL
 struct FindRecord {
   uint32_t attrib;
@@ -32,7 +34,8 @@ struct FindRecord {
   int64_t timeWrite;
   int64_t size;
   uint32_t nameBytes;         // the length of name, its NUL left out
-  char name[kFindNameBytes];  // UTF-8, NUL-terminated
+  const char* name;           // UTF-8, NUL-terminated
+  char text[kFindNameBytes];  // room for a name the search makes
 };
 
 // A search handle; kNoSearch when no search is open.

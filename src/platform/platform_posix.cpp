@@ -331,8 +331,9 @@ struct Search {
   std::string prefix;
 };
 
-// Fills record from the next entry whose name begins with the prefix: only
-// what the entry changes, the name copied once with its NUL and its length.
+// Fills record from the next entry whose name begins with the prefix. The name
+// stays in the directory stream's entry, which readdir keeps until its next
+// call on the stream: the record points there.
 bool nextMatch(Search* search, FindRecord* record) {
   const size_t prefixLength = search->prefix.size();
   while (struct dirent* entry = ::readdir(search->dir)) {
@@ -340,12 +341,11 @@ bool nextMatch(Search* search, FindRecord* record) {
       continue;
     const size_t length = std::strlen(entry->d_name);
     if (length >= kFindNameBytes) continue;  // cannot happen with NAME_MAX names
-    // The times and the size are not asked of the OS: zero. The bytes of the
-    // name's array after its NUL mean nothing.
+    // The times and the size are not asked of the OS: zero.
     record->timeCreate = record->timeAccess = record->timeWrite = 0;
     record->size = 0;
     record->nameBytes = static_cast<uint32_t>(length);
-    std::memcpy(record->name, entry->d_name, length + 1);
+    record->name = entry->d_name;
     bool isDirectory = false;
     if (entry->d_type == DT_DIR) {
       isDirectory = true;

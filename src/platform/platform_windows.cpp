@@ -331,10 +331,11 @@ bool FillRecord(const _wfinddata64_t& data, FindRecord* record) {
   // At most three bytes a unit (a pair of units gives four), so 259 units and
   // the NUL always fit.
   const int bytes = ::WideCharToMultiByte(kUtf8CodePage, kStrictToUtf8, data.name, units,
-                                          record->name, static_cast<int>(kFindNameBytes - 1),
+                                          record->text, static_cast<int>(kFindNameBytes - 1),
                                           nullptr, nullptr);
   if (bytes <= 0) return false;
-  record->name[bytes] = '\0';
+  record->text[bytes] = '\0';
+  record->name = record->text;
   record->nameBytes = static_cast<uint32_t>(bytes);
   record->attrib = static_cast<uint32_t>(data.attrib);
   record->timeCreate = static_cast<int64_t>(data.time_create);

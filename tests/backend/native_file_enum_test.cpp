@@ -252,7 +252,8 @@ int ScriptedStep(platform::FindRecord* record) {
   if (gScriptAt == gScript.size()) return -1;
   std::memset(record, 0, sizeof *record);
   const auto& [name, isDirectory] = gScript[gScriptAt++];
-  std::strcpy(record->name, name.c_str());
+  std::strcpy(record->text, name.c_str());
+  record->name = record->text;
   record->nameBytes = static_cast<uint32_t>(name.size());
   record->attrib = isDirectory ? platform::kDirectoryAttribute : 0x80u;
   return 0;

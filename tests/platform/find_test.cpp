@@ -31,8 +31,8 @@ bool Find(const std::string& pattern, Listing* listing) {
   if (handle == kNoSearch) return false;
   int steps = 0;
   do {
-    const size_t length = strnlen(record.name, sizeof record.name);
-    if (length == sizeof record.name) {
+    const size_t length = strnlen(record.name, kFindNameBytes);
+    if (length == kFindNameBytes) {
       ADD_FAILURE() << "no NUL after the name";
       break;
     }
