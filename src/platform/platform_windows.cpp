@@ -330,9 +330,9 @@ bool FillRecord(const _wfinddata64_t& data, FindRecord* record) {
   if (units == 0) return false;
   // At most three bytes a unit (a pair of units gives four), so 259 units and
   // the NUL always fit.
-  const int bytes = ::WideCharToMultiByte(kUtf8CodePage, kStrictToUtf8, data.name, units,
-                                          record->text, static_cast<int>(kFindNameBytes - 1),
-                                          nullptr, nullptr);
+  const int bytes =
+      ::WideCharToMultiByte(kUtf8CodePage, kStrictToUtf8, data.name, units, record->text,
+                            static_cast<int>(kFindNameBytes - 1), nullptr, nullptr);
   if (bytes <= 0) return false;
   record->text[bytes] = '\0';
   record->name = record->text;
