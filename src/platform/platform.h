@@ -82,7 +82,7 @@ struct Calls {
   // indicator); only a clearerr, which the library never makes, resets it.
   int (*errorStream)(std::FILE* stream);
   // Takes only a stream that openStream made: it releases what openStream
-  // gave the stream (on POSIX, the buffer of one opened "rb").
+  // gave the stream (with glibc, its buffer).
   int (*closeStream)(std::FILE* stream);
 
   // Directory search. pattern is UTF-8: a directory path up to its last '/',

@@ -226,13 +226,28 @@ int posixCreateDirectory(const char16_t* path) {
 #if defined(__GLIBC__)
 // glibc sizes a stream's buffer at the first read or write from a look at the
 // open file of its own: one more system call. The look that refuses a
-// directory gives the same answer, so a stream opened "rb" is handed a buffer
-// sized as glibc would size it (the block size, at most BUFSIZ; a terminal
-// reads by lines) and makes no look of its own. glibc never frees a buffer it
-// was handed: posixCloseStream does, after fclose.
-bool giveBuffer(std::FILE* stream, const struct stat& st) {
-  size_t size = BUFSIZ;
-  if (st.st_blksize > 0 && st.st_blksize < BUFSIZ) size = static_cast<size_t>(st.st_blksize);
+// directory, or that tells a file from a device, gives the same answer, so
+// every stream is handed its buffer here and makes no look of its own. glibc
+// never frees a buffer it was handed: posixCloseStream does, after fclose.
+//
+// The buffer is glibc's size (the block size, at most BUFSIZ; a terminal
+// reads and writes by lines), except on a regular file that is written, or
+// only read and at least kLargeBuffer long: there it is kLargeBuffer, so that
+// a sequential pass makes a sixteenth of the system calls, and a 64 KiB write
+// goes out in one piece instead of a block and the rest. A read after a seek
+// would fill all of it, which a small read at scattered places does not want:
+// the first seek of a stream that reads turns the buffer back to glibc's size.
+constexpr size_t kLargeBuffer = 64 * 1024;
+
+size_t RuntimeBufferSize(const struct stat& st) {
+  if (st.st_blksize > 0 && st.st_blksize < BUFSIZ) return static_cast<size_t>(st.st_blksize);
+  return BUFSIZ;
+}
+
+bool giveBuffer(std::FILE* stream, const struct stat& st, bool readOnly) {
+  size_t size = RuntimeBufferSize(st);
+  if (S_ISREG(st.st_mode) && (!readOnly || st.st_size >= static_cast<off_t>(kLargeBuffer)))
+    size = kLargeBuffer;
   char* buffer = static_cast<char*>(std::malloc(size));
   if (buffer == nullptr) return false;
   const bool terminal = S_ISCHR(st.st_mode) && ::isatty(::fileno(stream)) != 0;
@@ -241,11 +256,25 @@ bool giveBuffer(std::FILE* stream, const struct stat& st) {
   return false;
 }
 
-// The buffer giveBuffer handed to a stream, or null. Of the six modes only
-// "rb" opens a stream that reads and cannot write, and every such stream was
-// handed one; glibc keeps its address in the FILE, a field of its stable ABI.
+// The buffer giveBuffer handed to the stream: every stream openStream made was
+// handed one, and glibc keeps its address in the FILE, a field of its stable
+// ABI.
 char* givenBuffer(std::FILE* stream) {
-  return __freadable(stream) != 0 && __fwritable(stream) == 0 ? stream->_IO_buf_base : nullptr;
+  return stream->_IO_buf_base;
+}
+
+// Before the first seek of a stream that reads with a large buffer: the same
+// buffer, used at glibc's size. glibc takes a new buffer at any time; it first
+// gives up what it had read ahead, moving the descriptor back to the stream's
+// position.
+void shrinkBufferForSeeking(std::FILE* stream) {
+  char* buffer = givenBuffer(stream);
+  if (buffer == nullptr || stream->_IO_buf_end - buffer != static_cast<ptrdiff_t>(kLargeBuffer) ||
+      __freadable(stream) == 0)
+    return;
+  struct stat st;
+  if (::fstat(::fileno(stream), &st) != 0) return;  // keeps the large one
+  std::setvbuf(stream, buffer, _IOFBF, RuntimeBufferSize(st));
 }
 #endif
 
@@ -255,13 +284,20 @@ std::FILE* posixOpenStream(const char16_t* path, const char16_t* mode) {
   for (; mode[i] != 0 && i + 1 < sizeof narrowMode; ++i) narrowMode[i] = static_cast<char>(mode[i]);
   narrowMode[i] = '\0';
   std::FILE* stream = std::fopen(NativePath(path).c_str(), narrowMode);
+  if (stream == nullptr) return nullptr;
+  const bool readOnly = std::strcmp(narrowMode, "rb") == 0;
+#if defined(__GLIBC__)
+  const bool look = true;  // every stream is handed its buffer
+#else
   // Every mode but plain "rb" already fails on a directory; that one needs a
   // look at what was opened.
-  if (stream != nullptr && std::strcmp(narrowMode, "rb") == 0) {
+  const bool look = readOnly;
+#endif
+  if (look) {
     struct stat st;
     bool keep = ::fstat(::fileno(stream), &st) == 0 && !S_ISDIR(st.st_mode);
 #if defined(__GLIBC__)
-    keep = keep && giveBuffer(stream, st);
+    keep = keep && giveBuffer(stream, st, readOnly);
 #endif
     if (!keep) {
       const int reason = S_ISDIR(st.st_mode) ? EISDIR : errno;
@@ -286,6 +322,9 @@ int64_t posixTellStream(std::FILE* stream) {
 }
 
 int posixSeekStream(std::FILE* stream, int64_t offset, int origin) {
+#if defined(__GLIBC__)
+  shrinkBufferForSeeking(stream);
+#endif
   return ::fseeko(stream, static_cast<off_t>(offset), origin);
 }
 

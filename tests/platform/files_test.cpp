@@ -273,6 +273,78 @@ TEST_F(PlatformFiles, ReadStreamOverManyBuffers) {
   EXPECT_EQ(tmp_.ReadFile("big.bin"), content);
 }
 
+// Reads, writes and seeks in every mode that can do both or one of them, over a
+// file longer than any stream buffer, against a model of the file: each read
+// gives the model's bytes, each position is the model's, and the file ends as
+// the model does. The seeks fall inside and outside what a buffer would hold,
+// before and after reads that fill it, so that a buffer changed or given up
+// along the way would show.
+TEST_F(PlatformFiles, StreamsFollowAModelAcrossSeeks) {
+  const Calls& os = calls();
+  constexpr size_t kSize = 200 * 1024 + 123;
+  std::string original(kSize, '\0');
+  for (size_t i = 0; i < kSize; ++i) original[i] = static_cast<char>(i * 131 + i / 7);
+  enum Op { kRead, kWrite, kSeekSet, kSeekCur, kSeekEnd };
+  const std::vector<std::pair<Op, int64_t>> script = {
+      {kRead, 10},      {kRead, 70000},    {kSeekCur, 5}, {kRead, 3},        {kSeekSet, 150000},
+      {kRead, 100},     {kSeekCur, -4000}, {kRead, 4096}, {kSeekEnd, -7},    {kRead, 20},
+      {kSeekSet, 4096}, {kWrite, 5000},    {kSeekCur, 0}, {kRead, 66000},    {kSeekSet, 1},
+      {kWrite, 70000},  {kSeekEnd, 0},     {kWrite, 3},   {kSeekSet, 65530}, {kRead, 12},
+      {kSeekSet, 0},    {kRead, 300000},
+  };
+  const struct {
+    const char16_t* mode;
+    bool reads, writes, truncates;
+    size_t size;  // of the file before
+  } cases[] = {
+      {u"rb", true, false, false, kSize}, {u"rb", true, false, false, 10000},
+      {u"rb+", true, true, false, kSize}, {u"wb+", true, true, true, kSize},
+      {u"wb", false, true, true, kSize},
+  };
+  std::string chunk(70000, '\0');
+  for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<char>('A' + i % 23);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.mode) + " on " + std::to_string(c.size) + " bytes");
+    test::TempDir dir;
+    dir.WriteFile("f.bin", original.substr(0, c.size));
+    std::string model = c.truncates ? std::string() : original.substr(0, c.size);
+    std::FILE* stream = os.openStream(ToUtf16(dir / "f.bin").c_str(), c.mode);
+    ASSERT_NE(stream, nullptr);
+    std::vector<char> buffer(300000);
+    size_t at = 0;
+    for (size_t step = 0; step < script.size(); ++step) {
+      SCOPED_TRACE("step " + std::to_string(step));
+      const auto [op, n] = script[step];
+      if (op == kRead && c.reads) {
+        const size_t got = os.readStream(buffer.data(), 1, static_cast<size_t>(n), stream);
+        const size_t expected = at < model.size() ? std::min<size_t>(n, model.size() - at) : 0;
+        ASSERT_EQ(got, expected);
+        if (got > 0) {
+          ASSERT_EQ(std::string(buffer.data(), got), model.substr(at, got));
+        }
+        at += got;
+      } else if (op == kWrite && c.writes) {
+        ASSERT_EQ(os.writeStream(chunk.data(), 1, static_cast<size_t>(n), stream),
+                  static_cast<size_t>(n));
+        if (model.size() < at + n) model.resize(at + n);
+        model.replace(at, static_cast<size_t>(n), chunk, 0, static_cast<size_t>(n));
+        at += n;
+      } else if (op == kSeekSet || op == kSeekCur || op == kSeekEnd) {
+        const int origin = op == kSeekSet ? SEEK_SET : op == kSeekCur ? SEEK_CUR : SEEK_END;
+        const int64_t base = op == kSeekSet   ? 0
+                             : op == kSeekCur ? static_cast<int64_t>(at)
+                                              : static_cast<int64_t>(model.size());
+        if (base + n < 0) continue;  // before the start: not part of this test
+        ASSERT_EQ(os.seekStream(stream, n, origin), 0);
+        at = static_cast<size_t>(base + n);
+      }
+      ASSERT_EQ(os.tellStream(stream), static_cast<int64_t>(at));
+    }
+    EXPECT_EQ(os.closeStream(stream), 0);
+    EXPECT_EQ(dir.ReadFile("f.bin"), model);
+  }
+}
+
 // Straight after an operation in the direction a stream was opened for, the
 // other direction moves nothing: no write into the buffer of what was read, no
 // read of the buffer's unwritten room.
