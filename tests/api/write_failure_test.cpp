@@ -204,22 +204,6 @@ TEST_F(WriteFailure, CheckedCloseOfAnEnumerationHandleClosesIt) {
 
 // ---- A device that is always full ---------------------------------------------
 
-// The directory of a device named "full" that is always full, or empty when
-// there is none. Windows has no such device; Wine shows the host's /dev as
-// Z:/dev, and its runtime opens the device there (though the attribute query
-// does not see it, so it is named as directory ':' name).
-std::string FullDeviceDirectory() {
-#ifdef _WIN32
-  const std::string dir = "Z:/dev";
-#else
-  const std::string dir = "/dev";
-#endif
-  veskfsFileHandle* probe = veskfsCreateFile((dir + ":full").c_str(), 1);
-  if (probe == nullptr) return std::string();
-  veskfsCloseFile(probe);
-  return dir;
-}
-
 TEST_F(WriteFailure, FullDevice) {
   const std::string dir = FullDeviceDirectory();
   if (dir.empty()) GTEST_SKIP() << "no device that is always full (/dev/full) here";

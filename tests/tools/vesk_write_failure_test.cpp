@@ -9,7 +9,6 @@
 #include "support/small_file_system.h"
 #include "support/temp_dir.h"
 #include "tools/tool_runner.h"
-#include "veskfs.h"
 
 namespace veskfs::test {
 namespace {
@@ -31,24 +30,11 @@ void ExpectFailureNaming(const ToolResult& result, const std::string& path,
   EXPECT_NE(result.err.find(reason), std::string::npos) << result;
 }
 
-// A device that is always full, or empty when there is none. Windows has no
-// such device; Wine shows the host's /dev/full as Z:/dev/full.
-std::string FullDevice() {
-#ifdef _WIN32
-  const std::string dir = "Z:/dev";
-#else
-  const std::string dir = "/dev";
-#endif
-  veskfsFileHandle* probe = veskfsCreateFile((dir + ":full").c_str(), 1);
-  if (probe == nullptr) return std::string();
-  veskfsCloseFile(probe);
-  return dir + "/full";
-}
-
 // The bytes fit the buffer of the stream; only the close finds the device full.
 TEST_F(VeskWriteFailure, PutAndCopyToAFullDevice) {
-  const std::string device = FullDevice();
-  if (device.empty()) GTEST_SKIP() << "no device that is always full (/dev/full) here";
+  const std::string dir = FullDeviceDirectory();
+  if (dir.empty()) GTEST_SKIP() << "no device that is always full (/dev/full) here";
+  const std::string device = dir + "/full";
   temp_.WriteFile("hello.txt", "hello\n");
   ExpectFailureNaming(vesk_.Run({"put", device}, "hello\n"), device, kNoSpace);
   ExpectFailureNaming(vesk_.Run({"cp", temp_ / "hello.txt", device}), device, kNoSpace);
