@@ -9,6 +9,7 @@
 #include "support/small_file_system.h"
 #include "support/temp_dir.h"
 #include "tools/tool_runner.h"
+#include "veskfs.h"
 
 namespace veskfs::test {
 namespace {
