@@ -62,6 +62,26 @@ class Info : public ::testing::Test {
     veskfsCloseDir(dir_);
   }
 
+  // What veskfsGetInfo tells of each entry of the handle's own directory.
+  std::map<std::string, veskfsInfo> Listed() const {
+    std::map<std::string, veskfsInfo> listed;
+    veskfsEnumHandle* e = veskfsCreateEnumIndir(dir_, "");
+    EXPECT_NE(e, nullptr);
+    while (e != nullptr && veskfsMoveNext(e)) {
+      char* name = nullptr;
+      if (veskfsGetName(e, &name) != 1) {
+        ADD_FAILURE() << "an entry without a name";
+        break;
+      }
+      veskfsInfo info = Untouched();
+      EXPECT_EQ(veskfsGetInfo(e, &info), 1) << name;
+      listed[name] = info;
+      veskfsFreeName(name);
+    }
+    veskfsCloseEnum(e);
+    return listed;
+  }
+
   TempDir temp_;
   veskfsDirHandle* dir_ = nullptr;
 };
@@ -192,6 +212,38 @@ TEST_F(Info, GetInfoAgreesWithStatForEveryEntry) {
   }
 }
 
+// Where the directory search carries size, time and attributes (Windows),
+// veskfsGetInfo makes no further system call: an entry removed after the step
+// is still told as the search saw it.
+TEST_F(Info, GetInfoOnWindowsTellsWhatTheSearchSaw) {
+#ifndef _WIN32
+  GTEST_SKIP() << "a POSIX directory entry carries no size or time: veskfsGetInfo asks the system";
+#else
+  temp_.WriteFile("gone.txt", "abc");
+  fs::last_write_time(U8(temp_ / "gone.txt"),
+                      fs::last_write_time(U8(temp_ / "five.txt")) - std::chrono::hours(48));
+  veskfsInfo before = Untouched();
+  ASSERT_EQ(veskfsStat(dir_, "gone.txt", &before), 1);
+  veskfsEnumHandle* e = veskfsCreateEnumIndir(dir_, "");
+  ASSERT_NE(e, nullptr);
+  bool found = false;
+  while (!found && veskfsMoveNext(e)) {
+    char* name = nullptr;
+    ASSERT_EQ(veskfsGetName(e, &name), 1);
+    found = std::string(name) == "gone.txt";
+    veskfsFreeName(name);
+  }
+  ASSERT_TRUE(found);
+  fs::remove(U8(temp_ / "gone.txt"));
+  veskfsInfo listed = Untouched();
+  ASSERT_EQ(veskfsGetInfo(e, &listed), 1);
+  EXPECT_EQ(listed.type, VESKFS_TYPE_FILE);
+  EXPECT_EQ(listed.size, 3);
+  EXPECT_EQ(listed.modified, before.modified);
+  veskfsCloseEnum(e);
+#endif
+}
+
 TEST_F(Info, ReadOnlyFlag) {
   temp_.WriteFile("locked.txt", "x");
   fs::permissions(U8(temp_ / "locked.txt"),
@@ -209,23 +261,11 @@ TEST_F(Info, ReadOnlyFlag) {
   ASSERT_EQ(veskfsStat(dir_, "five.txt", &open), 1);
   EXPECT_EQ(open.flags & VESKFS_INFO_READ_ONLY, 0);
 
-  veskfsEnumHandle* e = veskfsCreateEnumIndir(dir_, "");
-  ASSERT_NE(e, nullptr);
-  int seen = 0;
-  while (veskfsMoveNext(e)) {
-    char* name = nullptr;
-    ASSERT_EQ(veskfsGetName(e, &name), 1);
-    const std::string text = name;
-    veskfsFreeName(name);
-    if (text != "locked.txt" && text != "five.txt") continue;
-    SCOPED_TRACE(text);
-    veskfsInfo listed = Untouched();
-    ASSERT_EQ(veskfsGetInfo(e, &listed), 1);
-    EXPECT_EQ((listed.flags & VESKFS_INFO_READ_ONLY) != 0, text == "locked.txt");
-    ++seen;
-  }
-  EXPECT_EQ(seen, 2);
-  veskfsCloseEnum(e);
+  const auto listed = Listed();
+  ASSERT_EQ(listed.count("locked.txt"), 1u);
+  ASSERT_EQ(listed.count("five.txt"), 1u);
+  EXPECT_NE(listed.at("locked.txt").flags & VESKFS_INFO_READ_ONLY, 0);
+  EXPECT_EQ(listed.at("five.txt").flags & VESKFS_INFO_READ_ONLY, 0);
 }
 
 TEST_F(Info, LinksAreFollowedAndMarked) {
@@ -244,25 +284,14 @@ TEST_F(Info, LinksAreFollowedAndMarked) {
     EXPECT_EQ(info.size, what.second);
     EXPECT_NE(info.flags & VESKFS_INFO_LINK, 0);
   }
-  veskfsEnumHandle* e = veskfsCreateEnumIndir(dir_, "");
-  ASSERT_NE(e, nullptr);
-  int links = 0;
-  while (veskfsMoveNext(e)) {
-    char* name = nullptr;
-    ASSERT_EQ(veskfsGetName(e, &name), 1);
-    const auto found = expected.find(name);
-    veskfsFreeName(name);
-    if (found == expected.end()) continue;
-    SCOPED_TRACE(found->first);
-    veskfsInfo listed = Untouched();
-    ASSERT_EQ(veskfsGetInfo(e, &listed), 1);
-    EXPECT_EQ(listed.type, found->second.first);
-    EXPECT_EQ(listed.size, found->second.second);
-    EXPECT_NE(listed.flags & VESKFS_INFO_LINK, 0);
-    ++links;
+  const auto listed = Listed();
+  for (const auto& [name, what] : expected) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(listed.count(name), 1u);
+    EXPECT_EQ(listed.at(name).type, what.first);
+    EXPECT_EQ(listed.at(name).size, what.second);
+    EXPECT_NE(listed.at(name).flags & VESKFS_INFO_LINK, 0);
   }
-  EXPECT_EQ(links, 2);
-  veskfsCloseEnum(e);
 #endif
 }
 

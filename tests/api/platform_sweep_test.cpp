@@ -239,6 +239,37 @@ TEST_F(PlatformSweepTest, MissingEntryNeverExists) {
   veskfsCloseDir(dir);
 }
 
+// A failing stat leaves the record untouched and gives a reason; one that
+// succeeds tells the entry right.
+TEST_F(PlatformSweepTest, Stat) {
+  veskfsDirHandle* dir = veskfsOpenDir((temp_ / "real").c_str());
+  ASSERT_NE(dir, nullptr);
+  const struct {
+    const char* path;
+    int32_t type;
+  } cases[] = {
+      {"dx.txt", VESKFS_TYPE_FILE}, {"d", VESKFS_TYPE_DIRECTORY}, {"missing", VESKFS_TYPE_MISSING}};
+  for (const auto& c : cases) {
+    veskfsInfo info;
+    PlatformSweep sweep;
+    sweep.prepare = [&] {
+      info.type = -7;
+      veskfsClearError();
+    };
+    sweep.attempt = [&] { return veskfsStat(dir, c.path, &info) != 0; };
+    sweep.check = [&](bool succeeded) {
+      if (succeeded) {
+        EXPECT_EQ(info.type, c.type);
+      } else {
+        EXPECT_EQ(info.type, -7) << "a failed stat wrote the record";
+        EXPECT_NE(veskfsLastError(), VESKFS_ERR_NONE) << "a failed stat gave no reason";
+      }
+    };
+    SweepPlatformCalls(sweep, c.path);
+  }
+  veskfsCloseDir(dir);
+}
+
 struct EnumCase {
   const char* path;
   std::set<std::string> names;
@@ -365,6 +396,32 @@ TEST_F(FileOpSweep, TellAndSeek) {
 // Each run takes a handle of its own: a failed flush is remembered for the life
 // of the handle. A run whose flush failed must go on reporting it; one that
 // succeeded has put the bytes in the file.
+// The 64-bit position and the size: a failure gives -1 (non-zero for the
+// seek) and a reason, and leaves the position where it was.
+TEST_F(FileOpSweep, SixtyFourBitPositionAndSize) {
+  int64_t value = 0;
+  const std::function<bool()> calls[] = {
+      [&] { return (value = veskfsTell64(file_)) == 10; },
+      [&] { return (value = veskfsSeek64(file_, 20, 0)) == 0; },
+      [&] { return (value = veskfsSize(file_)) == 64; },
+  };
+  for (const auto& call : calls) {
+    PlatformSweep sweep;
+    sweep.prepare = [&] {
+      ASSERT_EQ(veskfsSeek(file_, 10, 0), 0);
+      veskfsClearError();
+    };
+    sweep.attempt = call;
+    sweep.check = [&](bool succeeded) {
+      if (succeeded) return;
+      EXPECT_NE(value, 0) << "a failure reported as success";
+      EXPECT_NE(veskfsLastError(), VESKFS_ERR_NONE) << "a failure gave no reason";
+      EXPECT_EQ(veskfsTell64(file_), 10) << "a failed call moved the file";
+    };
+    SweepPlatformCalls(sweep);
+  }
+}
+
 TEST_F(FileOpSweep, Flush) {
   const std::string path = temp_ / "real/flushed.bin";
   veskfsFileHandle* file = nullptr;
