@@ -28,6 +28,9 @@ struct FileInfo {
   int32_t flags = 0;  // kInfoReadOnly, kInfoLink
 };
 
+// Hosts in any language lay the record out as the header does, on every build.
+static_assert(sizeof(veskfsInfo) == 24, "veskfsInfo is 24 bytes without padding");
+
 // The public form, field by field.
 inline void CopyInfo(const FileInfo& from, veskfsInfo* to) {
   to->size = from.size;
