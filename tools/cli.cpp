@@ -109,8 +109,8 @@ int RunTool(const std::vector<std::string>& args) {
   if (const int status = CheckLetters(line, command, line.call); status != kOk) return status;
   const size_t count = line.call.operands.size();
   if (count < command->minOperands || count > command->maxOperands) {
-    std::fprintf(stderr, "vesk: %s takes %s\n", command->name, command->operandsText);
-    PrintCommandHelp(*command, stderr);
+    std::fprintf(stderr, "vesk: %s takes %s\nusage: vesk %s\nTry 'vesk %s --help'.\n",
+                 command->name, command->operandsText, command->synopsis, command->name);
     return kUsage;
   }
   for (const std::string& mount : line.mounts)

@@ -1,0 +1,160 @@
+// System paths as a shell names them: a ':' is part of a name, never where the
+// library would split a path; a walk enters each directory once; and the
+// messages that say why a path could not be used.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "tools/tool_runner.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace veskfs::test {
+namespace {
+
+class VeskPaths : public ::testing::Test {
+ protected:
+  TempDir temp_;
+  VeskRunner vesk_{temp_.path()};
+};
+
+TEST_F(VeskPaths, AColonIsPartOfAName) {
+#ifdef _WIN32
+  GTEST_SKIP() << "':' cannot be part of a file name on Windows (it names a stream there)";
+#endif
+  temp_.WriteFile("a/b", "inside a\n");
+  temp_.WriteFile("x:y", "colon\n");
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string out;
+  } cases[] = {
+      {{"cat", temp_ / "a:b"}, 1, ""},  // not a/b
+      {{"stat", temp_ / "a:"}, 0, "missing\n"}, {{"stat", temp_ / "a:b"}, 0, "missing\n"},
+      {{"stat", temp_ / "x:y"}, 0, "file\n"},   {{"cat", temp_ / "x:y"}, 0, "colon\n"},
+      {{"cat", "x:y"}, 0, "colon\n"},           {{"put", temp_ / "a:c/new.txt"}, 0, ""},
+      {{"ls", temp_ / "a:c"}, 0, "new.txt\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const ToolResult result = vesk_.Run(c.args, "made\n");
+    EXPECT_EQ(result.exitCode, c.exitCode) << result;
+    EXPECT_EQ(result.out, c.out);
+  }
+  EXPECT_EQ(temp_.ReadFile("a:c/new.txt"), "made\n");
+  EXPECT_EQ(temp_.Listing(), "a/\na/b\na:c/\na:c/new.txt\nx:y\n");
+}
+
+#ifdef _WIN32
+// A drive letter that names no drive, or 0 when every letter is taken.
+char UnusedDrive() {
+  const DWORD drives = GetLogicalDrives();
+  for (char letter = 'Q'; letter <= 'Z'; ++letter)
+    if ((drives & (1u << (letter - 'A'))) == 0) return letter;
+  return 0;
+}
+#endif
+
+TEST_F(VeskPaths, ADriveRootIsADirectoryAndNeverTheWorkingDirectory) {
+#ifndef _WIN32
+  GTEST_SKIP() << "drive letters are Windows paths";
+#else
+  const std::string drive = temp_.path().substr(0, 2);  // the temporary directory's, "C:"
+  for (const std::string& root : {drive + "/", drive + "\\"}) {
+    const ToolResult result = vesk_.Run({"stat", root});
+    EXPECT_EQ(result.exitCode, 0) << result;
+    EXPECT_EQ(result.out, "directory\n") << root;
+  }
+  const char unused = UnusedDrive();
+  if (unused == 0) GTEST_SKIP() << "every drive letter from Q to Z is in use";
+  const std::string missing = std::string(1, unused) + ":/new.txt";
+  const ToolResult put = vesk_.Run({"put", missing}, "data");
+  EXPECT_EQ(put.exitCode, 1) << put;
+  EXPECT_NE(put.err.find("'" + missing + "'"), std::string::npos) << put;
+  EXPECT_EQ(temp_.Listing(), "");  // nothing under the working directory
+#endif
+}
+
+TEST_F(VeskPaths, TreeEntersEachDirectoryOnce) {
+#ifdef _WIN32
+  GTEST_SKIP() << "making a symbolic link needs a privilege on Windows";
+#else
+  temp_.WriteFile("data/a/f.txt", "f");
+  std::filesystem::create_directory_symlink("..", U8(temp_ / "data/a/up"));
+  std::filesystem::create_directory_symlink("a", U8(temp_ / "data/b"));
+  const ToolResult result = vesk_.Run({"tree", "data"});
+  EXPECT_EQ(result.exitCode, 0) << result;
+  EXPECT_EQ(result.out,
+            "data\n"
+            "  a/\n"
+            "    f.txt\n"
+            "    up/ (link to a directory already listed, not followed)\n"
+            "  b/ (link to a directory already listed, not followed)\n");
+  EXPECT_EQ(result.err, "");
+#endif
+}
+
+TEST_F(VeskPaths, MessagesSayTheRealReason) {
+  temp_.WriteFile("file.txt", "x");
+  temp_.MakeDir("have");
+  const struct {
+    std::vector<std::string> args;
+    std::string message;  // part of what stderr must say
+  } cases[] = {
+      {{"cat", "app:x.txt"},
+       "cannot open 'app:x.txt' for reading: no such file or directory; 'app:' is not mounted "
+       "(use --mount app:=DIR)"},
+      {{"resolve", "save:x"}, "'save:' is not mounted (use --mount save:=DIR)"},
+      {{"cat", temp_ / "none/x.txt"}, "no such file or directory"},
+      {{"ls", temp_ / "none"}, "cannot list '" + temp_ / "none" + "': no such file or directory"},
+      {{"mkdir", temp_ / "have"}, "cannot create directory '" + temp_ / "have" + "': it exists"},
+      {{"mkdir", temp_ / "file.txt"}, "it exists"},
+      {{"mkdir", temp_ / "none/sub"}, "its parent '" + temp_ / "none" + "' is missing"},
+      {{"mkdir", temp_ / "file.txt/sub"},
+       "'" + temp_ / "file.txt" + "' is a file, not a directory"},
+      {{"--mount", "save:=" + temp_ / "none", "stat", "save:"},
+       "cannot mount '" + temp_ / "none" + "' as 'save:': the directory is missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const ToolResult result = vesk_.Run(c.args);
+    EXPECT_EQ(result.exitCode, 1) << result;
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result;
+    EXPECT_EQ(result.err.find("::"), std::string::npos) << result;
+  }
+  EXPECT_EQ(temp_.Listing(), "file.txt\nhave/\n");
+}
+
+TEST_F(VeskPaths, CopyIntoAMissingDirectoryMakesNothing) {
+  temp_.WriteFile("src.txt", "s");
+  const struct {
+    std::string to;
+    const char* message;
+  } cases[] = {
+      {temp_ / "newdir/", "cannot copy into '"},
+      {"newdir/", "no such file or directory"},
+      {"deeper/newdir\\", "no such file or directory"},
+      {"src.txt/", "not a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to);
+    const ToolResult result = vesk_.Run({"cp", "src.txt", c.to});
+    EXPECT_EQ(result.exitCode, 1) << result;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result;
+  }
+  EXPECT_EQ(temp_.Listing(), "src.txt\n");
+  // Into a directory that is there, under the source's name.
+  temp_.MakeDir("there");
+  const ToolResult result = vesk_.Run({"cp", "src.txt", "there/"});
+  EXPECT_EQ(result.exitCode, 0) << result;
+  EXPECT_EQ(temp_.ReadFile("there/src.txt"), "s");
+}
+
+}  // namespace
+}  // namespace veskfs::test
