@@ -8,6 +8,10 @@
 #                         gives the target veskfs::veskfs
 #   lib/pkgconfig/veskfs.pc
 #   bin/vesk              the command-line tool
+#   on Windows also lib/veskfs.def (the DLL's exports) and lib/veskfs.lib, an
+#     import library for the Microsoft linker made from the .def
+#   the licence and the README: share/doc/veskfs/ (at the top on Windows, where
+#     an unpacked archive shows them)
 # The static library is the tests' way into the internals and is not installed.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -28,6 +32,27 @@ install(TARGETS veskfs EXPORT veskfsTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/veskfs.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+if(WIN32)
+  # veskfs.lib for hosts built with the Microsoft tools, made from the .def by
+  # the MinGW dlltool (it adds the leading '_' of 32-bit cdecl names itself).
+  if(NOT CMAKE_DLLTOOL)
+    message(FATAL_ERROR "dlltool is needed for veskfs.lib: install the MinGW-w64 binutils")
+  endif()
+  set(veskfs_msvc_import ${PROJECT_BINARY_DIR}/veskfs.lib)
+  add_custom_command(OUTPUT ${veskfs_msvc_import}
+    COMMAND ${CMAKE_DLLTOOL} --input-def ${VESKFS_DEF_FILE} --dllname veskfs.dll
+            --output-lib ${veskfs_msvc_import}
+    DEPENDS ${VESKFS_DEF_FILE}
+    COMMENT "Making veskfs.lib from veskfs.def")
+  add_custom_target(veskfs_msvc_import ALL DEPENDS ${veskfs_msvc_import})
+  install(FILES ${veskfs_msvc_import} ${VESKFS_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  set(veskfs_doc_dir .)
+else()
+  set(veskfs_doc_dir ${CMAKE_INSTALL_DOCDIR})
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
+        DESTINATION ${veskfs_doc_dir})
 
 # The installed tool finds the installed library beside it, wherever the
 # prefix is moved.

@@ -17,6 +17,12 @@
  *     veskfsLastError says why (see "Error codes" below); a call that succeeds
  *     leaves it as it was.
  *   - A bool (veskfsBool) is one byte, 0 or 1.
+ *   - The system decides what a name matches: case exactly on Linux, in any
+ *     case on Windows (mount names always exactly). Symbolic links are
+ *     followed. ".." is an ordinary step, also in a vesk path, where it is not
+ *     confined to the mounted directory. A relative mount directory is
+ *     resolved again at each use, so a change of the current directory moves
+ *     the mount.
  *   - Whatever a function hands out is released by its close function; the only
  *     memory the host releases itself are the names from veskfsGetName and
  *     veskfsGetFullName, with veskfsFreeName.
@@ -38,8 +44,9 @@
  *   4     "wb+"   yes
  *   5     "ab+"   yes
  * Other values open nothing and make nothing, except that values of 8 and above
- * use the entry of their low three bits (and make directories like modes 1, 2,
- * 4, 5 when that entry exists). Negative values open nothing and make nothing.
+ * use only their low three bits (mode & 7: 9 opens as 1, 14 as 6, which opens
+ * nothing), making directories as modes 1, 2, 4, 5 do. Negative values open
+ * nothing and make nothing.
  * In modes 3, 4 and 5 reads and writes may follow each other in any order.
  */
 #ifndef VESKFS_H
@@ -189,7 +196,8 @@ VESKFS_API veskfsFileHandle* VESKFS_CALL veskfsCreateFileIndir(veskfsDirHandle* 
  * the path inside it: "C:/game/save:slots/1.dat" opens slots/1.dat inside
  * C:/game/save, making slots in modes 1, 2, 4 and 5. On Windows the ':' of a
  * leading drive letter never splits: "C:/game/new.dat" that does not exist
- * gives NULL. NULL on any failure. */
+ * gives NULL. Only this form creates a file by full path. NULL on any
+ * failure. */
 VESKFS_API veskfsFileHandle* VESKFS_CALL veskfsCreateFile(const char* path, int32_t mode);
 /* Closes a file or enumeration handle; NULL is ignored. Whether the file's data
  * reached the system is not reported: veskfsCloseFileChecked reports it. */
@@ -242,8 +250,8 @@ VESKFS_API veskfsBool VESKFS_CALL veskfsCloseFileChecked(veskfsFileHandle* file)
 
 /* Walks the directory at path relative to dir ("" is dir itself, "sub/" a
  * subdirectory). A path without a trailing '/' lists the entries of its parent
- * whose names begin with its last component. NULL for a NULL dir or path, or
- * when the directory does not exist. */
+ * whose names begin with its last component, also when it names a directory.
+ * NULL for a NULL dir or path, or when the directory does not exist. */
 VESKFS_API veskfsEnumHandle* VESKFS_CALL veskfsCreateEnumIndir(veskfsDirHandle* dir,
                                                                const char* path);
 /* Walks a directory by system path, split as veskfsCreateFile splits it:
@@ -260,9 +268,11 @@ VESKFS_API void VESKFS_CALL veskfsReset(veskfsEnumHandle* h);
  * allocated, outside an entry (before the first veskfsMoveNext, after the last)
  * or for a NULL h or name. */
 VESKFS_API veskfsBool VESKFS_CALL veskfsGetName(veskfsEnumHandle* h, char** name);
-/* As veskfsGetName, with the enumeration's path in front of the name and a '/'
- * after a directory's name: a path that veskfsCreateFileIndir and
- * veskfsCreateEnumIndir accept on the same directory handle. */
+/* As veskfsGetName, with the enumeration's path in front of the name, joined
+ * as they are, and a '/' after a directory's name. When the path is "" or ends
+ * in '/' this is a path that veskfsCreateFileIndir and veskfsCreateEnumIndir
+ * accept on the same directory handle; a path without the '/' gives names
+ * that open nothing ("docs" lists docs/ as "docsdocs/"). */
 VESKFS_API veskfsBool VESKFS_CALL veskfsGetFullName(veskfsEnumHandle* h, char** fullName);
 /* 1 when the current entry is a directory; 0 for a file, outside an entry or
  * for a NULL handle. */

@@ -87,13 +87,11 @@ endif()
 set(configure_args -S ${examples} -B ${WORK_DIR}/cmake-build -DCMAKE_BUILD_TYPE=Debug
     -DCMAKE_C_COMPILER=${C_COMPILER} "-DCMAKE_C_FLAGS=${C_FLAGS}"
     -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF)
+# The way the README gives, for cross builds with the project's toolchain
+# files too (they take the prefix as a root of its own).
+list(APPEND configure_args -DCMAKE_PREFIX_PATH=${prefix})
 if(TOOLCHAIN_FILE)
-  # Cross builds look for packages only below their root; the package is named
-  # by its directory instead.
-  list(APPEND configure_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}
-       -Dveskfs_DIR=${prefix}/${LIBDIR}/cmake/veskfs)
-else()
-  list(APPEND configure_args -DCMAKE_PREFIX_PATH=${prefix})
+  list(APPEND configure_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
 endif()
 run("configure with the CMake package" COMMAND ${CMAKE_COMMAND} ${configure_args})
 file(STRINGS ${WORK_DIR}/cmake-build/CMakeCache.txt found_dir REGEX "^veskfs_DIR:")
@@ -143,5 +141,40 @@ expect_example("stub_read (pkg-config)" ${WORK_DIR}/make-build/stub_read
 expect_example("plugin_host (pkg-config)" ${WORK_DIR}/make-build/plugin_host
                "first line of app:readme.txt: Example data for veskfs." libveskfs.so.${major}
                data)
+
+
+# 3. The README's own example, run as the README writes it: its Makefile, its
+#    first program as main.c, and its command with the prefix put in place of
+#    /opt/veskfs, run by the shell with no PKG_CONFIG_PATH set beforehand.
+file(READ ${SOURCE_DIR}/README.md readme)
+string(REGEX MATCH "```make\n([^`]*)```" found "${readme}")
+set(readme_makefile "${CMAKE_MATCH_1}")
+string(REGEX MATCH "```c\n(#include <veskfs.h>[^`]*int main[^`]*)```" found "${readme}")
+set(readme_program "${CMAKE_MATCH_1}")
+string(REGEX MATCH "\n(PKG_CONFIG_PATH=/opt/veskfs/lib/pkgconfig make)\n" found "${readme}")
+set(readme_command "${CMAKE_MATCH_1}")
+if(NOT readme_makefile OR NOT readme_program OR NOT readme_command)
+  message(FATAL_ERROR "README.md has no Makefile, first program or pkg-config make command")
+endif()
+file(MAKE_DIRECTORY ${WORK_DIR}/readme-build)
+file(WRITE ${WORK_DIR}/readme-build/Makefile "${readme_makefile}")
+file(WRITE ${WORK_DIR}/readme-build/main.c "${readme_program}")
+string(REPLACE "/opt/veskfs/lib/pkgconfig" "${prefix}/${LIBDIR}/pkgconfig" command
+       "${readme_command}")
+unset(ENV{PKG_CONFIG_PATH})
+find_program(sh_tool sh REQUIRED)
+# The compiler and its flags (the sanitizers' in such a build) come from the
+# environment, which the README's Makefile adds to.
+set(ENV{CC} ${C_COMPILER})
+set(ENV{CFLAGS} "${C_FLAGS}")
+run("the README's make command" COMMAND ${sh_tool} -c "${command}"
+    WORKING_DIRECTORY ${WORK_DIR}/readme-build)
+# The first program reads examples/data from the top of the sources.
+run("the README's first program" COMMAND ${WORK_DIR}/readme-build/mygame
+    WORKING_DIRECTORY ${SOURCE_DIR} OUT_VAR out)
+string(FIND "${out}" "level 1: a short corridor" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "the README's first program printed\n${out}")
+endif()
 
 file(REMOVE_RECURSE ${WORK_DIR})

@@ -1,0 +1,129 @@
+# Makes the release archives with CPack and uses them as someone who downloads
+# them would: unpacks the archive and builds and runs a C host against the
+# unpacked files alone. On Windows builds the .zip, its host built with the
+# MinGW compiler twice (against the import library for the Microsoft linker and
+# against the MinGW one) and run through the emulator; natively the .tar.gz,
+# and the .deb's contents checked.
+#
+#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DVERSION=...
+#         -DCPACK=... -DC_COMPILER=... [-DC_FLAGS=...] [-DEMULATOR=a|b]
+#         [-DWIN32_BUILD=ON -DARCHIVE_SYSTEM=win32|win64] -P package_test.cmake
+foreach(var BUILD_DIR SOURCE_DIR WORK_DIR VERSION CPACK C_COMPILER)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "package_test.cmake needs -D${var}=...")
+  endif()
+endforeach()
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+separate_arguments(c_flags UNIX_COMMAND "${C_FLAGS}")
+set(examples ${SOURCE_DIR}/examples)
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR}/out ${WORK_DIR}/unpacked ${WORK_DIR}/host)
+
+function(run step)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "WORKING_DIRECTORY;OUT_VAR" "COMMAND")
+  if(NOT arg_WORKING_DIRECTORY)
+    set(arg_WORKING_DIRECTORY ${WORK_DIR})
+  endif()
+  execute_process(COMMAND ${arg_COMMAND} WORKING_DIRECTORY ${arg_WORKING_DIRECTORY}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status STREQUAL "0")
+    string(REPLACE ";" " " shown "${arg_COMMAND}")
+    message(FATAL_ERROR "${step} failed (${status}): ${shown}\n${out}\n${err}")
+  endif()
+  if(arg_OUT_VAR)
+    set(${arg_OUT_VAR} "${out}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# expect_files(DIR FILES...): each file is in DIR.
+function(expect_files dir)
+  foreach(file IN LISTS ARGN)
+    if(NOT EXISTS ${dir}/${file})
+      file(GLOB_RECURSE present RELATIVE ${dir} ${dir}/*)
+      message(FATAL_ERROR "the archive holds no ${file}; it holds:\n${present}")
+    endif()
+  endforeach()
+endfunction()
+
+# The host: examples/stub_read.c, which mounts app: on the example data and
+# prints a level through a stream stub.
+function(expect_host step program)
+  run("${step}" COMMAND ${emulator} ${program} data WORKING_DIRECTORY ${examples} OUT_VAR out)
+  string(REPLACE "\r\n" "\n" out "${out}")
+  string(FIND "${out}" "level 1: a short corridor\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${step}: the host printed\n${out}")
+  endif()
+endfunction()
+
+run("cpack" COMMAND ${CPACK} --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}/out)
+
+if(WIN32_BUILD)
+  set(name veskfs-${VERSION}-${ARCHIVE_SYSTEM})
+  if(NOT EXISTS ${WORK_DIR}/out/${name}.zip)
+    file(GLOB made ${WORK_DIR}/out/*)
+    message(FATAL_ERROR "cpack made no ${name}.zip, but: ${made}")
+  endif()
+  run("unpack" COMMAND ${CMAKE_COMMAND} -E tar xf ${WORK_DIR}/out/${name}.zip
+      WORKING_DIRECTORY ${WORK_DIR}/unpacked)
+  set(root ${WORK_DIR}/unpacked/${name})
+  expect_files(${root} bin/veskfs.dll bin/vesk.exe include/veskfs.h lib/libveskfs.dll.a
+               lib/veskfs.lib lib/veskfs.def lib/cmake/veskfs/veskfsConfig.cmake
+               lib/pkgconfig/veskfs.pc LICENSE README.md)
+  # A Windows program finds its DLLs beside it.
+  file(COPY ${root}/bin/veskfs.dll DESTINATION ${WORK_DIR}/host)
+  foreach(import veskfs.lib libveskfs.dll.a)
+    set(program ${WORK_DIR}/host/host-${import}.exe)
+    run("build a host against lib/${import}"
+        COMMAND ${C_COMPILER} ${c_flags} -I${root}/include ${examples}/stub_read.c -o ${program}
+                ${root}/lib/${import})
+    expect_host("the host linked against lib/${import}" ${program})
+  endforeach()
+  run("the archive's vesk.exe" COMMAND ${emulator} ${root}/bin/vesk.exe --version OUT_VAR out)
+else()
+  set(name veskfs-${VERSION}-Linux)
+  run("unpack" COMMAND ${CMAKE_COMMAND} -E tar xzf ${WORK_DIR}/out/${name}.tar.gz
+      WORKING_DIRECTORY ${WORK_DIR}/unpacked)
+  set(root ${WORK_DIR}/unpacked/${name})
+  file(GLOB_RECURSE libraries RELATIVE ${root} ${root}/*libveskfs.so.${VERSION})
+  list(LENGTH libraries found)
+  if(NOT found EQUAL 1)
+    message(FATAL_ERROR "the .tar.gz holds ${found} libveskfs.so.${VERSION}: ${libraries}")
+  endif()
+  get_filename_component(libdir ${libraries} DIRECTORY)
+  expect_files(${root} bin/vesk include/veskfs.h ${libdir}/libveskfs.so
+               ${libdir}/cmake/veskfs/veskfsConfig.cmake ${libdir}/pkgconfig/veskfs.pc
+               share/doc/veskfs/LICENSE share/doc/veskfs/README.md)
+  set(program ${WORK_DIR}/host/host)
+  run("build a host against the .tar.gz"
+      COMMAND ${C_COMPILER} ${c_flags} -I${root}/include ${examples}/stub_read.c -o ${program}
+              -L${root}/${libdir} -lveskfs)
+  set(ENV{LD_LIBRARY_PATH} ${root}/${libdir})
+  expect_host("the host built against the .tar.gz" ${program})
+  run("the archive's vesk" COMMAND ${root}/bin/vesk --version OUT_VAR out)
+
+  # The .deb: library, header and tool under /usr, and the licence.
+  file(GLOB debs ${WORK_DIR}/out/veskfs_${VERSION}_*.deb)
+  list(LENGTH debs found)
+  if(NOT found EQUAL 1)
+    message(FATAL_ERROR "cpack made ${found} .deb files: ${debs}")
+  endif()
+  find_program(dpkg_deb dpkg-deb)
+  if(dpkg_deb)
+    run("dpkg-deb --contents" COMMAND ${dpkg_deb} --contents ${debs} OUT_VAR listing)
+    foreach(entry ./usr/${libdir}/libveskfs.so.${VERSION} ./usr/include/veskfs.h ./usr/bin/vesk
+            ./usr/share/doc/veskfs/LICENSE ./usr/${libdir}/pkgconfig/veskfs.pc)
+      string(FIND "${listing}" " ${entry}" at)
+      if(at EQUAL -1)
+        message(FATAL_ERROR "the .deb holds no ${entry}:\n${listing}")
+      endif()
+    endforeach()
+  else()
+    message("dpkg-deb is not installed: the .deb's contents are not looked at")
+  endif()
+endif()
+string(REPLACE "\r\n" "\n" out "${out}")
+if(NOT out STREQUAL "vesk ${VERSION}\n")
+  message(FATAL_ERROR "the archive's vesk --version printed '${out}'")
+endif()
+file(REMOVE_RECURSE ${WORK_DIR})
