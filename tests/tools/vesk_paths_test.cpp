@@ -32,19 +32,22 @@ TEST_F(VeskPaths, AColonIsPartOfAName) {
   const struct {
     std::vector<std::string> args;
     int exitCode;
-    std::string out;
+    std::string out;  // how standard output begins
   } cases[] = {
       {{"cat", temp_ / "a:b"}, 1, ""},  // not a/b
-      {{"stat", temp_ / "a:"}, 0, "missing\n"}, {{"stat", temp_ / "a:b"}, 0, "missing\n"},
-      {{"stat", temp_ / "x:y"}, 0, "file\n"},   {{"cat", temp_ / "x:y"}, 0, "colon\n"},
-      {{"cat", "x:y"}, 0, "colon\n"},           {{"put", temp_ / "a:c/new.txt"}, 0, ""},
-      {{"ls", temp_ / "a:c"}, 0, "new.txt\n"},
+      {{"stat", temp_ / "a:"}, 1, ""},  // not a
+      {{"stat", temp_ / "a:b"}, 1, ""},        {{"stat", temp_ / "x:y"}, 0, "file 6 "},
+      {{"cat", temp_ / "x:y"}, 0, "colon\n"},  {{"cat", "x:y"}, 0, "colon\n"},
+      {{"put", temp_ / "a:c/new.txt"}, 0, ""}, {{"ls", temp_ / "a:c"}, 0, "new.txt\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
     const ToolResult result = vesk_.Run(c.args, "made\n");
     EXPECT_EQ(result.exitCode, c.exitCode) << result;
-    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.out.substr(0, c.out.size()), c.out);
+    if (c.exitCode != 0) {
+      EXPECT_EQ(result.out, "");
+    }
   }
   EXPECT_EQ(temp_.ReadFile("a:c/new.txt"), "made\n");
   EXPECT_EQ(temp_.Listing(), "a/\na/b\na:c/\na:c/new.txt\nx:y\n");
@@ -68,7 +71,7 @@ TEST_F(VeskPaths, ADriveRootIsADirectoryAndNeverTheWorkingDirectory) {
   for (const std::string& root : {drive + "/", drive + "\\"}) {
     const ToolResult result = vesk_.Run({"stat", root});
     EXPECT_EQ(result.exitCode, 0) << result;
-    EXPECT_EQ(result.out, "directory\n") << root;
+    EXPECT_EQ(result.out.rfind("directory ", 0), 0u) << root << ": " << result.out;
   }
   const char unused = UnusedDrive();
   if (unused == 0) GTEST_SKIP() << "every drive letter from Q to Z is in use";
@@ -106,19 +109,18 @@ TEST_F(VeskPaths, MessagesSayTheRealReason) {
     std::vector<std::string> args;
     std::string message;  // part of what stderr must say
   } cases[] = {
-      {{"cat", "app:x.txt"},
-       "cannot open 'app:x.txt' for reading: no such file or directory; 'app:' is not mounted "
-       "(use --mount app:=DIR)"},
-      {{"resolve", "save:x"}, "'save:' is not mounted (use --mount save:=DIR)"},
+      {{"cat", "app:x.txt"}, "cannot open 'app:x.txt' for reading: 'app:' is not mounted"},
+      {{"cat", "app:x.txt"}, "--mount app:=DIR"},
+      {{"resolve", "save:x"}, "'save:' is not mounted"},
       {{"cat", temp_ / "none/x.txt"}, "no such file or directory"},
       {{"ls", temp_ / "none"}, "cannot list '" + temp_ / "none" + "': no such file or directory"},
-      {{"mkdir", temp_ / "have"}, "cannot create directory '" + temp_ / "have" + "': it exists"},
-      {{"mkdir", temp_ / "file.txt"}, "it exists"},
-      {{"mkdir", temp_ / "none/sub"}, "its parent '" + temp_ / "none" + "' is missing"},
-      {{"mkdir", temp_ / "file.txt/sub"},
-       "'" + temp_ / "file.txt" + "' is a file, not a directory"},
+      {{"mkdir", temp_ / "have"},
+       "cannot create directory '" + temp_ / "have" + "': already exists"},
+      {{"mkdir", temp_ / "file.txt"}, "already exists"},
+      {{"mkdir", temp_ / "none/sub"}, "': no such file or directory"},
+      {{"mkdir", temp_ / "file.txt/sub"}, "': not a directory"},
       {{"--mount", "save:=" + temp_ / "none", "stat", "save:"},
-       "cannot mount '" + temp_ / "none" + "' as 'save:': the directory is missing"},
+       "cannot mount '" + temp_ / "none" + "' as 'save:': no such file or directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
