@@ -323,8 +323,10 @@ VESKFS_API void VESKFS_CALL veskFSMountPath(const char* name, const char* system
 
 /* As veskFSMountPath, with flags and an answer: 1 when the mount was made; 0
  * for a NULL or empty argument, a name without ':', an unknown flag, a path that
- * is not an existing directory, or a name already mounted without
- * VESKFS_MOUNT_APPEND. */
+ * is neither an existing directory nor a zip archive, or a name already mounted
+ * without VESKFS_MOUNT_APPEND. A file that is a zip archive (found by its
+ * end-of-central-directory record) mounts its tree as a read-only root: stubs,
+ * veskFSStat and veskFSCreateEnum read it as a directory. */
 VESKFS_API veskfsBool VESKFS_CALL veskFSMount(const char* name, const char* systemPath,
                                               uint32_t flags);
 /* Removes the mount of exactly this name, with all its roots. Files and stubs

@@ -121,7 +121,11 @@ bool ZipEntryReader::Decode(unsigned char* out, uint32_t count) {
       stream_.avail_in = piece;
     }
     const int result = inflate(&stream_, Z_NO_FLUSH);
-    if (result == Z_MEM_ERROR) throw std::bad_alloc();
+    if (result == Z_MEM_ERROR) {
+      // The decoder stops for good after this: the next read starts it again.
+      restart_ = true;
+      throw std::bad_alloc();
+    }
     if (result == Z_OK) continue;
     // The end of the data before the entry's size, no progress with all the
     // input given (Z_BUF_ERROR), or data that is not deflate: damage.
@@ -135,7 +139,7 @@ bool ZipEntryReader::Decode(unsigned char* out, uint32_t count) {
 }
 
 bool ZipEntryReader::DecodeUpTo() {
-  if (decoded_ > position_) {
+  if (restart_ || decoded_ > position_) {
     if (inflateReset(&stream_) != Z_OK) {
       Fail(ZipStatus::kCorrupt);
       return false;
@@ -143,6 +147,7 @@ bool ZipEntryReader::DecodeUpTo() {
     stream_.avail_in = 0;
     decoded_ = 0;
     consumed_ = 0;
+    restart_ = false;
   }
   unsigned char skipped[kSkipBytes];
   while (decoded_ < position_) {
@@ -167,7 +172,13 @@ uint32_t ZipEntryReader::Read(void* buffer, uint32_t count) {
   const uint32_t wanted = left < count ? static_cast<uint32_t>(left) : count;
   auto* out = static_cast<unsigned char*>(buffer);
   if (deflated_) {
-    if (!DecodeUpTo() || !Decode(out, wanted)) return 0;
+    // The decoder allocates its window at its first use. Read is called
+    // straight from the exports, so no exception may leave it.
+    try {
+      if (!DecodeUpTo() || !Decode(out, wanted)) return 0;
+    } catch (const std::bad_alloc&) {
+      return veskfs::Fail(ErrorCode::kOutOfMemory, 0u);
+    }
   } else {
     if (!archive_->ReadExact(out, wanted, dataStart_ + position_)) {
       Fail(ZipStatus::kIoError);

@@ -67,7 +67,8 @@ class ZipEntryReader final : public IFile {
   // bytes already summed.
   void Account(const unsigned char* data, uint64_t count, uint64_t at);
   // Fills out[0, count) from the decoder, which then stands count bytes
-  // further; false when the data is damaged or cannot be read.
+  // further; false when the data is damaged or cannot be read. Throws
+  // std::bad_alloc when the decoder cannot allocate.
   bool Decode(unsigned char* out, uint32_t count);
   bool Closed() const { return archive_ == nullptr; }
   // Takes the decoder to position_.
@@ -90,6 +91,7 @@ class ZipEntryReader final : public IFile {
 
   z_stream stream_{};
   bool streamReady_ = false;
+  bool restart_ = false;   // the decoder failed to allocate and must start again
   uint64_t decoded_ = 0;   // bytes the decoder has produced since its start
   uint64_t consumed_ = 0;  // compressed bytes read into it
   std::unique_ptr<unsigned char[]> input_;

@@ -79,7 +79,9 @@ VESKFS_API void VESKFS_CALL veskFSInitFileSystem(void) {}
 
 VESKFS_API void VESKFS_CALL veskFSMountPath(const char* name, const char* systemPath) {
   if (!HasText(name) || !HasText(systemPath)) return SetError(ErrorCode::kBadArgument);
-  GuardedVoid([&] { AddMount(NormalizedCopy(name), NormalizedCopy(systemPath), 0); });
+  GuardedVoid([&] {
+    AddMount(NormalizedCopy(name), NormalizedCopy(systemPath), 0, RootKinds::kDirectories);
+  });
 }
 
 VESKFS_API veskfsBool VESKFS_CALL veskFSMount(const char* name, const char* systemPath,
@@ -90,7 +92,10 @@ VESKFS_API veskfsBool VESKFS_CALL veskFSMount(const char* name, const char* syst
     const PathString nameCopy = NormalizedCopy(name);
     if (nameCopy.find(':') == PathString::npos) return Fail<veskfsBool>(ErrorCode::kBadArgument, 0);
     // AddMount says why when it fails.
-    return AddMount(nameCopy, NormalizedCopy(systemPath), flags) == MountResult::kMounted ? 1 : 0;
+    return AddMount(nameCopy, NormalizedCopy(systemPath), flags, RootKinds::kAll) ==
+                   MountResult::kMounted
+               ? 1
+               : 0;
   });
 }
 

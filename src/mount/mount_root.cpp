@@ -1,14 +1,26 @@
 #include "mount/mount_root.h"
 
+#include "backend/error.h"
 #include "backend/native_file_system.h"
+#include "backend/zip_file_system.h"
 
 namespace veskfs {
 
-std::unique_ptr<IFileSystem> OpenMountRoot(const PathString& systemPath) {
-  // An archive backend takes its place here: a path that names a file this
-  // library can read as a directory tree opens that file's file system. A
-  // backend that cannot open the path sets the reason.
-  return std::unique_ptr<IFileSystem>(OpenNativeBackend(systemPath.c_str()));
+// A backend that cannot open the path sets the reason. A path the native
+// backend finds to be no directory names an existing file: with kAll, that
+// file is looked at as an archive, and a file without an end record stays "not
+// a directory"; a damaged or unreadable archive fails with its own reason.
+std::unique_ptr<IFileSystem> OpenMountRoot(const PathString& systemPath, RootKinds kinds,
+                                           bool* archive) {
+  *archive = false;
+  std::unique_ptr<IFileSystem> native(OpenNativeBackend(systemPath.c_str()));
+  if (native || kinds != RootKinds::kAll || LastError() != ErrorCode::kNotADirectory)
+    return native;
+  ZipStatus status;
+  std::unique_ptr<IFileSystem> zip = OpenZipBackend(systemPath.c_str(), &status);
+  if (!zip) return Fail(ErrorCodeOf(status), nullptr);
+  *archive = true;
+  return zip;
 }
 
 }  // namespace veskfs

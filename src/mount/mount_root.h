@@ -21,16 +21,28 @@ struct MountRoot {
   std::unique_ptr<IFileSystem> fs;  // never null in a stored root
   uint32_t flags = 0;               // of kRootFlags
   PathString systemPath;            // as mounted, slashes normalised
+  // A zip archive: read-only whatever the flags, and its names differ by case
+  // on every OS.
+  bool archive = false;
 
   bool readOnly() const { return (flags & VESKFS_MOUNT_READ_ONLY) != 0; }
   bool confined() const { return (flags & VESKFS_MOUNT_CONFINED) != 0; }
   bool caseInsensitive() const { return (flags & VESKFS_MOUNT_CASE_INSENSITIVE) != 0; }
 };
 
+// What a mount path may name.
+enum class RootKinds {
+  kDirectories,  // a directory only (veskFSMountPath)
+  kAll,          // a directory, or a file that is a zip archive (veskFSMount)
+};
+
 // The file system a mount of systemPath (normalised) reads: the native
-// directory it names, or null when it names none. This is the one place that
+// directory it names, or with kAll the archive a file is, recognised by its
+// end-of-central-directory record (not by its name); null, with the last error
+// set, when it is neither. *archive says which. This is the one place that
 // decides what kind of root a system path makes.
-std::unique_ptr<IFileSystem> OpenMountRoot(const PathString& systemPath);
+std::unique_ptr<IFileSystem> OpenMountRoot(const PathString& systemPath, RootKinds kinds,
+                                           bool* archive);
 
 }  // namespace veskfs
 

@@ -35,7 +35,8 @@ const MountTable* FindMountTable() {
   return gTable;
 }
 
-MountResult AddMount(const PathString& name, const PathString& systemPath, uint32_t flags) {
+MountResult AddMount(const PathString& name, const PathString& systemPath, uint32_t flags,
+                     RootKinds kinds) {
   const bool append = (flags & VESKFS_MOUNT_APPEND) != 0;
   {
     // A taken name fails before the OS is asked about the path.
@@ -45,9 +46,11 @@ MountResult AddMount(const PathString& name, const PathString& systemPath, uint3
   }
   // The root is opened outside the exclusive lock: lookups go on meanwhile.
   MountRoot root;
-  root.fs = OpenMountRoot(systemPath);
+  root.fs = OpenMountRoot(systemPath, kinds, &root.archive);
   if (!root.fs) return MountResult::kNoRoot;  // OpenMountRoot said why
   root.flags = flags & kRootFlags;
+  // Nothing is written into an archive: layered writes pass over it.
+  if (root.archive) root.flags |= VESKFS_MOUNT_READ_ONLY;
   root.systemPath = systemPath;
 
   std::unique_lock<std::shared_mutex> change(gLock);

@@ -43,9 +43,11 @@ const MountTable* FindMountTable();
 enum class MountResult { kMounted, kNameTaken, kNoRoot };
 
 // Adds systemPath as a root of name with flags (kRootFlags, and
-// VESKFS_MOUNT_APPEND to add it to a name already mounted). Both texts are
-// already normalised. Takes the lock itself; on failure the table is as it was.
-MountResult AddMount(const PathString& name, const PathString& systemPath, uint32_t flags);
+// VESKFS_MOUNT_APPEND to add it to a name already mounted); kinds says what
+// systemPath may name. Both texts are already normalised. Takes the lock
+// itself; on failure the table is as it was.
+MountResult AddMount(const PathString& name, const PathString& systemPath, uint32_t flags,
+                     RootKinds kinds);
 
 // The entry that the mount prefix of veskPath names, with *rest set to the text
 // after the prefix (a tail of veskPath); null when no mount is selected. The

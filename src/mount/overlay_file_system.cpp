@@ -20,9 +20,10 @@ bool PathInRoot(const MountRoot& root, std::string_view path, PathString& out) {
   return true;
 }
 
-// Where names differ by case; elsewhere the file system already ignores it.
+// Where names differ by case (in an archive on every OS); elsewhere the file
+// system already ignores it.
 bool LooksUpWithoutCase(const MountRoot& root) {
-  return platform::kNamesDifferByCase && root.caseInsensitive();
+  return (platform::kNamesDifferByCase || root.archive) && root.caseInsensitive();
 }
 
 // Whether a mode that opens something writes: the entries of the low three

@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "backend/error.h"
 #include "backend/zip_file_system.h"
 #include "support/alloc_fault.h"
 #include "support/platform_fault.h"
@@ -83,6 +84,24 @@ TEST_P(ZipSweepTest, FailingPlatformCallsFailTheReadAndLeaveNothing) {
 
 TEST_P(ZipSweepTest, FailingAllocationsFailTheReadAndLeaveNothing) {
   EXPECT_GT(SweepAllocations([&] { return Attempt(); }, [&] { Release(); }), 3);
+}
+
+// The decoder's window is allocated at the first read: when that fails, the
+// read gives nothing with the reason (no exception leaves it), and the next
+// read starts the decoder again and gets every byte.
+TEST_P(ZipSweepTest, AReadWhoseDecoderCannotAllocateFailsAndTheNextOneWorks) {
+  ASSERT_TRUE(Open());
+  std::string read(content_.size(), '\0');
+  ClearError();
+  FailAllocation(1);
+  EXPECT_EQ(file_->Read(&read[0], 100), 0u);
+  const bool failed = AllocationFailed();
+  FailAllocation(0);
+  ASSERT_TRUE(failed) << "the first read allocated nothing";
+  EXPECT_EQ(LastError(), ErrorCode::kOutOfMemory);
+  ASSERT_EQ(file_->Read(&read[0], static_cast<uint32_t>(read.size())), read.size());
+  EXPECT_TRUE(read == content_);
+  Release();
 }
 
 INSTANTIATE_TEST_SUITE_P(EndRecords, ZipSweepTest, ::testing::Values(false, true),

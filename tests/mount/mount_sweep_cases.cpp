@@ -15,6 +15,7 @@
 #include "mount/mount_fixture.h"
 #include "support/alloc_fault.h"
 #include "support/temp_dir.h"
+#include "support/zip_writer.h"
 #include "veskfs.h"
 
 namespace veskfs::test {
@@ -209,6 +210,36 @@ TEST_F(MountSweep, MountWithFlags) {
                      c.label);
   }
   EXPECT_EQ(Translate(probe), "");
+}
+
+// An archive mounted, then one of its entries read whole through a stub.
+TEST_F(MountSweep, MountAnArchiveAndReadAnEntry) {
+  std::string text;
+  for (int i = 0; text.size() < 40000; ++i) text += "archive row " + std::to_string(i) + "\n";
+  temp_.WriteFile("a.zip", MakeZip({{"x/stored.txt", "stored"}, {"x/deflated.txt", text, true}}));
+  const std::string zip = temp_ / "a.zip";
+  const size_t sizeBefore = GetMountTable().size();
+  // Made before the sweep: the runs count only what the library allocates.
+  const std::string entry = std::string(kSwept) + "x/deflated.txt";
+  std::string read(text.size() + 1, '\0');
+  SweepAllocations(
+      [&] {
+        if (veskFSMount(kSwept, zip.c_str(), 0) == 0) return false;
+        StreamStub* stub = veskFSCreateStub(entry.c_str(), 0);
+        const uint32_t n =
+            stub ? stub->read(stub->file, &read[0], static_cast<uint32_t>(read.size())) : 0;
+        veskFSDeleteStub(stub);
+        const bool good = n == text.size() && read.compare(0, n, text) == 0;
+        // A failed run leaves nothing: the mount goes with it.
+        if (!good) veskFSUnmountPath(kSwept);
+        return good;
+      },
+      [&] {
+        veskFSUnmountPath(kSwept);
+        EXPECT_EQ(GetMountTable().size(), sizeBefore);
+        ExpectHeldMountIntact();
+      },
+      "archive");
 }
 
 TEST_F(MountSweep, GetMountsAndCreateEnum) {

@@ -15,6 +15,7 @@
 #include "mount/mount_fixture.h"
 #include "support/platform_fault.h"
 #include "support/temp_dir.h"
+#include "support/zip_writer.h"
 #include "veskfs.h"
 
 namespace veskfs::test {
@@ -231,6 +232,29 @@ TEST_F(MountPlatformSweep, FlushStubAndDeleteStubChecked) {
     }
   };
   SweepPlatformCalls(close, "delete checked");
+}
+
+// An archive mounted with veskFSMount and an entry of it read whole through a
+// stub: a failing call anywhere (the open, the size, a read of the tables or
+// the data) fails the run, and the mount is gone or never made.
+TEST_F(MountPlatformSweep, MountAnArchiveAndReadAnEntry) {
+  std::string text;
+  for (int i = 0; text.size() < 40000; ++i) text += "archive row " + std::to_string(i) + "\n";
+  temp_.WriteFile("a.zip", MakeZip({{"x/stored.txt", "stored"}, {"x/deflated.txt", text, true}}));
+  const std::string zip = temp_ / "a.zip";
+  PlatformSweep sweep;
+  sweep.attempt = [&] {
+    if (veskFSMount("zip:", zip.c_str(), 0) == 0) return false;
+    StubPtr stub = OpenStub("zip:x/deflated.txt", 0);
+    if (!stub) return false;
+    std::string read(text.size() + 1, '\0');
+    const uint32_t n = stub->read(stub->file, &read[0], static_cast<uint32_t>(read.size()));
+    return n == text.size() && read.compare(0, n, text) == 0;
+  };
+  sweep.check = [&](bool) { ExpectHeldMountIntact(); };
+  sweep.cleanup = [&] { veskFSUnmountPath("zip:"); };
+  sweep.tree = &temp_;
+  SweepPlatformCalls(sweep);
 }
 
 }  // namespace
