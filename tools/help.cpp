@@ -10,7 +10,8 @@ namespace {
 const char kOptionsText[] =
     "Options (anywhere before '--'):\n"
     "  --mount NAME=DIR[:OPTIONS]\n"
-    "                   mount the system directory DIR under NAME (as app:=data).\n"
+    "                   mount the system directory DIR under NAME (as app:=data);\n"
+    "                   DIR may be a zip archive, mounted read-only.\n"
     "                   OPTIONS, comma-separated: ro (nothing is written there),\n"
     "                   confined (no path leaves DIR), nocase (names are found\n"
     "                   whatever their case). A NAME given again adds DIR as a\n"

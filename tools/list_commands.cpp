@@ -1,5 +1,7 @@
 // ls and tree: the commands that walk directories, through enumeration
-// handles made inside a directory handle, as a host walks them.
+// handles made inside a directory handle, as a host walks them. A vesk path is
+// walked through the mount (veskFSCreateEnum), which lists every root of its
+// name, a zip archive's too.
 #include <veskfs.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 
 #include "commands.h"
 #include "messages.h"
+#include "mounts.h"
 #include "os.h"
 #include "paths.h"
 
@@ -28,15 +31,16 @@ bool ByName(const Entry& a, const Entry& b) {
   return a.name.compare(0, aLength, b.name, 0, bLength) < 0;
 }
 
-// The entries of an enumeration, by full name, sorted: the OS's order is its
-// own. Closes the enumeration.
-std::vector<Entry> Collect(veskfsEnumHandle* walk) {
+// The entries of an enumeration, by full name less its first skip bytes,
+// sorted: the OS's order is its own. Closes the enumeration.
+std::vector<Entry> Collect(veskfsEnumHandle* walk, size_t skip = 0) {
   std::vector<Entry> entries;
   while (veskfsMoveNext(walk)) {
     char* name = nullptr;
     if (!veskfsGetFullName(walk, &name)) continue;
-    entries.push_back({name, veskfsIsDirectory(walk) != 0});
+    const std::string full(name);
     veskfsFreeName(name);
+    if (full.size() > skip) entries.push_back({full.substr(skip), veskfsIsDirectory(walk) != 0});
   }
   veskfsCloseEnum(walk);
   std::sort(entries.begin(), entries.end(), ByName);
@@ -90,6 +94,51 @@ class TreeWalk {
   std::set<FileIdentity> entered_;
 };
 
+// The vesk path of a directory as veskFSCreateEnum takes it: '/' after its
+// last part ("app:" stays as it is).
+std::string VeskDirectory(const std::string& path) {
+  std::string text = Slashed(path);
+  if (text.back() != '/' && text.back() != ':') text.push_back('/');
+  return text;
+}
+
+// The entries of the directory at a vesk path, by name inside it: 0, or the
+// error code that says why it cannot be listed (a file has nothing to list:
+// it is not a directory, whatever the mount answered).
+int32_t ListVesk(const std::string& dir, std::vector<Entry>& entries) {
+  veskfsEnumHandle* walk = veskFSCreateEnum(dir.c_str());
+  if (walk == nullptr) {
+    const int32_t reason = veskfsLastError();
+    veskfsInfo info;
+    const std::string self = dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir;
+    if (veskFSStat(self.c_str(), &info) && info.type == VESKFS_TYPE_FILE)
+      return VESKFS_ERR_NOT_A_DIRECTORY;
+    return reason != VESKFS_ERR_NONE ? reason : VESKFS_ERR_IO;
+  }
+  entries = Collect(walk, dir.size());
+  return VESKFS_ERR_NONE;
+}
+
+// tree through the mount, from the entries of dir already listed: a vesk
+// path cannot lead back to where it was, as a link between system directories
+// can, so nothing needs remembering.
+bool WalkVesk(const std::string& dir, const std::vector<Entry>& entries, int depth) {
+  bool ok = true;
+  for (const Entry& entry : entries) {
+    std::printf("%*s%s\n", 2 * depth, "", entry.name.c_str());
+    if (!entry.isDirectory) continue;
+    std::vector<Entry> below;
+    const int32_t failed = ListVesk(dir + entry.name, below);
+    if (failed != VESKFS_ERR_NONE) {
+      Fail("cannot list " + Quoted(dir + entry.name) + ": " + veskfsErrorText(failed));
+      ok = false;
+      continue;
+    }
+    ok = WalkVesk(dir + entry.name, below, depth + 1) && ok;
+  }
+  return ok;
+}
+
 // The system path of a directory with one '/' at its end.
 std::string WithSlash(const std::string& system) {
   const std::string text = TrimmedSystemPath(system);
@@ -98,9 +147,27 @@ std::string WithSlash(const std::string& system) {
 
 }  // namespace
 
+int ListVeskCommand(const std::string& path, bool longForm) {
+  veskfsInfo info;
+  // A file is listed as itself, as ls lists it.
+  if (!EndsInSlash(path) && veskFSStat(path.c_str(), &info) && info.type == VESKFS_TYPE_FILE) {
+    std::printf(longForm ? "file %s\n" : "%s\n", path.c_str());
+    return kOk;
+  }
+  std::vector<Entry> entries;
+  const int32_t failed = ListVesk(VeskDirectory(path), entries);
+  if (failed != VESKFS_ERR_NONE) return FailOn("cannot list " + Quoted(path), path, failed);
+  for (const Entry& entry : entries) {
+    if (longForm) std::printf("%-4s ", entry.isDirectory ? "dir" : "file");
+    std::printf("%s\n", entry.name.c_str());
+  }
+  return kOk;
+}
+
 int ListCommand(const Invocation& call) {
   const std::string& path = call.operands[0];
   const bool longForm = call.Has('l');
+  if (IsVeskPath(path)) return ListVeskCommand(path, longForm);
   const std::string system = SystemPathOf(path);
   const Kind kind = system.empty() ? Kind::kMissing : KindOfSystemPath(system);
   // A file is listed as itself, as ls lists it.
@@ -120,6 +187,14 @@ int ListCommand(const Invocation& call) {
 
 int TreeCommand(const Invocation& call) {
   const std::string& path = call.operands[0];
+  if (IsVeskPath(path)) {
+    const std::string dir = VeskDirectory(path);
+    std::vector<Entry> top;
+    const int32_t failed = ListVesk(dir, top);
+    if (failed != VESKFS_ERR_NONE) return FailOn("cannot list " + Quoted(path), path, failed);
+    std::printf("%s\n", path.c_str());
+    return WalkVesk(dir, top, 1) ? kOk : kFailed;
+  }
   const std::string system = SystemPathOf(path);
   const DirPtr dir = OpenSystemDirectory(system);
   if (!dir) return FailOn("cannot list " + Quoted(path), path);
