@@ -131,7 +131,8 @@ struct Calls {
   // The simple case fold of one Unicode code point, from the C library's case
   // mappings (lower case of the upper case, so that every spelling of a letter
   // folds alike); code points without a mapping, and surrogates, come back as
-  // they are. Only asked where names differ by case (kNamesDifferByCase).
+  // they are. Asked where names differ by case: the file system's where
+  // kNamesDifferByCase, and an archive's everywhere.
   uint32_t (*foldCase)(uint32_t codePoint);
 };
 

@@ -582,8 +582,32 @@ int winCloseFile(FileHandle file) {
 
 // Windows' file system ignores case itself, so nothing folds here
 // (kNamesDifferByCase is false and the library never asks).
+// Upper case, then lower case, in the invariant locale: every spelling of a
+// letter folds alike, as the C library's mappings make it on POSIX. Windows'
+// own names need no folding, but names inside an archive do.
 uint32_t winFoldCase(uint32_t codePoint) {
-  return codePoint;
+  if ((codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF) return codePoint;
+  wchar_t units[2];
+  int count = 1;
+  if (codePoint >= 0x10000) {
+    units[0] = static_cast<wchar_t>(0xD800 + ((codePoint - 0x10000) >> 10));
+    units[1] = static_cast<wchar_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
+    count = 2;
+  } else {
+    units[0] = static_cast<wchar_t>(codePoint);
+  }
+  wchar_t upper[2];
+  wchar_t lower[2];
+  if (::LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, units, count, upper, 2) != count ||
+      ::LCMapStringW(LOCALE_INVARIANT, LCMAP_LOWERCASE, upper, count, lower, 2) != count)
+    return codePoint;
+  if (count == 2) {
+    if (lower[0] < 0xD800 || lower[0] > 0xDBFF || lower[1] < 0xDC00 || lower[1] > 0xDFFF)
+      return codePoint;
+    return 0x10000 + ((static_cast<uint32_t>(lower[0]) - 0xD800) << 10) +
+           (static_cast<uint32_t>(lower[1]) - 0xDC00);
+  }
+  return (lower[0] >= 0xD800 && lower[0] <= 0xDFFF) ? codePoint : lower[0];
 }
 
 constexpr Calls kWindowsCalls = {

@@ -216,6 +216,18 @@ TEST_F(ArchiveMount, CaseInsensitiveLooksUpArchiveNamesOnEveryOs) {
   ASSERT_TRUE(MountWith("nocase:", zip_, VESKFS_MOUNT_CASE_INSENSITIVE));
   EXPECT_EQ(ReadThroughStub("nocase:LEVELS/1.TXT"), "base 1");
   EXPECT_EQ(ReadThroughStub("nocase:Readme.Txt"), "base readme");
+
+  // Beyond ASCII, and names that fold alike: the byte-wise smallest, as in a
+  // directory where names differ by case.
+  ZipSpec omega(u8"\u00c9t\u00e9/\u03a9mega.txt", "omega");
+  omega.flags = 0x0800;  // a UTF-8 name
+  temp_.WriteFile(
+      "cases.zip",
+      MakeZip({omega, {"readme.txt", "lower"}, {"ReadMe.txt", "mixed"}, {"README.txt", "upper"}}));
+  ASSERT_TRUE(MountWith("folds:", temp_ / "cases.zip", VESKFS_MOUNT_CASE_INSENSITIVE));
+  EXPECT_EQ(ReadThroughStub(u8"folds:\u00e9T\u00c9/\u03c9MEGA.TXT"), "omega");
+  EXPECT_EQ(ReadThroughStub("folds:rEADME.TXT"), "upper");
+  EXPECT_EQ(ReadThroughStub("folds:ReadMe.txt"), "mixed") << "an exact spelling is never folded";
 }
 
 }  // namespace
