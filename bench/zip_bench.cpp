@@ -10,8 +10,11 @@
 //
 //   zip_bench [--repetitions=N] [--keep=DIR]
 //
-// It calls the backend directly (the static library), as the mount table does.
+// The archive is read through the backend directly, as the mount table reads
+// it, and through the exports (stubs, veskFSCreateEnum) as a host does; the
+// row's ratios are of the backend to each other way.
 #include <physfs.h>
+#include <veskfs.h>
 
 #include <algorithm>
 #include <chrono>
@@ -106,6 +109,43 @@ uint64_t WalkEntries(IFileSystem& fs) {
   return entries;
 }
 
+// Through the exports, as a host reads: a stub per file of the mount "zip:".
+uint64_t ReadThroughStubs() {
+  static char buffer[64 * 1024];
+  static std::vector<std::string> paths;
+  if (paths.empty())
+    for (size_t i = 0; i < gNames.size(); i += kReadEvery) paths.push_back("zip:" + gNames[i]);
+  uint64_t bytes = 0;
+  for (const std::string& path : paths) {
+    StreamStub* stub = veskFSCreateStub(path.c_str(), 0);
+    if (stub == nullptr) return 0;
+    bytes += stub->read(stub->file, buffer, sizeof buffer);
+    veskFSDeleteStub(stub);
+  }
+  return bytes;
+}
+
+// The walk through the exports: veskFSCreateEnum of each directory of "zip:".
+uint64_t WalkThroughExports() {
+  uint64_t entries = 0;
+  std::vector<std::string> dirs{"zip:"};
+  while (!dirs.empty()) {
+    const std::string dir = dirs.back();
+    dirs.pop_back();
+    veskfsEnumHandle* e = veskFSCreateEnum(dir.c_str());
+    if (e == nullptr) return 0;
+    while (veskfsMoveNext(e)) {
+      char* name = nullptr;
+      if (!veskfsGetName(e, &name)) return 0;
+      if (veskfsIsDirectory(e)) dirs.push_back(dir + name + "/");
+      veskfsFreeName(name);
+      ++entries;
+    }
+    veskfsCloseEnum(e);
+  }
+  return entries;
+}
+
 uint64_t PhysfsRead() {
   static char buffer[64 * 1024];
   uint64_t bytes = 0;
@@ -196,13 +236,10 @@ int main(int argc, char** argv) {
   if (repetitions < 1) Die("--repetitions must be at least 1");
   std::string root = keep;
   if (root.empty()) {
-    char pattern[] = "/tmp/veskfs-zip-bench-XXXXXX";
     const char* temp = std::getenv("TMPDIR");
-    std::string where = std::string(temp != nullptr ? temp : "/tmp") + "/veskfs-zip-bench-XXXXXX";
-    std::vector<char> text(where.begin(), where.end());
-    text.push_back('\0');
-    if (::mkdtemp(text.data()) == nullptr && ::mkdtemp(pattern) == nullptr) Die("no temporary dir");
-    root = text.data();
+    std::string pattern = std::string(temp != nullptr ? temp : "/tmp") + "/veskfs-zip-bench-XXXXXX";
+    if (::mkdtemp(&pattern[0]) == nullptr) Die("cannot make a temporary directory");
+    root = pattern;
   }
   std::fprintf(stderr, "zip_bench: making %d files and their archive in %s\n", kDirs * kFilesPerDir,
                root.c_str());
@@ -239,18 +276,22 @@ int main(int argc, char** argv) {
   std::unique_ptr<IFileSystem> zip = veskfs::OpenZipBackend(gArchive.c_str(), &status);
   std::unique_ptr<IFileSystem> disk(veskfs::OpenNativeBackend(gTree.c_str()));
   if (!zip || !disk || PHYSFS_mount(gArchive.c_str(), nullptr, 1) == 0) Die("cannot mount");
+  if (veskFSMount("zip:", gArchive.c_str(), 0) == 0) Die("veskFSMount of the archive failed");
   const double reads = static_cast<double>(gNames.size() / kReadEvery);
   Compare("W1 open + read whole + close, 5,000 entries (per file)", reads,
           {{"archive", [&] { return ReadEntries(*zip); }},
            {"disk", [&] { return ReadEntries(*disk); }},
-           {"PhysicsFS", PhysfsRead}},
+           {"PhysicsFS", PhysfsRead},
+           {"stubs", ReadThroughStubs}},
           repetitions);
   Compare("W5 walk of 100,100 entries, name and kind (per entry)",
           static_cast<double>(kDirs * kFilesPerDir + kDirs),
           {{"archive", [&] { return WalkEntries(*zip); }},
            {"disk", [&] { return WalkEntries(*disk); }},
-           {"PhysicsFS", PhysfsWalkAll}},
+           {"PhysicsFS", PhysfsWalkAll},
+           {"exports", WalkThroughExports}},
           repetitions);
+  veskFSUnmountPath("zip:");
   PHYSFS_deinit();
   if (keep.empty()) fs::remove_all(root);
   return 0;

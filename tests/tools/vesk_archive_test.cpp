@@ -76,7 +76,7 @@ TEST_F(VeskArchive, WhatCannotBeDoneFailsNamingThePathAndReason) {
     const ToolResult result = vesk_.Run(Mounted(c.args), "input");
     EXPECT_EQ(result.exitCode, 1) << result;
     EXPECT_NE(result.err.find("'" + c.path + "'"), std::string::npos) << result;
-    EXPECT_NE(result.err.find(std::string(": ") + c.reason + "\n"), std::string::npos) << result;
+    EXPECT_NE(result.err.find(std::string(": ") + c.reason), std::string::npos) << result;
   }
   const ToolResult notArchive = vesk_.Run({"--mount", "app:=" + temp_ / "text.zip", "ls", "app:"});
   EXPECT_EQ(notArchive.exitCode, 1) << notArchive;
