@@ -47,14 +47,35 @@ std::vector<Entry> Collect(veskfsEnumHandle* walk, size_t skip = 0) {
   return entries;
 }
 
-// A walk that enters each directory once: the directories it has been in, by
-// identity, so that a link back up (or across) is shown but not followed.
+// The directories a walk has been in, by identity, so that a link back up
+// (or across) is shown but not followed.
+class Entered {
+ public:
+  // False when the directory at system has been entered before on this walk.
+  // One whose identity cannot be had (a directory inside an archive) is
+  // entered.
+  bool Enter(const std::string& system) {
+    FileIdentity identity;
+    if (!IdentifyFile(TrimmedSystemPath(system), identity)) return true;
+    return entered_.insert(identity).second;
+  }
+
+ private:
+  std::set<FileIdentity> entered_;
+};
+
+void PrintNotFollowed(int depth, const std::string& shown, const std::string& system) {
+  std::printf("%*s%s (%s already listed, not followed)\n", 2 * depth, "", shown.c_str(),
+              IsLink(TrimmedSystemPath(system)) ? "link to a directory" : "directory");
+}
+
+// A walk that enters each directory once.
 class TreeWalk {
  public:
   TreeWalk(veskfsDirHandle* dir, std::string base) : dir_(dir), base_(std::move(base)) {}
 
   // Marks the walk's own directory as entered.
-  void EnterTop() { Enter(base_); }
+  void EnterTop() { entered_.Enter(base_); }
 
   // Prints the entries below relative (a full name, "" for the top) at depth;
   // false when part of it could not be listed.
@@ -69,9 +90,8 @@ class TreeWalk {
         continue;
       }
       const std::string system = base_ + entry.name;
-      if (!Enter(system)) {
-        std::printf("%*s%s (%s already listed, not followed)\n", 2 * depth, "", shown.c_str(),
-                    IsLink(TrimmedSystemPath(system)) ? "link to a directory" : "directory");
+      if (!entered_.Enter(system)) {
+        PrintNotFollowed(depth, shown, system);
         continue;
       }
       std::printf("%*s%s\n", 2 * depth, "", shown.c_str());
@@ -81,17 +101,9 @@ class TreeWalk {
   }
 
  private:
-  // False when the directory has been entered before on this walk. One whose
-  // identity cannot be had is entered.
-  bool Enter(const std::string& system) {
-    FileIdentity identity;
-    if (!IdentifyFile(TrimmedSystemPath(system), identity)) return true;
-    return entered_.insert(identity).second;
-  }
-
   veskfsDirHandle* dir_;
   std::string base_;  // the system path of dir_, ending in '/'
-  std::set<FileIdentity> entered_;
+  Entered entered_;
 };
 
 // The vesk path of a directory as veskFSCreateEnum takes it: '/' after its
@@ -119,33 +131,42 @@ int32_t ListVesk(const std::string& dir, std::vector<Entry>& entries) {
   return VESKFS_ERR_NONE;
 }
 
-// tree through the mount, from the entries of dir already listed: a vesk
-// path cannot lead back to where it was, as a link between system directories
-// can, so nothing needs remembering.
-bool WalkVesk(const std::string& dir, const std::vector<Entry>& entries, int depth) {
+// The system path a vesk path of a directory resolves to (the first root
+// that has it), without the '/' that ends it.
+std::string ResolvedDirectory(const std::string& veskDir) {
+  return Resolve(veskDir.back() == '/' ? veskDir.substr(0, veskDir.size() - 1) : veskDir);
+}
+
+// tree through the mount, from the entries of dir already listed. Each
+// directory is entered once, by the identity of the system directory its vesk
+// path resolves to: a link in a root that is a system directory can lead
+// back up.
+bool WalkVesk(const std::string& dir, const std::vector<Entry>& entries, int depth,
+              Entered& entered) {
   bool ok = true;
   for (const Entry& entry : entries) {
+    if (!entry.isDirectory) {
+      std::printf("%*s%s\n", 2 * depth, "", entry.name.c_str());
+      continue;
+    }
+    const std::string below = dir + entry.name;
+    const std::string system = ResolvedDirectory(below);
+    if (!system.empty() && !entered.Enter(system)) {
+      PrintNotFollowed(depth, entry.name, system);
+      continue;
+    }
     std::printf("%*s%s\n", 2 * depth, "", entry.name.c_str());
-    if (!entry.isDirectory) continue;
-    std::vector<Entry> below;
-    const int32_t failed = ListVesk(dir + entry.name, below);
+    std::vector<Entry> inside;
+    const int32_t failed = ListVesk(below, inside);
     if (failed != VESKFS_ERR_NONE) {
-      Fail("cannot list " + Quoted(dir + entry.name) + ": " + veskfsErrorText(failed));
+      Fail("cannot list " + Quoted(below) + ": " + veskfsErrorText(failed));
       ok = false;
       continue;
     }
-    ok = WalkVesk(dir + entry.name, below, depth + 1) && ok;
+    ok = WalkVesk(below, inside, depth + 1, entered) && ok;
   }
   return ok;
 }
-
-// The system path of a directory with one '/' at its end.
-std::string WithSlash(const std::string& system) {
-  const std::string text = TrimmedSystemPath(system);
-  return text.empty() || text.back() == '/' ? text : text + "/";
-}
-
-}  // namespace
 
 int ListVeskCommand(const std::string& path, bool longForm) {
   veskfsInfo info;
@@ -163,6 +184,26 @@ int ListVeskCommand(const std::string& path, bool longForm) {
   }
   return kOk;
 }
+
+int TreeVeskCommand(const std::string& path) {
+  const std::string dir = VeskDirectory(path);
+  std::vector<Entry> top;
+  const int32_t failed = ListVesk(dir, top);
+  if (failed != VESKFS_ERR_NONE) return FailOn("cannot list " + Quoted(path), path, failed);
+  std::printf("%s\n", path.c_str());
+  Entered entered;
+  const std::string system = ResolvedDirectory(dir);
+  if (!system.empty()) entered.Enter(system);
+  return WalkVesk(dir, top, 1, entered) ? kOk : kFailed;
+}
+
+// The system path of a directory with one '/' at its end.
+std::string WithSlash(const std::string& system) {
+  const std::string text = TrimmedSystemPath(system);
+  return text.empty() || text.back() == '/' ? text : text + "/";
+}
+
+}  // namespace
 
 int ListCommand(const Invocation& call) {
   const std::string& path = call.operands[0];
@@ -187,14 +228,7 @@ int ListCommand(const Invocation& call) {
 
 int TreeCommand(const Invocation& call) {
   const std::string& path = call.operands[0];
-  if (IsVeskPath(path)) {
-    const std::string dir = VeskDirectory(path);
-    std::vector<Entry> top;
-    const int32_t failed = ListVesk(dir, top);
-    if (failed != VESKFS_ERR_NONE) return FailOn("cannot list " + Quoted(path), path, failed);
-    std::printf("%s\n", path.c_str());
-    return WalkVesk(dir, top, 1) ? kOk : kFailed;
-  }
+  if (IsVeskPath(path)) return TreeVeskCommand(path);
   const std::string system = SystemPathOf(path);
   const DirPtr dir = OpenSystemDirectory(system);
   if (!dir) return FailOn("cannot list " + Quoted(path), path);

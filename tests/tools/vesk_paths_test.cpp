@@ -99,6 +99,16 @@ TEST_F(VeskPaths, TreeEntersEachDirectoryOnce) {
             "    up/ (link to a directory already listed, not followed)\n"
             "  b/ (link to a directory already listed, not followed)\n");
   EXPECT_EQ(result.err, "");
+  // The same walk through a mount of the directory.
+  const ToolResult mounted = vesk_.Run({"--mount", "app:=" + temp_ / "data", "tree", "app:"});
+  EXPECT_EQ(mounted.exitCode, 0) << mounted;
+  EXPECT_EQ(mounted.out,
+            "app:\n"
+            "  a/\n"
+            "    f.txt\n"
+            "    up/ (link to a directory already listed, not followed)\n"
+            "  b/ (link to a directory already listed, not followed)\n");
+  EXPECT_EQ(mounted.err, "");
 #endif
 }
 
