@@ -210,7 +210,10 @@ int ListCommand(const Invocation& call) {
   const bool longForm = call.Has('l');
   if (IsVeskPath(path)) return ListVeskCommand(path, longForm);
   const std::string system = SystemPathOf(path);
-  const Kind kind = system.empty() ? Kind::kMissing : KindOfSystemPath(system);
+  // No system path: the mount is missing. An empty path would list the
+  // current directory.
+  if (system.empty()) return FailOn("cannot list " + Quoted(path), path);
+  const Kind kind = KindOfSystemPath(system);
   // A file is listed as itself, as ls lists it.
   if (kind == Kind::kFile && !EndsInSlash(path)) {
     std::printf(longForm ? "file %s\n" : "%s\n", path.c_str());
@@ -230,7 +233,7 @@ int TreeCommand(const Invocation& call) {
   const std::string& path = call.operands[0];
   if (IsVeskPath(path)) return TreeVeskCommand(path);
   const std::string system = SystemPathOf(path);
-  const DirPtr dir = OpenSystemDirectory(system);
+  const DirPtr dir = system.empty() ? nullptr : OpenSystemDirectory(system);
   if (!dir) return FailOn("cannot list " + Quoted(path), path);
   std::printf("%s\n", path.c_str());
   TreeWalk walk(dir.get(), WithSlash(system));

@@ -114,9 +114,14 @@ const std::vector<MountedRoot>& MountedRoots() {
   return Mounts();
 }
 
+// A path written like a vesk path counts as one even when its name is not
+// mounted: every command then says that the mount is missing, on every OS,
+// instead of reading or making a system file named "app:x" where the OS allows
+// such a name (write "./app:x" for that one).
 bool IsVeskPath(const std::string& path) {
   const size_t colon = path.find(':');
-  return colon != std::string::npos && IsMounted(path.substr(0, colon + 1));
+  if (colon == std::string::npos) return false;
+  return IsMounted(path.substr(0, colon + 1)) || !UnmountedName(path).empty();
 }
 
 // The length protocol: ask for the length first, then fetch it with room for

@@ -27,7 +27,8 @@ const std::vector<MountedRoot>& MountedRoots();
 // The option words of flags, comma-separated ("ro,nocase"); "" for none.
 std::string OptionsText(uint32_t flags);
 
-// Whether the path's text up to its first ':' is a name given with --mount.
+// Whether the path is a vesk path: its text up to its first ':' is a name given
+// with --mount, or is written like one (see UnmountedName) though not mounted.
 bool IsVeskPath(const std::string& path);
 
 // The system path a vesk path stands for; "" when it selects no mount.

@@ -217,6 +217,8 @@ TEST_F(VeskTool, AForgottenMountIsNamed) {
       {"cat", "app:levels/1.txt"}, {"cp", "app:levels/1.txt", "x.txt"},
       {"ls", "app:levels"},        {"tree", "app:"},
       {"resolve", "app:x"},        {"stat", "app:levels"},
+      {"put", "app:new.txt"},      {"cp", "src.txt", "app:new.txt"},
+      {"mkdir", "app:new"},
   };
   for (const auto& args : calls) {
     SCOPED_TRACE(args[0] + " " + args[1]);
