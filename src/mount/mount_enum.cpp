@@ -1,6 +1,7 @@
 // Enumeration by vesk path: a directory of a mount, walked with the handle
 // functions of every enumeration, with vesk paths for full names.
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <string_view>
 
@@ -27,7 +28,7 @@ VESKFS_API veskfsEnumHandle* VESKFS_CALL veskFSCreateEnum(const char* veskPath) 
     {
       PathString scratch;
       std::string_view rest;
-      std::shared_lock<std::shared_mutex> lock(MountTableLock());
+      std::shared_lock<TableLock> lock(MountTableLock());
       const MountEntry* entry = SelectMountOrDefault(FindMountTable(), named, scratch, &rest);
       if (entry == nullptr) return nullptr;
       entries.reset(entry->backend->CreateNamedEnum(rest.data(), named));

@@ -11,6 +11,7 @@
 #include "backend/error.h"
 #include "backend/text.h"
 #include "mount/mount_table.h"
+#include "mount/translation_cache.h"
 #include "platform/platform.h"
 #include "veskfs.h"
 
@@ -60,7 +61,7 @@ bool Inside(std::string_view path, std::string_view directory) {
 
 // Whether a read-only root of any mount holds path.
 bool UnderReadOnlyRoot(std::string_view path) {
-  std::shared_lock<std::shared_mutex> lock(MountTableLock());
+  std::shared_lock<TableLock> lock(MountTableLock());
   const MountTable* table = FindMountTable();
   if (table == nullptr) return false;
   for (const auto& [name, entry] : *table) {
@@ -103,7 +104,7 @@ VESKFS_API void VESKFS_CALL veskFSUnmountPath(const char* name) {
   if (!HasText(name)) return SetError(ErrorCode::kBadArgument);
   GuardedVoid([&] {
     const NormalizedText key(name);
-    std::unique_lock<std::shared_mutex> lock(MountTableLock());
+    std::unique_lock<TableLock> lock(MountTableLock());
     MountTable& table = GetMountTable();
     const auto found = table.find(key.view());  // the whole name, never cut at ':'
     if (found == table.end()) return SetError(ErrorCode::kNotMounted);
@@ -118,8 +119,12 @@ VESKFS_API uint32_t VESKFS_CALL veskFSVeskToSyspath(const char* veskPath, char* 
     // The result is the root's system path, '/' and the path inside the root;
     // it is copied from those pieces and never built on its own.
     const NormalizedText text(veskPath);
-    std::shared_lock<std::shared_mutex> lock(MountTableLock());
-    std::string_view rest, inRoot;
+    std::string_view rest, inRoot, recalled;
+    if (RecalledTranslation(text.view(), &recalled, &rest)) {
+      const std::string_view pieces[] = {recalled, "/", rest};
+      return CopyPieces(pieces, dest, length);
+    }
+    std::shared_lock<TableLock> lock(MountTableLock());
     PathString storage;
     const MountRoot* root = nullptr;
     const MountEntry* entry = SelectMount(FindMountTable(), text.view(), &rest);
@@ -128,6 +133,9 @@ VESKFS_API uint32_t VESKFS_CALL veskFSVeskToSyspath(const char* veskPath, char* 
     } else if (!entry->backend->Translate(rest, &root, &inRoot, storage)) {
       SetError(ErrorCode::kPermissionDenied);  // every root refuses the path
       root = nullptr;
+    } else if (entry->backend->Plain()) {
+      RememberTranslation(MountTableLock().generation(),
+                          text.view().substr(0, text.size() - rest.size()), root->systemPath);
     }
     const std::string_view pieces[] = {root ? std::string_view(root->systemPath) : "",
                                        root ? "/" : "", root ? inRoot : ""};
@@ -139,7 +147,7 @@ VESKFS_API uint32_t VESKFS_CALL veskFSGetMounts(char* dest, uint32_t length) {
   return Guarded<uint32_t>(0, [&]() -> uint32_t {
     PathString names;
     {
-      std::shared_lock<std::shared_mutex> lock(MountTableLock());
+      std::shared_lock<TableLock> lock(MountTableLock());
       if (const MountTable* table = FindMountTable()) {
         for (const auto& [name, entry] : *table) names.append(name).append(1, '\n');
       }
@@ -155,7 +163,7 @@ VESKFS_API veskfsBool VESKFS_CALL veskFSStat(const char* veskPath, veskfsInfo* i
     const NormalizedText text(veskPath);
     PathString scratch;
     std::string_view rest;
-    std::shared_lock<std::shared_mutex> lock(MountTableLock());
+    std::shared_lock<TableLock> lock(MountTableLock());
     const MountEntry* entry = SelectMountOrDefault(FindMountTable(), text.view(), scratch, &rest);
     if (entry == nullptr) return 0;
     FileInfo found;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <shared_mutex>
 
 #include "backend/error.h"
 #include "mount/mount_root.h"
@@ -9,19 +10,17 @@
 namespace veskfs {
 namespace {
 
-std::shared_mutex gLock;
 MountTable* gTable = nullptr;
 
 void TearDownMountTable() {
+  // Exclusive, as any change: the generation moves on, and no thread keeps a
+  // translation it remembered from the table.
+  std::unique_lock<TableLock> change(MountTableLock());
   delete gTable;  // each entry releases its backend
   gTable = nullptr;
 }
 
 }  // namespace
-
-std::shared_mutex& MountTableLock() {
-  return gLock;
-}
 
 MountTable& GetMountTable() {
   if (gTable == nullptr) {
@@ -40,7 +39,7 @@ MountResult AddMount(const PathString& name, const PathString& systemPath, uint3
   const bool append = (flags & VESKFS_MOUNT_APPEND) != 0;
   {
     // A taken name fails before the OS is asked about the path.
-    std::shared_lock<std::shared_mutex> look(gLock);
+    std::shared_lock<TableLock> look(MountTableLock());
     if (!append && gTable != nullptr && gTable->count(name) != 0)
       return Fail(ErrorCode::kExists, MountResult::kNameTaken);
   }
@@ -53,7 +52,7 @@ MountResult AddMount(const PathString& name, const PathString& systemPath, uint3
   if (root.archive) root.flags |= VESKFS_MOUNT_READ_ONLY;
   root.systemPath = systemPath;
 
-  std::unique_lock<std::shared_mutex> change(gLock);
+  std::unique_lock<TableLock> change(MountTableLock());
   MountTable& table = GetMountTable();
   const auto found = table.find(name);
   if (found != table.end()) {

@@ -11,12 +11,12 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <shared_mutex>
 #include <string_view>
 
 #include "backend/interfaces.h"
 #include "backend/text.h"
 #include "mount/overlay_file_system.h"
+#include "mount/table_lock.h"
 
 namespace veskfs {
 
@@ -32,7 +32,11 @@ using MountTable = std::map<PathString, MountEntry, std::less<>>;
 // The mount a vesk path without any ':' is taken inside.
 constexpr char kDefaultMount[] = "app:";
 
-std::shared_mutex& MountTableLock();
+// Constant-initialised: usable from the first call, in any thread.
+inline TableLock gMountTableLock;
+inline TableLock& MountTableLock() {
+  return gMountTableLock;
+}
 
 // The table, made on first use (under the exclusive lock, or before any other
 // thread uses the library); its teardown runs when the library is unloaded.

@@ -167,34 +167,28 @@ IFileEnum* OverlayFileSystem::CreateEnum(const char* path) {
   return CreateNamedEnum(path, path);
 }
 
-bool OverlayFileSystem::IsFileExist(const char* path, uint8_t* exists) {
-  if (Plain()) return roots_.front().fs->IsFileExist(path, exists);
+bool OverlayFileSystem::ExistsAs(const char* path, uint8_t* exists, Kind wanted) {
   if (exists == nullptr) return false;
   PathString inRoot, found;
   for (MountRoot& root : roots_) {
     if (!PathInRoot(root, path, inRoot)) continue;
     const Kind kind = KindIn(root, inRoot, found);
     if (kind == Kind::kNone) continue;
-    *exists = kind == Kind::kFile ? 1 : 0;  // the first root with the entry decides
+    *exists = kind == wanted ? 1 : 0;  // the first root with the entry decides
     return true;
   }
   *exists = 0;
   return true;
 }
 
+bool OverlayFileSystem::IsFileExist(const char* path, uint8_t* exists) {
+  if (Plain()) return roots_.front().fs->IsFileExist(path, exists);
+  return ExistsAs(path, exists, Kind::kFile);
+}
+
 bool OverlayFileSystem::IsDirectoryExist(const char* path, uint8_t* exists) {
   if (Plain()) return roots_.front().fs->IsDirectoryExist(path, exists);
-  if (exists == nullptr) return false;
-  PathString inRoot, found;
-  for (MountRoot& root : roots_) {
-    if (!PathInRoot(root, path, inRoot)) continue;
-    const Kind kind = KindIn(root, inRoot, found);
-    if (kind == Kind::kNone) continue;
-    *exists = kind == Kind::kDirectory ? 1 : 0;
-    return true;
-  }
-  *exists = 0;
-  return true;
+  return ExistsAs(path, exists, Kind::kDirectory);
 }
 
 bool OverlayFileSystem::Stat(const char* path, FileInfo* info) {

@@ -24,6 +24,8 @@ class OverlayFileSystem final : public IFileSystem {
   // Adds a root after the others; on failure (out of memory) nothing changed.
   void AddRoot(MountRoot root);
   const std::vector<MountRoot>& roots() const { return roots_; }
+  // One root, no flags: the classic mount, every call passed straight on.
+  bool Plain() const { return roots_.size() == 1 && roots_.front().flags == 0; }
 
   // The root veskFSVeskToSyspath points path at and the path inside it: the
   // first root where it exists, else the first writable root, else the first
@@ -55,10 +57,10 @@ class OverlayFileSystem final : public IFileSystem {
  private:
   enum class Kind { kNone, kFile, kDirectory };
 
-  // One root, no flags: the classic mount.
-  bool Plain() const { return roots_.size() == 1 && roots_.front().flags == 0; }
   MountRoot* FirstWritable();
   Kind KindIn(MountRoot& root, const PathString& inRoot, PathString& found);
+  // Whether the first root that has path has it as the kind wanted.
+  bool ExistsAs(const char* path, uint8_t* exists, Kind wanted);
 
   std::vector<MountRoot> roots_;
 };

@@ -1,6 +1,7 @@
 // Stream stubs: a file opened by vesk path, handed out as five callbacks and
 // the file they take as their first argument.
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <string_view>
 
@@ -42,7 +43,7 @@ int32_t VESKFS_CALL StubError(void* file) {
 StreamStub* OpenStub(std::string_view text, int32_t mode) {
   PathString scratch;
   std::string_view rest;  // NUL-terminated
-  std::shared_lock<std::shared_mutex> lock(MountTableLock());
+  std::shared_lock<TableLock> lock(MountTableLock());
   const MountEntry* entry = SelectMountOrDefault(FindMountTable(), text, scratch, &rest);
   if (entry == nullptr) return nullptr;
   // "app:" names the mount's directory itself.

@@ -294,6 +294,26 @@ TEST_F(MountFlags, GetMountsListsTheNamesWithTheLengthProtocol) {
   }
 }
 
+// A translation through a plain mount, asked again and again, follows every
+// change of the mount at once: a root added, the name unmounted and mounted
+// elsewhere.
+TEST_F(MountFlags, TranslationsFollowEveryChangeOfTheMount) {
+  temp_.WriteFile("a/only-a.txt", "a");
+  temp_.WriteFile("b/only-b.txt", "b");
+  ASSERT_TRUE(MountWith("app:", temp_ / "a", 0));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Translate("app:only-b.txt"), temp_ / "a/only-b.txt");
+  ASSERT_TRUE(MountWith("app:", temp_ / "b", kAppend));
+  EXPECT_EQ(Translate("app:only-b.txt"), temp_ / "b/only-b.txt");
+  EXPECT_EQ(Translate("app:only-a.txt"), temp_ / "a/only-a.txt");
+  veskFSUnmountPath("app:");
+  EXPECT_EQ(Translate("app:only-b.txt"), "");
+  ASSERT_TRUE(MountWith("app:", temp_ / "b", 0));
+  EXPECT_EQ(Translate("app:only-a.txt"), temp_ / "b/only-a.txt");
+  ASSERT_TRUE(MountWith("apps:", temp_ / "a", 0));  // a longer name beside it
+  EXPECT_EQ(Translate("apps:x"), temp_ / "a/x");
+  EXPECT_EQ(Translate("app:x"), temp_ / "b/x");
+}
+
 // Unmounting takes every root of the name; what was opened through it stays.
 TEST_F(Layered, UnmountRemovesEveryRootAndOpenStubsStay) {
   StubPtr stub = OpenStub("app:levels/2.txt", 0);
