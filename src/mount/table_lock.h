@@ -16,7 +16,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 
 namespace veskfs {
@@ -38,21 +37,24 @@ class TableLock {
   void unlock_shared() { state_.fetch_sub(1, std::memory_order_release); }
 
   void lock() {
-    writers_.lock();  // one writer at a time
-    state_.fetch_or(kWriter, std::memory_order_acquire);
+    // One writer at a time: the first to set the bit; then the readers inside
+    // leave.
+    for (;;) {
+      uint32_t seen = state_.load(std::memory_order_relaxed);
+      if ((seen & kWriter) == 0 &&
+          state_.compare_exchange_weak(seen, seen | kWriter, std::memory_order_acquire))
+        break;
+      std::this_thread::yield();
+    }
     while ((state_.load(std::memory_order_acquire) & ~kWriter) != 0) std::this_thread::yield();
   }
   bool try_lock() {
-    if (!writers_.try_lock()) return false;
     uint32_t idle = 0;
-    if (state_.compare_exchange_strong(idle, kWriter, std::memory_order_acquire)) return true;
-    writers_.unlock();
-    return false;
+    return state_.compare_exchange_strong(idle, kWriter, std::memory_order_acquire);
   }
   void unlock() {
     generation_.fetch_add(1, std::memory_order_release);
     state_.fetch_and(~kWriter, std::memory_order_release);
-    writers_.unlock();
   }
 
   // The generation: 1 before any change. Read with the lock held in either
@@ -74,7 +76,6 @@ class TableLock {
 
   std::atomic<uint32_t> state_{0};
   std::atomic<uint64_t> generation_{1};
-  std::mutex writers_;
 };
 
 }  // namespace veskfs
