@@ -11,8 +11,8 @@
 //   zip_bench [--repetitions=N] [--keep=DIR]
 //
 // The archive is read through the backend directly, as the mount table reads
-// it, and through the exports (stubs, veskFSCreateEnum) as a host does; the
-// row's ratios are of the backend to each other way.
+// it, and through the exports (stubs, veskFSCreateEnum) as a host does; each
+// is measured against the tree on disk (the native backend) and PhysicsFS.
 #include <physfs.h>
 #include <veskfs.h>
 
@@ -188,6 +188,7 @@ uint64_t PhysfsWalkAll() {
 struct Way {
   const char* name;
   std::function<uint64_t()> run;
+  bool baseline;  // the others are measured against it
 };
 
 double Median(std::vector<double> values) {
@@ -196,16 +197,17 @@ double Median(std::vector<double> values) {
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// ways[0] is measured; the others are baselines. Prints the median time per
-// operation of each and the median of the per-repetition ratios of ways[0] to
-// each baseline.
+// Prints the median time per operation of each way, and for each way that is
+// not a baseline the median over repetitions of its ratio to each baseline
+// measured in the same repetition.
 void Compare(const char* label, double ops, const std::vector<Way>& ways, int repetitions) {
-  std::vector<std::vector<double>> times(ways.size());
-  std::vector<std::vector<double>> ratios(ways.size());
+  const size_t n = ways.size();
+  std::vector<std::vector<double>> times(n);
+  std::vector<std::vector<std::vector<double>>> ratios(n, std::vector<std::vector<double>>(n));
   uint64_t expected = 0;
   for (int r = 0; r < repetitions; ++r) {
-    std::vector<double> round(ways.size());
-    for (size_t w = 0; w < ways.size(); ++w) {
+    std::vector<double> round(n);
+    for (size_t w = 0; w < n; ++w) {
       const double start = Now();
       const uint64_t count = ways[w].run();
       round[w] = Now() - start;
@@ -214,14 +216,17 @@ void Compare(const char* label, double ops, const std::vector<Way>& ways, int re
       if (count != expected) Die("the ways did different work");
       times[w].push_back(round[w] / ops);
     }
-    for (size_t w = 1; w < ways.size(); ++w) ratios[w].push_back(round[0] / round[w]);
+    for (size_t w = 0; w < n; ++w)
+      for (size_t b = 0; b < n; ++b)
+        if (!ways[w].baseline && ways[b].baseline) ratios[w][b].push_back(round[w] / round[b]);
   }
-  std::printf("| %s |", label);
-  for (size_t w = 0; w < ways.size(); ++w)
-    std::printf(" %s %.3f us |", ways[w].name, Median(times[w]) * 1e6);
-  for (size_t w = 1; w < ways.size(); ++w)
-    std::printf(" /%s %.3f |", ways[w].name, Median(ratios[w]));
-  std::printf("\n");
+  std::printf("%s\n", label);
+  for (size_t w = 0; w < n; ++w) {
+    std::printf("  %-10s %9.3f us", ways[w].name, Median(times[w]) * 1e6);
+    for (size_t b = 0; b < n; ++b)
+      if (!ratios[w][b].empty()) std::printf("   /%s %.3f", ways[b].name, Median(ratios[w][b]));
+    std::printf("\n");
+  }
 }
 
 }  // namespace
@@ -279,17 +284,17 @@ int main(int argc, char** argv) {
   if (veskFSMount("zip:", gArchive.c_str(), 0) == 0) Die("veskFSMount of the archive failed");
   const double reads = static_cast<double>(gNames.size() / kReadEvery);
   Compare("W1 open + read whole + close, 5,000 entries (per file)", reads,
-          {{"archive", [&] { return ReadEntries(*zip); }},
-           {"disk", [&] { return ReadEntries(*disk); }},
-           {"PhysicsFS", PhysfsRead},
-           {"stubs", ReadThroughStubs}},
+          {{"archive", [&] { return ReadEntries(*zip); }, false},
+           {"stubs", ReadThroughStubs, false},
+           {"disk", [&] { return ReadEntries(*disk); }, true},
+           {"PhysicsFS", PhysfsRead, true}},
           repetitions);
   Compare("W5 walk of 100,100 entries, name and kind (per entry)",
           static_cast<double>(kDirs * kFilesPerDir + kDirs),
-          {{"archive", [&] { return WalkEntries(*zip); }},
-           {"disk", [&] { return WalkEntries(*disk); }},
-           {"PhysicsFS", PhysfsWalkAll},
-           {"exports", WalkThroughExports}},
+          {{"archive", [&] { return WalkEntries(*zip); }, false},
+           {"exports", WalkThroughExports, false},
+           {"disk", [&] { return WalkEntries(*disk); }, true},
+           {"PhysicsFS", PhysfsWalkAll, true}},
           repetitions);
   veskFSUnmountPath("zip:");
   PHYSFS_deinit();
