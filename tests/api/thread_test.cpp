@@ -26,6 +26,7 @@
 
 #include "mount/mount_fixture.h"
 #include "support/temp_dir.h"
+#include "support/zip_writer.h"
 #include "veskfs.h"
 
 namespace veskfs::test {
@@ -306,6 +307,50 @@ TEST_F(ThreadTest, WorkersOpenThroughTheTableWhileOneThreadMountsAndUnmounts) {
     for (const std::string& failure : work[t].failures) ADD_FAILURE() << failure;
   }
   EXPECT_GT(mounts, 0);
+}
+
+// One archive mounted once, read by every thread at once: each stub has its
+// own position and decoder over the one archive file the mount holds.
+TEST_F(ThreadTest, ThreadsReadOneMountedArchiveAtOnce) {
+  const std::string deflated = Pattern(21, kSharedBytes);
+  const std::string stored = Pattern(22, 5000);
+  temp_.WriteFile("data.zip",
+                  MakeZip({{"d/deflated.bin", deflated, true}, {"d/stored.bin", stored}}));
+  ASSERT_TRUE(MountWith("zip:", temp_ / "data.zip", 0));
+  std::vector<std::vector<std::string>> failures(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 4; ++round) {
+        const bool useDeflated = (t + round) % 2 == 0;
+        const std::string& expected = useDeflated ? deflated : stored;
+        StubPtr stub = OpenStub(useDeflated ? "zip:d/deflated.bin" : "zip:d/stored.bin", 0);
+        if (!stub) {
+          failures[t].push_back("no stub");
+          continue;
+        }
+        std::string read(expected.size(), '\0');
+        if (stub->read(stub->file, &read[0], static_cast<uint32_t>(read.size())) != read.size() ||
+            read != expected)
+          failures[t].push_back("a whole read");
+        // Back to a place inside: decoded again from the start.
+        const uint32_t at = static_cast<uint32_t>(expected.size() / 3);
+        char chunk[64];
+        if (stub->seek(stub->file, static_cast<int32_t>(at), SEEK_SET) != 0 ||
+            stub->read(stub->file, chunk, sizeof chunk) != sizeof chunk ||
+            std::string(chunk, sizeof chunk) != expected.substr(at, sizeof chunk))
+          failures[t].push_back("a read after a seek back");
+        bool opened = false;
+        if (ListVeskPath("zip:d/", &opened).size() != 2 || !opened)
+          failures[t].push_back("the listing");
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    for (const std::string& failure : failures[t])
+      ADD_FAILURE() << "thread " << t << ": " << failure;
+  }
 }
 
 }  // namespace
