@@ -25,16 +25,20 @@ ErrorCode ErrorCodeOf(ZipStatus status) {
 
 std::shared_ptr<ZipArchiveFile> ZipArchiveFile::Open(const char* path, ZipStatus* status) {
   *status = ZipStatus::kNotFound;
-  if (path == nullptr || path[0] == '\0') return nullptr;
+  if (path == nullptr || path[0] == '\0') return Fail(ErrorCode::kBadArgument, nullptr);
   PathString text = NormalizedCopy(path);
   WideString wide;
   Utf8ToWide(text.c_str(), text.size(), wide);
-  if (wide.empty()) return nullptr;
+  if (wide.empty()) return Fail(ErrorCode::kBadName, nullptr);
   const platform::Calls& os = platform::calls();
   const platform::FileHandle file = os.openFile(wide.c_str());
-  if (file == platform::kNoFile) return nullptr;
+  if (file == platform::kNoFile) {
+    SetErrorFromSystem();  // missing, access denied, too many open files: the system says
+    return nullptr;
+  }
   const int64_t size = os.fileSize(file);
   if (size < 0) {
+    SetErrorFromSystem();
     os.closeFile(file);
     *status = ZipStatus::kIoError;
     return nullptr;

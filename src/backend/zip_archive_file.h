@@ -29,7 +29,8 @@ ErrorCode ErrorCodeOf(ZipStatus status);
 class ZipArchiveFile {
  public:
   // The file at path (UTF-8, '/' or '\' separators), open for reading; null
-  // with *status set when it cannot be opened.
+  // with *status set when it cannot be opened, and the last error set to the
+  // system's reason.
   static std::shared_ptr<ZipArchiveFile> Open(const char* path, ZipStatus* status);
 
   ZipArchiveFile(platform::FileHandle file, uint64_t size) : file_(file), size_(size) {}

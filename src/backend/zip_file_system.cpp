@@ -49,7 +49,7 @@ bool Resolve(std::string_view path, PathString& scratch, std::string_view* resol
 
 std::unique_ptr<IFileSystem> OpenZipBackend(const char* path, ZipStatus* status) {
   std::shared_ptr<ZipArchiveFile> archive = ZipArchiveFile::Open(path, status);
-  if (!archive) return veskfs::Fail(ErrorCodeOf(*status), nullptr);
+  if (!archive) return nullptr;  // Open set the reason
   auto index = std::make_shared<ZipIndex>();
   *status = index->Build(*archive);
   if (*status != ZipStatus::kOk) return veskfs::Fail(ErrorCodeOf(*status), nullptr);

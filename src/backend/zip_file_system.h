@@ -16,7 +16,7 @@
 namespace veskfs {
 
 // A file system over the archive at path (UTF-8), or null with *status saying
-// why not. path may be null.
+// why not and the last error set. path may be null.
 std::unique_ptr<IFileSystem> OpenZipBackend(const char* path, ZipStatus* status);
 
 class ZipFileSystem final : public IFileSystem {

@@ -14,11 +14,10 @@ std::unique_ptr<IFileSystem> OpenMountRoot(const PathString& systemPath, RootKin
                                            bool* archive) {
   *archive = false;
   std::unique_ptr<IFileSystem> native(OpenNativeBackend(systemPath.c_str()));
-  if (native || kinds != RootKinds::kAll || LastError() != ErrorCode::kNotADirectory)
-    return native;
+  if (native || kinds != RootKinds::kAll || LastError() != ErrorCode::kNotADirectory) return native;
   ZipStatus status;
   std::unique_ptr<IFileSystem> zip = OpenZipBackend(systemPath.c_str(), &status);
-  if (!zip) return Fail(ErrorCodeOf(status), nullptr);
+  if (!zip) return nullptr;  // OpenZipBackend set the reason
   *archive = true;
   return zip;
 }

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "backend/error.h"
 #include "mount/mount_fixture.h"
+#include "platform/platform.h"
 #include "support/temp_dir.h"
 #include "support/zip_writer.h"
 #include "veskfs.h"
@@ -143,6 +145,21 @@ TEST_F(ArchiveMount, WhatIsNoArchiveIsNotMounted) {
   Mount("classic:", zip_);
   EXPECT_FALSE(Stored("classic:")) << "veskFSMountPath stores nothing for a file";
   EXPECT_EQ(veskfsLastError(), VESKFS_ERR_NOT_A_DIRECTORY);
+}
+
+// An archive the system will not open: the mount fails with the system's
+// reason (here a refusal the platform table reports), not a guess.
+TEST_F(ArchiveMount, AnArchiveThatCannotBeOpenedFailsWithTheSystemsReason) {
+  platform::Calls& os = platform::calls();
+  os.openFile = [](const char16_t*) { return platform::kNoFile; };
+  os.lastError = [] { return ErrorCode::kPermissionDenied; };
+  veskfsClearError();
+  const bool mounted = MountWith("locked:", zip_, 0);
+  const int32_t error = veskfsLastError();
+  os = platform::defaultCalls();
+  EXPECT_FALSE(mounted);
+  EXPECT_EQ(error, VESKFS_ERR_PERMISSION_DENIED);
+  EXPECT_TRUE(MountWith("open:", zip_, 0)) << "the same archive, opened";
 }
 
 // A mod directory over a base archive: the mod overrides the file it shares
