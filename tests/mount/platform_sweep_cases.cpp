@@ -6,6 +6,7 @@
 // second open. Linked into the platform-sweep binary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -115,6 +116,87 @@ TEST_F(MountPlatformSweep, CreateStub) {
     sweep.mayStay = c.mayStay;
     SweepPlatformCalls(sweep, c.label);
   }
+  ExpectHeldMountIntact();
+}
+
+// Through a name with two roots, the first read-only and looked up without
+// regard to case: a wrong-case open (existence tests, then listings of each
+// directory that missed), a write into the second root, and a listing of the
+// union.
+TEST_F(MountPlatformSweep, LayeredCaseInsensitiveMount) {
+  temp_.WriteFile("ro/Levels/One.TXT", kContent);
+  temp_.WriteFile("d/levels/two.txt", kContent);
+  ASSERT_TRUE(veskFSMount("lay:", (temp_ / "ro").c_str(),
+                          VESKFS_MOUNT_READ_ONLY | VESKFS_MOUNT_CASE_INSENSITIVE));
+  ASSERT_TRUE(veskFSMount("lay:", (temp_ / "d").c_str(), VESKFS_MOUNT_APPEND));
+  const struct {
+    const char* label;
+    const char* path;
+    int32_t mode;
+    std::vector<std::string> mayStay;
+  } cases[] = {
+      {"wrong case, mode 0", "lay:levels/one.txt", 0, {}},
+      {"second root, mode 0", "lay:levels/two.txt", 0, {}},
+      {"write into the second root", "lay:new/f.bin", 1, {"d/new/"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    StreamStub* stub = nullptr;
+    PlatformSweep sweep;
+    sweep.attempt = [&] {
+      stub = veskFSCreateStub(c.path, c.mode);
+      return stub != nullptr;
+    };
+    sweep.check = [&](bool succeeded) {
+      if (!succeeded) return;
+      if (c.mode == 0) {
+        char buffer[64] = {};
+        const uint32_t got = stub->read(stub->file, buffer, sizeof buffer);
+        EXPECT_EQ(std::string(buffer, got), kContent);
+      } else {
+        EXPECT_EQ(stub->write(stub->file, "abc", 3), 3u);
+      }
+    };
+    sweep.cleanup = [&] {
+      veskFSDeleteStub(stub);
+      stub = nullptr;
+      RemoveAll("d/new");
+    };
+    sweep.tree = &temp_;
+    sweep.mayStay = c.mayStay;
+    SweepPlatformCalls(sweep, c.label);
+  }
+
+  veskfsEnumHandle* walk = nullptr;
+  PlatformSweep listing;
+  listing.attempt = [&] {
+    walk = veskFSCreateEnum("lay:");
+    return walk != nullptr;
+  };
+  // A search that fails reads as the end of its directory (the platform's
+  // search tells the two apart no better), so a listing made meanwhile may
+  // miss a root's names; it never holds a name twice or one that is not there.
+  listing.check = [&](bool succeeded) {
+    if (!succeeded) return;
+    std::vector<std::string> names;
+    while (veskfsMoveNext(walk)) {
+      char* full = nullptr;
+      if (veskfsGetFullName(walk, &full)) names.push_back(full);
+      veskfsFreeName(full);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_TRUE(std::adjacent_find(names.begin(), names.end()) == names.end());
+    for (const std::string& name : names) {
+      EXPECT_TRUE(name == "lay:Levels/" || name == "lay:levels/" || name == "lay:f.bin") << name;
+    }
+  };
+  listing.cleanup = [&] {
+    veskfsCloseEnum(walk);
+    walk = nullptr;
+  };
+  listing.tree = &temp_;
+  SweepPlatformCalls(listing, "listing");
+  veskFSUnmountPath("lay:");
   ExpectHeldMountIntact();
 }
 
