@@ -31,6 +31,16 @@ uint32_t CopyPieces(const std::string_view (&pieces)[N], char* dest, uint32_t le
   for (const std::string_view piece : pieces) full += piece.size();
   if (length == 0) return static_cast<uint32_t>(full);  // the size a host needs, less its NUL
   if (dest == nullptr) return Fail(ErrorCode::kBadArgument, 0u);
+  if (full < length) {  // the usual case: all of it, then zeros
+    char* at = dest;
+    for (const std::string_view piece : pieces) {
+      if (piece.empty()) continue;  // an empty piece may have no bytes at all to point at
+      std::memcpy(at, piece.data(), piece.size());
+      at += piece.size();
+    }
+    std::memset(at, 0, length - full);
+    return static_cast<uint32_t>(full);
+  }
   size_t at = 0;
   for (const std::string_view piece : pieces) {
     const size_t n = std::min<size_t>(piece.size(), length - at);

@@ -1,6 +1,7 @@
 #include "mount/mount_table.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <shared_mutex>
 
@@ -65,15 +66,34 @@ MountResult AddMount(const PathString& name, const PathString& systemPath, uint3
   return MountResult::kMounted;
 }
 
+namespace {
+
+// Up to this many names are compared in turn, the length first, instead of
+// descending the tree: a host mounts a few names, and most lookups then cost
+// one comparison of a length and one of the bytes.
+constexpr size_t kNamesComparedInTurn = 4;
+
+const MountEntry* FindName(const MountTable& table, std::string_view name) {
+  if (table.size() <= kNamesComparedInTurn) {
+    for (const auto& [each, entry] : table)
+      if (each.size() == name.size() && std::memcmp(each.data(), name.data(), name.size()) == 0)
+        return &entry;
+    return nullptr;
+  }
+  const auto found = table.find(name);
+  return found == table.end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
 const MountEntry* SelectMount(const MountTable* table, std::string_view veskPath,
                               std::string_view* rest) {
   if (table == nullptr) return nullptr;
   const size_t colon = veskPath.find(':');
   if (colon == std::string_view::npos) return nullptr;
-  const auto found = table->find(veskPath.substr(0, colon + 1));
-  if (found == table->end()) return nullptr;
-  *rest = veskPath.substr(colon + 1);
-  return &found->second;
+  const MountEntry* found = FindName(*table, veskPath.substr(0, colon + 1));
+  if (found != nullptr) *rest = veskPath.substr(colon + 1);
+  return found;
 }
 
 const MountEntry* SelectMountOrDefault(const MountTable* table, std::string_view text,

@@ -118,6 +118,33 @@ TEST_F(VeskToSyspath, PrefixSelectsTheMount) {
   }
 }
 
+// The same with a few names (which are looked up in turn rather than in the
+// tree): names that share their start or differ only in case or length.
+TEST_F(VeskToSyspath, PrefixSelectsTheMountAmongFew) {
+  for (const char* dir : {"app", "upper", "ap"}) temp_.MakeDir(dir);
+  Mount("app:", temp_ / "app");
+  Mount("APP:", temp_ / "upper");
+  Mount("ap:", temp_ / "ap");
+  const struct {
+    const char* veskPath;
+    std::string expected;
+  } cases[] = {
+      {"app:x", temp_ / "app/x"},
+      {"APP:x", temp_ / "upper/x"},
+      {"ap:x", temp_ / "ap/x"},
+      {"ap:p:x", temp_ / "ap/p:x"},
+      {"App:x", ""},
+      {"apps:x", ""},
+      {"a:x", ""},
+      {":x", ""},
+      {"appx", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.veskPath);
+    EXPECT_EQ(Translate(c.veskPath), c.expected);
+  }
+}
+
 // A drive letter is a prefix like any other: "C:" selects a mount of that name
 // and nothing else. (On Windows every system path starts with one, which must
 // not make it a vesk path.)
