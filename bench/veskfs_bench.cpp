@@ -542,6 +542,28 @@ void AddW5() {
           });
         },
         1.05},
+       // Beside it, no target: readdir with what the interface asks for each
+       // name, a new[] array holding a copy, given back at once.
+       {"libc+new[]",
+        [] {
+          return MakeRunner([] {
+            uint64_t entries = 0, directories = 0;
+            DIR* dir = ::opendir(gFix.many.c_str());
+            if (dir == nullptr) return entries;
+            while (const dirent* entry = ::readdir(dir)) {
+              if (IsDotOrDotDot(entry->d_name)) continue;
+              const size_t length = std::strlen(entry->d_name);
+              char* name = new char[length + 1];
+              std::memcpy(name, entry->d_name, length + 1);
+              bench::Keep(name);
+              delete[] name;
+              ++entries;
+              directories += ReaddirIsDirectory(dir, entry);
+            }
+            ::closedir(dir);
+            return Walked(entries, directories);
+          });
+        }},
        {"physfs", [] {
           const bool mounted = PhysfsMount(gFix.many, nullptr);
           return MakeRunner(

@@ -271,7 +271,31 @@ void AddW5() {
             return Walked(entries, directories);
           });
         },
-        1.05}});
+        1.05},
+       // Beside it, no target: the same with each name turned into UTF-8, as
+       // the library hands names out.
+       {"_wfindfirst+utf8", [] {
+          return MakeRunner([] {
+            uint64_t entries = 0, directories = 0;
+            _wfinddata64i32_t data;
+            const intptr_t search = ::_wfindfirst64i32(gFix.manyPattern.c_str(), &data);
+            if (search == -1) return entries;
+            char name[3 * 260 + 1];
+            do {
+              if (IsDotOrDotDot(data.name)) continue;
+              const int units = static_cast<int>(::wcslen(data.name));
+              const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, data.name, units, name,
+                                                      sizeof name - 1, nullptr, nullptr);
+              if (bytes <= 0) continue;
+              name[bytes] = '\0';
+              bench::Keep(name);
+              ++entries;
+              directories += (data.attrib & _A_SUBDIR) != 0;
+            } while (::_wfindnext64i32(search, &data) == 0);
+            ::_findclose(search);
+            return Walked(entries, directories);
+          });
+        }}});
 }
 
 void AddW6() {
