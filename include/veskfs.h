@@ -314,11 +314,13 @@ VESKFS_API void VESKFS_CALL veskFSMountPath(const char* name, const char* system
  * only other than "." and ".." (which Windows would trim) is refused. Symbolic
  * links inside the root are followed, as everywhere else. */
 #define VESKFS_MOUNT_CONFINED 0x4u
-/* Where the file system tells names apart by case (not on Windows, where the
- * flag changes nothing): a component that does not exist as written is looked
- * up among its directory's entries by Unicode simple case folding; where two
- * entries fold alike the byte-wise smaller is taken. Only a miss costs a
- * listing. New files keep their spelling, inside the directories found. */
+/* Where names differ by case (directories on Linux and most POSIX systems,
+ * archives everywhere; a directory on Windows ignores case itself and the flag
+ * changes nothing for it): a component that does not exist as written is
+ * looked up among its directory's entries by Unicode simple case folding;
+ * where two entries fold alike the byte-wise smaller is taken. Only a miss
+ * costs a listing. New files keep their spelling, inside the directories
+ * found. */
 #define VESKFS_MOUNT_CASE_INSENSITIVE 0x8u
 
 /* As veskFSMountPath, with flags and an answer: 1 when the mount was made; 0
