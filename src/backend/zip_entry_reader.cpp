@@ -15,15 +15,9 @@ constexpr uint32_t kInputBytes = 16 * 1024;
 // Bytes decoded at a time when a forward seek passes over them.
 constexpr uint32_t kSkipBytes = 8 * 1024;
 
-// zlib allocates through operator new, as the rest of the library does, so
-// that every block is counted and can be made to fail in tests.
-voidpf ZlibAlloc(voidpf, uInt items, uInt size) {
-  if (size != 0 && items > SIZE_MAX / size) return Z_NULL;
-  return new (std::nothrow) unsigned char[static_cast<size_t>(items) * size];
-}
-void ZlibFree(voidpf, voidpf block) {
-  delete[] static_cast<unsigned char*>(block);
-}
+// Checkpoints: one a stretch of at least this much output, at most so many.
+constexpr uint64_t kCheckpointSpacing = 1 << 20;
+constexpr size_t kMaxCheckpoints = 32;
 
 }  // namespace
 
@@ -55,17 +49,7 @@ std::unique_ptr<ZipEntryReader> ZipEntryReader::Open(std::shared_ptr<const ZipAr
   std::unique_ptr<ZipEntryReader> reader(new ZipEntryReader(std::move(archive), entry, dataStart));
   if (reader->deflated_) {
     reader->input_.reset(new unsigned char[kInputBytes]);
-    z_stream& stream = reader->stream_;
-    stream.zalloc = ZlibAlloc;
-    stream.zfree = ZlibFree;
-    // Raw deflate data: no zlib header, the largest window.
-    const int result = inflateInit2(&stream, -MAX_WBITS);
-    if (result == Z_MEM_ERROR) throw std::bad_alloc();
-    if (result != Z_OK) {
-      *status = ZipStatus::kNotSupported;
-      return nullptr;
-    }
-    reader->streamReady_ = true;
+    reader->inflater_ = Inflater::Start();
   }
   *status = ZipStatus::kOk;
   return reader;
@@ -80,9 +64,7 @@ ZipEntryReader::ZipEntryReader(std::shared_ptr<const ZipArchiveFile> archive, co
       expectedCrc_(entry.crc),
       deflated_(entry.method == kMethodDeflated) {}
 
-ZipEntryReader::~ZipEntryReader() {
-  if (streamReady_) inflateEnd(&stream_);
-}
+ZipEntryReader::~ZipEntryReader() = default;
 
 void ZipEntryReader::Fail(ZipStatus status) {
   lastStatus_ = status;
@@ -106,10 +88,11 @@ void ZipEntryReader::Account(const unsigned char* data, uint64_t count, uint64_t
 }
 
 bool ZipEntryReader::Decode(unsigned char* out, uint32_t count) {
-  stream_.next_out = out;
-  stream_.avail_out = count;
-  while (stream_.avail_out > 0) {
-    if (stream_.avail_in == 0 && consumed_ < compressedSize_) {
+  z_stream& stream = inflater_->stream();
+  stream.next_out = out;
+  stream.avail_out = count;
+  while (stream.avail_out > 0) {
+    if (stream.avail_in == 0 && consumed_ < compressedSize_) {
       const uint64_t left = compressedSize_ - consumed_;
       const uint32_t piece = left < kInputBytes ? static_cast<uint32_t>(left) : kInputBytes;
       if (!archive_->ReadExact(input_.get(), piece, dataStart_ + consumed_)) {
@@ -117,10 +100,10 @@ bool ZipEntryReader::Decode(unsigned char* out, uint32_t count) {
         break;
       }
       consumed_ += piece;
-      stream_.next_in = input_.get();
-      stream_.avail_in = piece;
+      stream.next_in = input_.get();
+      stream.avail_in = piece;
     }
-    const int result = inflate(&stream_, Z_NO_FLUSH);
+    const int result = inflate(&stream, Z_NO_FLUSH);
     if (result == Z_MEM_ERROR) {
       // The decoder stops for good after this: the next read starts it again.
       restart_ = true;
@@ -129,24 +112,61 @@ bool ZipEntryReader::Decode(unsigned char* out, uint32_t count) {
     if (result == Z_OK) continue;
     // The end of the data before the entry's size, no progress with all the
     // input given (Z_BUF_ERROR), or data that is not deflate: damage.
-    if (result != Z_STREAM_END || stream_.avail_out != 0) Fail(ZipStatus::kCorrupt);
+    if (result != Z_STREAM_END || stream.avail_out != 0) Fail(ZipStatus::kCorrupt);
     break;
   }
-  const uint32_t produced = count - stream_.avail_out;
+  const uint32_t produced = count - stream.avail_out;
   Account(out, produced, decoded_);
   decoded_ += produced;
-  return produced == count && !damaged_;
+  if (produced != count || damaged_) return false;
+  MaybeKeepCheckpoint();
+  return true;
+}
+
+void ZipEntryReader::MaybeKeepCheckpoint() {
+  if (!keepCheckpoints_ || decoded_ >= size_ || checkpoints_.size() >= kMaxCheckpoints) return;
+  const uint64_t spacing =
+      size_ / kMaxCheckpoints > kCheckpointSpacing ? size_ / kMaxCheckpoints : kCheckpointSpacing;
+  const uint64_t last = checkpoints_.empty() ? 0 : checkpoints_.back().decoded;
+  if (decoded_ < last + spacing) return;
+  // Where the compressed data stands: what was read less what waits in the
+  // buffer, which a resumed decoder reads again.
+  const uint64_t inputAt = consumed_ - inflater_->stream().avail_in;
+  checkpoints_.push_back(Checkpoint{inflater_->Copy(), decoded_, inputAt});
+}
+
+const ZipEntryReader::Checkpoint* ZipEntryReader::CheckpointBefore() const {
+  const Checkpoint* best = nullptr;
+  for (const Checkpoint& checkpoint : checkpoints_) {
+    if (checkpoint.decoded > position_) break;
+    best = &checkpoint;
+  }
+  return best;
 }
 
 bool ZipEntryReader::DecodeUpTo() {
-  if (restart_ || decoded_ > position_) {
-    if (inflateReset(&stream_) != Z_OK) {
-      Fail(ZipStatus::kCorrupt);
-      return false;
+  const bool behind = restart_ || decoded_ > position_;
+  const Checkpoint* nearest = CheckpointBefore();
+  if (behind || (nearest != nullptr && nearest->decoded > decoded_)) {
+    if (behind) keepCheckpoints_ = true;
+    if (nearest != nullptr) {
+      // A copy: the checkpoint stays for the next time. The decoder in use is
+      // replaced only once the copy exists.
+      std::unique_ptr<Inflater> resumed = nearest->state->Copy();
+      resumed->stream().next_in = nullptr;
+      resumed->stream().avail_in = 0;
+      inflater_ = std::move(resumed);
+      decoded_ = nearest->decoded;
+      consumed_ = nearest->inputAt;
+    } else {
+      if (!inflater_->Reset()) {
+        Fail(ZipStatus::kCorrupt);
+        return false;
+      }
+      inflater_->stream().avail_in = 0;
+      decoded_ = 0;
+      consumed_ = 0;
     }
-    stream_.avail_in = 0;
-    decoded_ = 0;
-    consumed_ = 0;
     restart_ = false;
   }
   unsigned char skipped[kSkipBytes];
@@ -263,8 +283,8 @@ bool ZipEntryReader::Flush() {
 // its users).
 bool ZipEntryReader::Close() {
   if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, false);
-  if (streamReady_) inflateEnd(&stream_);
-  streamReady_ = false;
+  checkpoints_.clear();
+  inflater_.reset();
   input_.reset();
   archive_.reset();
   return true;

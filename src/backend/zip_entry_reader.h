@@ -4,22 +4,25 @@
 // archive file, so it outlives the mount it came from.
 //
 // A seek only moves the position; the next read gets there, in a deflated
-// entry by decoding forward, or from the start again when the position is
-// behind the decoder. The CRC-32 is summed over the bytes from the start as
+// entry by decoding forward, or, when the position is behind the decoder, from
+// the nearest checkpoint before it or the start. Checkpoints (copies of the
+// decoder, its window included) are kept from the first seek back on, one a
+// stretch of at least 1 MiB, at most 32 to a reader: one that only reads
+// forward keeps none. The CRC-32 is summed over the bytes from the start as
 // they are first produced, and checked when it covers the whole entry: a
 // mismatch, like data that does not decode, makes the reader damaged, and
 // every read from then on gives nothing.
 #ifndef VESKFS_BACKEND_ZIP_ENTRY_READER_H
 #define VESKFS_BACKEND_ZIP_ENTRY_READER_H
 
-#include <zlib.h>
-
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "backend/interfaces.h"
 #include "backend/zip_archive_file.h"
 #include "backend/zip_index.h"
+#include "backend/zip_inflater.h"
 
 namespace veskfs {
 
@@ -89,11 +92,23 @@ class ZipEntryReader final : public IFile {
   uint32_t crc_ = 0;  // over the bytes [0, summed_)
   uint64_t summed_ = 0;
 
-  z_stream stream_{};
-  bool streamReady_ = false;
-  bool restart_ = false;   // the decoder failed to allocate and must start again
-  uint64_t decoded_ = 0;   // bytes the decoder has produced since its start
-  uint64_t consumed_ = 0;  // compressed bytes read into it
+  // A decoder at decoded bytes of output, having taken inputAt bytes of the
+  // compressed data.
+  struct Checkpoint {
+    std::unique_ptr<Inflater> state;
+    uint64_t decoded;
+    uint64_t inputAt;
+  };
+  // The checkpoint nearest before position_, or null.
+  const Checkpoint* CheckpointBefore() const;
+  void MaybeKeepCheckpoint();
+
+  std::unique_ptr<Inflater> inflater_;   // deflated entries only
+  bool restart_ = false;                 // the decoder failed to allocate and must start again
+  uint64_t decoded_ = 0;                 // bytes the decoder has produced since its start
+  uint64_t consumed_ = 0;                // compressed bytes read into it
+  bool keepCheckpoints_ = false;         // set by the first seek back
+  std::vector<Checkpoint> checkpoints_;  // by decoded
   std::unique_ptr<unsigned char[]> input_;
 };
 

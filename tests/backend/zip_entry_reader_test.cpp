@@ -12,6 +12,7 @@
 #include "backend/error.h"
 #include "backend/zip_file_system.h"
 #include "backend/zip_test_helpers.h"
+#include "platform/platform.h"
 #include "support/zip_writer.h"
 
 namespace veskfs {
@@ -109,6 +110,46 @@ TEST_F(ZipEntryReaderTest, SeeksAndReadsMatchTheContentInBothMethods) {
     EXPECT_EQ(file->Write("x", 1), 0u);
     EXPECT_FALSE(file->Resize(0));
   }
+}
+
+// Compressed bytes the archive reads, counted at the platform table.
+uint64_t gBytesRead = 0;
+int64_t CountingReadAt(platform::FileHandle file, void* buffer, uint32_t count, uint64_t offset) {
+  const int64_t n = platform::defaultCalls().readAt(file, buffer, count, offset);
+  if (n > 0) gBytesRead += static_cast<uint64_t>(n);
+  return n;
+}
+
+// After the first seek back, a pass keeps checkpoints: a later seek back
+// decodes from the nearest one, not from the start.
+TEST_F(ZipEntryReaderTest, SeeksBackResumeFromACheckpoint) {
+  const std::string content = Text(4 << 20);
+  Mount({{"big.txt", content, true}});
+  const uint64_t compressed = Zip().index().Find("big.txt")->compressedSize;
+  FilePtr file = Open("big.txt");
+  ASSERT_NE(file, nullptr);
+  platform::calls().readAt = CountingReadAt;
+  const auto readAt = [&](int32_t at, uint32_t count) {
+    gBytesRead = 0;
+    std::string chunk(count, '\0');
+    EXPECT_EQ(file->Seek(at, SEEK_SET), 0);
+    EXPECT_EQ(file->Read(&chunk[0], count), count);
+    EXPECT_TRUE(chunk == content.substr(static_cast<size_t>(at), count)) << "at " << at;
+    return gBytesRead;
+  };
+  const int32_t size = static_cast<int32_t>(content.size());
+  readAt(size - 100, 100);                              // forward from the start: no checkpoints
+  const uint64_t fromStart = readAt(size - 1000, 100);  // back: from the start, keeping some
+  const uint64_t fromCheckpoint = readAt(size - 5000, 100);
+  const uint64_t early = readAt(10, 100);  // before every checkpoint: the start again
+  platform::calls() = platform::defaultCalls();
+  EXPECT_GE(fromStart, compressed) << "the first seek back decodes from the start";
+  EXPECT_LT(fromCheckpoint, compressed / 2) << "a later one from a checkpoint near it";
+  EXPECT_LT(early, compressed / 8);
+  // Every byte still reads as it should, checkpoints or not.
+  ASSERT_EQ(file->Seek(0, SEEK_SET), 0);
+  EXPECT_EQ(ReadAll(*file), content);
+  EXPECT_FALSE(static_cast<ZipEntryReader&>(*file).Damaged());
 }
 
 TEST_F(ZipEntryReaderTest, ACrcMismatchFailsTheReadThatCompletesTheEntry) {

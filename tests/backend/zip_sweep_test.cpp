@@ -86,6 +86,42 @@ TEST_P(ZipSweepTest, FailingAllocationsFailTheReadAndLeaveNothing) {
   EXPECT_GT(SweepAllocations([&] { return Attempt(); }, [&] { Release(); }), 3);
 }
 
+// Seeks back in a large entry: the first restarts the decoder and keeps
+// checkpoints, the second resumes from a copy of one. Every allocation of
+// that (the copies included) made to fail fails the read, leaving nothing.
+TEST(ZipSweepSeeks, FailingAllocationsInSeeksBackFailAndLeaveNothing) {
+  std::string content;
+  for (int i = 0; content.size() < (5u << 19); ++i)
+    content += "line " + std::to_string(i * 7919 % 100003) + "\n";
+  TempDir tmp;
+  tmp.WriteFile("big.zip", MakeZip({{"big.txt", content, true}}));
+  ZipStatus status;
+  std::unique_ptr<IFileSystem> fs = OpenZipBackend((tmp / "big.zip").c_str(), &status);
+  ASSERT_NE(fs, nullptr);
+  const uint32_t size = static_cast<uint32_t>(content.size());
+  std::string chunk(100, '\0');
+  std::unique_ptr<IFile> file;
+  const auto readAt = [&](uint32_t at) {
+    return file->Seek(static_cast<int32_t>(at), SEEK_SET) == 0 &&
+           file->Read(&chunk[0], 100) == 100 && chunk.compare(0, 100, content, at, 100) == 0;
+  };
+  EXPECT_GT(SweepAllocations(
+                [&] {
+                  try {
+                    file.reset(fs->CreateFile("big.txt", 0));
+                    const bool good = file && readAt(size - 100) && readAt(size - 1000) &&
+                                      readAt(size - 2000) && readAt(size / 2);
+                    if (!good) file.reset();
+                    return good;
+                  } catch (const std::bad_alloc&) {
+                    file.reset();
+                    return false;
+                  }
+                },
+                [&] { file.reset(); }),
+            3);
+}
+
 // The decoder's window is allocated at the first read: when that fails, the
 // read gives nothing with the reason (no exception leaves it), and the next
 // read starts the decoder again and gets every byte.
