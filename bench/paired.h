@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <random>
@@ -89,6 +90,48 @@ struct Row {
   std::vector<std::vector<double>> ratios;   // [way][repetition], library/way; [0] unused
   std::string error;
 };
+
+// The options every host takes: --fixture=DIR, --filter=REGEX,
+// --repetitions=N, --min-time=SECONDS.
+struct Options {
+  std::string fixture;
+  std::string filter;
+  int repetitions = 11;
+  double minSeconds = 0.2;
+  bool Valid() const { return repetitions >= 1 && minSeconds >= 0; }
+};
+
+// The text after option ("--name=") when arg starts with it, else null.
+inline const char* OptionValue(const std::string& arg, const char* option) {
+  const size_t n = std::char_traits<char>::length(option);
+  return arg.compare(0, n, option) == 0 ? arg.c_str() + n : nullptr;
+}
+
+// Takes arg into options when it is one of theirs; false when it is not.
+inline bool TakeOption(const std::string& arg, Options& options) {
+  if (const char* v = OptionValue(arg, "--fixture="))
+    options.fixture = v;
+  else if (const char* v = OptionValue(arg, "--filter="))
+    options.filter = v;
+  else if (const char* v = OptionValue(arg, "--repetitions="))
+    options.repetitions = std::atoi(v);
+  else if (const char* v = OptionValue(arg, "--min-time="))
+    options.minSeconds = std::atof(v);
+  else
+    return false;
+  return true;
+}
+
+inline void AddRow(std::vector<Row>& rows, const std::string& id, const std::string& what,
+                   const std::string& unit, uint64_t ops, std::vector<Way> ways) {
+  Row row;
+  row.id = id;
+  row.what = what;
+  row.unit = unit;
+  row.ops = ops;
+  row.ways = std::move(ways);
+  rows.push_back(std::move(row));
+}
 
 inline std::string CaseName(const Row& row, size_t way) {
   return row.id + "/" + row.ways[way].name;

@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "count_alloc.h"
+#include "library_ways.h"
 #include "paired.h"
 
 namespace {
@@ -186,13 +187,7 @@ std::vector<Row> gRows;
 
 void Add(const std::string& id, const std::string& what, const std::string& unit, uint64_t ops,
          std::vector<Way> ways) {
-  Row row;
-  row.id = id;
-  row.what = what;
-  row.unit = unit;
-  row.ops = ops;
-  row.ways = std::move(ways);
-  gRows.push_back(std::move(row));
+  bench::AddRow(gRows, id, what, unit, ops, std::move(ways));
 }
 
 bool PhysfsMount(const std::string& dir, const char* mountPoint) {
@@ -233,16 +228,7 @@ void AddW1() {
         [] {
           veskfsDirHandle* dir = veskfsOpenDir(gFix.small.c_str());
           return MakeRunner(
-              [dir] {
-                uint64_t ok = 0;
-                for (const std::string& name : gFix.names) {
-                  veskfsFileHandle* file = veskfsCreateFileIndir(dir, name.c_str(), 0);
-                  if (file == nullptr) continue;
-                  ok += veskfsRead(file, gBuffer, kSmallBytes) == kSmallBytes;
-                  veskfsCloseFile(file);
-                }
-                return ok;
-              },
+              [dir] { return bench::ReadFilesInDir(dir, gFix.names, gBuffer, kSmallBytes); },
               [dir] { veskfsCloseDir(dir); });
         }},
        {"libc", [] { return MakeRunner(ReadSmallLibc); }, 1.02},
@@ -506,64 +492,44 @@ bool IsDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+// W5 with readdir: each entry's name measured (and, with copy, copied into a
+// new[] array given back at once) and its kind.
+uint64_t ReaddirWalk(bool copy) {
+  uint64_t entries = 0, directories = 0;
+  DIR* dir = ::opendir(gFix.many.c_str());
+  if (dir == nullptr) return entries;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (IsDotOrDotDot(entry->d_name)) continue;
+    const size_t length = std::strlen(entry->d_name);
+    if (copy) {
+      char* name = new char[length + 1];
+      std::memcpy(name, entry->d_name, length + 1);
+      bench::Keep(name);
+      delete[] name;
+    } else {
+      bench::Keep(&length);
+    }
+    ++entries;
+    directories += ReaddirIsDirectory(dir, entry);
+  }
+  ::closedir(dir);
+  return Walked(entries, directories);
+}
+
 void AddW5() {
   Add("W5", "walk of 100,000 entries: name and kind", "entry", kManyEntries,
       {{"veskfs",
         [] {
           return MakeRunner([] {
-            uint64_t entries = 0, directories = 0;
-            veskfsEnumHandle* e = veskfsCreateEnum(gFix.many.c_str());
-            while (veskfsMoveNext(e)) {
-              char* name = nullptr;
-              if (veskfsGetName(e, &name)) ++entries;
-              bench::Keep(name);
-              veskfsFreeName(name);
-              directories += veskfsIsDirectory(e);
-            }
-            veskfsCloseEnum(e);
+            uint64_t directories = 0;
+            const uint64_t entries = bench::WalkNamesAndKinds(gFix.many.c_str(), &directories);
             return Walked(entries, directories);
           });
         }},
-       {"libc",
-        [] {
-          return MakeRunner([] {
-            uint64_t entries = 0, directories = 0;
-            DIR* dir = ::opendir(gFix.many.c_str());
-            if (dir == nullptr) return entries;
-            while (const dirent* entry = ::readdir(dir)) {
-              if (IsDotOrDotDot(entry->d_name)) continue;
-              const size_t length = std::strlen(entry->d_name);
-              bench::Keep(&length);
-              ++entries;
-              directories += ReaddirIsDirectory(dir, entry);
-            }
-            ::closedir(dir);
-            return Walked(entries, directories);
-          });
-        },
-        1.05},
+       {"libc", [] { return MakeRunner([] { return ReaddirWalk(false); }); }, 1.05},
        // Beside it, no target: readdir with what the interface asks for each
        // name, a new[] array holding a copy, given back at once.
-       {"libc+new[]",
-        [] {
-          return MakeRunner([] {
-            uint64_t entries = 0, directories = 0;
-            DIR* dir = ::opendir(gFix.many.c_str());
-            if (dir == nullptr) return entries;
-            while (const dirent* entry = ::readdir(dir)) {
-              if (IsDotOrDotDot(entry->d_name)) continue;
-              const size_t length = std::strlen(entry->d_name);
-              char* name = new char[length + 1];
-              std::memcpy(name, entry->d_name, length + 1);
-              bench::Keep(name);
-              delete[] name;
-              ++entries;
-              directories += ReaddirIsDirectory(dir, entry);
-            }
-            ::closedir(dir);
-            return Walked(entries, directories);
-          });
-        }},
+       {"libc+new[]", [] { return MakeRunner([] { return ReaddirWalk(true); }); }},
        {"physfs", [] {
           const bool mounted = PhysfsMount(gFix.many, nullptr);
           return MakeRunner(
@@ -622,18 +588,8 @@ void AddW6() {
       {{"veskfs",
         [] {
           veskFSMountPath("app:", gFix.mountPath.c_str());
-          return MakeRunner(
-              [] {
-                uint64_t ok = 0;
-                for (const std::string& path : gFix.veskNames) {
-                  StreamStub* stub = veskFSCreateStub(path.c_str(), 0);
-                  if (stub == nullptr) continue;
-                  ok += stub->read(stub->file, gBuffer, kSmallBytes) == kSmallBytes;
-                  veskFSDeleteStub(stub);
-                }
-                return ok;
-              },
-              [] { veskFSUnmountPath("app:"); });
+          return MakeRunner([] { return bench::ReadStubs(gFix.veskNames, gBuffer, kSmallBytes); },
+                            [] { veskFSUnmountPath("app:"); });
         }},
        {"libc", [] { return MakeRunner(ReadSmallLibc); }, 1.02},
        {"physfs", [] {
@@ -709,18 +665,8 @@ void AddW8(const char* id, bool turned, const char* what) {
             }
             paths->push_back(path);
           }
-          return MakeRunner(
-              [paths] {
-                uint64_t ok = 0;
-                for (const std::string& path : *paths) {
-                  StreamStub* stub = veskFSCreateStub(path.c_str(), 0);
-                  if (stub == nullptr) continue;
-                  ok += stub->read(stub->file, gBuffer, kSmallBytes) == kSmallBytes;
-                  veskFSDeleteStub(stub);
-                }
-                return ok;
-              },
-              [] { veskFSUnmountPath("app:"); });
+          return MakeRunner([paths] { return bench::ReadStubs(*paths, gBuffer, kSmallBytes); },
+                            [] { veskFSUnmountPath("app:"); });
         }},
        {"libc", [] { return MakeRunner(ReadSmallLibc); }}});
 }
@@ -792,30 +738,18 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string given, filter;
+  bench::Options options;
   bool countOnly = false;
-  int repetitions = 11;
-  double minSeconds = 0.2;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    const auto value = [&arg](const char* option) -> const char* {
-      const size_t n = std::strlen(option);
-      return arg.compare(0, n, option) == 0 ? arg.c_str() + n : nullptr;
-    };
-    if (const char* v = value("--fixture="))
-      given = v;
-    else if (const char* v = value("--filter="))
-      filter = v;
-    else if (const char* v = value("--repetitions="))
-      repetitions = std::atoi(v);
-    else if (const char* v = value("--min-time="))
-      minSeconds = std::atof(v);
-    else if (arg == "--count-only")
+    if (arg == "--count-only")
       countOnly = true;
-    else
+    else if (!bench::TakeOption(arg, options))
       return Usage();
   }
-  if (repetitions < 1 || minSeconds < 0) return Usage();
+  if (!options.Valid()) return Usage();
+  std::string given = options.fixture;
+  const std::string& filter = options.filter;
 
   std::string made;
   if (given.empty()) {
@@ -851,7 +785,7 @@ int main(int argc, char** argv) {
     AddW8("W8a", false, "stub through a case-insensitive mount, spelt as on disk");
     AddW8("W8b", true, "stub through a case-insensitive mount, every case turned");
     if (!countOnly) {
-      bench::Measure(gRows, filter, repetitions, minSeconds);
+      bench::Measure(gRows, filter, options.repetitions, options.minSeconds);
       bench::PrintRatios(gRows, filter, true);
     }
     CountAndPrint(filter);

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "library_ways.h"
 #include "paired.h"
 
 namespace {
@@ -134,13 +135,7 @@ std::vector<Row> gRows;
 
 void Add(const std::string& id, const std::string& what, const std::string& unit, uint64_t ops,
          std::vector<Way> ways) {
-  Row row;
-  row.id = id;
-  row.what = what;
-  row.unit = unit;
-  row.ops = ops;
-  row.ways = std::move(ways);
-  gRows.push_back(std::move(row));
+  bench::AddRow(gRows, id, what, unit, ops, std::move(ways));
 }
 
 // W1 and W6 read one small file whole.
@@ -161,16 +156,7 @@ void AddW1() {
         [] {
           veskfsDirHandle* dir = veskfsOpenDir(gFix.small.c_str());
           return MakeRunner(
-              [dir] {
-                uint64_t ok = 0;
-                for (const std::string& name : gFix.names) {
-                  veskfsFileHandle* file = veskfsCreateFileIndir(dir, name.c_str(), 0);
-                  if (file == nullptr) continue;
-                  ok += veskfsRead(file, gBuffer, kSmallBytes) == kSmallBytes;
-                  veskfsCloseFile(file);
-                }
-                return ok;
-              },
+              [dir] { return bench::ReadFilesInDir(dir, gFix.names, gBuffer, kSmallBytes); },
               [dir] { veskfsCloseDir(dir); });
         }},
        {"fopen", [] { return MakeRunner(ReadSmallMsvcrt); }, 1.05}});
@@ -240,16 +226,8 @@ void AddW5() {
       {{"veskfs",
         [] {
           return MakeRunner([] {
-            uint64_t entries = 0, directories = 0;
-            veskfsEnumHandle* e = veskfsCreateEnum(gFix.many.c_str());
-            while (veskfsMoveNext(e)) {
-              char* name = nullptr;
-              if (veskfsGetName(e, &name)) ++entries;
-              bench::Keep(name);
-              veskfsFreeName(name);
-              directories += veskfsIsDirectory(e);
-            }
-            veskfsCloseEnum(e);
+            uint64_t directories = 0;
+            const uint64_t entries = bench::WalkNamesAndKinds(gFix.many.c_str(), &directories);
             return Walked(entries, directories);
           });
         }},
@@ -303,18 +281,8 @@ void AddW6() {
       {{"veskfs",
         [] {
           veskFSMountPath("app:", gFix.mountPath.c_str());
-          return MakeRunner(
-              [] {
-                uint64_t ok = 0;
-                for (const std::string& path : gFix.veskNames) {
-                  StreamStub* stub = veskFSCreateStub(path.c_str(), 0);
-                  if (stub == nullptr) continue;
-                  ok += stub->read(stub->file, gBuffer, kSmallBytes) == kSmallBytes;
-                  veskFSDeleteStub(stub);
-                }
-                return ok;
-              },
-              [] { veskFSUnmountPath("app:"); });
+          return MakeRunner([] { return bench::ReadStubs(gFix.veskNames, gBuffer, kSmallBytes); },
+                            [] { veskFSUnmountPath("app:"); });
         }},
        {"fopen", [] { return MakeRunner(ReadSmallMsvcrt); }, 1.05}});
 }
@@ -329,29 +297,16 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string root, filter;
-  int repetitions = 11;
-  double minSeconds = 0.2;
+  bench::Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    const auto value = [&arg](const char* option) -> const char* {
-      const size_t n = std::strlen(option);
-      return arg.compare(0, n, option) == 0 ? arg.c_str() + n : nullptr;
-    };
-    if (const char* v = value("--fixture="))
-      root = v;
-    else if (const char* v = value("--filter="))
-      filter = v;
-    else if (const char* v = value("--repetitions="))
-      repetitions = std::atoi(v);
-    else if (const char* v = value("--min-time="))
-      minSeconds = std::atof(v);
-    else if (const char* v = value("--entries="))
+    if (const char* v = bench::OptionValue(arg, "--entries="))
       gManyEntries = std::atol(v);
-    else
+    else if (!bench::TakeOption(arg, options))
       return Usage();
   }
-  if (root.empty() || repetitions < 1 || minSeconds < 0 || gManyEntries < 1000) return Usage();
+  const std::string& root = options.fixture;
+  if (root.empty() || !options.Valid() || gManyEntries < 1000) return Usage();
   DescribeFixture(root);
   if (!MakeFixture()) {
     std::fprintf(stderr, "cannot make the fixture in %s\n", gFix.root.c_str());
@@ -361,7 +316,7 @@ int main(int argc, char** argv) {
   AddW4();
   AddW5();
   AddW6();
-  bench::Measure(gRows, filter, repetitions, minSeconds);
-  bench::PrintRatios(gRows, filter, false);
+  bench::Measure(gRows, options.filter, options.repetitions, options.minSeconds);
+  bench::PrintRatios(gRows, options.filter, false);
   return 0;
 }
