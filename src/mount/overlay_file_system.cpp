@@ -141,6 +141,7 @@ IFile* OverlayFileSystem::CreateFile(const char* path, int32_t mode) {
 IFileEnum* OverlayFileSystem::CreateNamedEnum(const char* path, std::string_view fullPrefix) {
   auto listing = std::make_unique<UnionEnum>(fullPrefix);
   bool listed = false;
+  ErrorCode reason = ErrorCode::kNotFound;
   PathString inRoot, directory;
   for (MountRoot& root : roots_) {
     if (!PathInRoot(root, path, inRoot)) continue;
@@ -154,11 +155,16 @@ IFileEnum* OverlayFileSystem::CreateNamedEnum(const char* path, std::string_view
       }
     }
     std::unique_ptr<IFileEnum> entries(root.fs->CreateEnum(inRoot.c_str()));
-    if (!entries) continue;
+    if (!entries) {
+      // A root where the path is something else (a file) says more than one
+      // where it is missing.
+      if (reason == ErrorCode::kNotFound) reason = LastError();
+      continue;
+    }
     listed = true;
     listing->Add(*entries, root.readOnly());
   }
-  if (!listed) return Fail(ErrorCode::kNotFound, nullptr);
+  if (!listed) return Fail(reason == ErrorCode::kNone ? ErrorCode::kNotFound : reason, nullptr);
   return listing.release();
 }
 

@@ -22,7 +22,7 @@ using test::FilePtr;
 using test::MakeZip;
 using test::MountBytes;
 using test::TempDir;
-using test::ZipSpec;
+using test::ZipMember;
 
 std::string Text(size_t bytes) {
   std::string text;
@@ -41,7 +41,7 @@ std::string ReadAll(IFile& file) {
 
 class ZipEntryReaderTest : public ::testing::Test {
  protected:
-  void Mount(const std::vector<ZipSpec>& entries) {
+  void Mount(const std::vector<ZipMember>& entries) {
     ZipStatus status;
     fs_ = MountBytes(tmp_, MakeZip(entries), &status);
     ASSERT_NE(fs_, nullptr);
@@ -154,9 +154,9 @@ TEST_F(ZipEntryReaderTest, SeeksBackResumeFromACheckpoint) {
 
 TEST_F(ZipEntryReaderTest, ACrcMismatchFailsTheReadThatCompletesTheEntry) {
   const std::string content = Text(5000);
-  ZipSpec stored{"stored.txt", content};
+  ZipMember stored{"stored.txt", content};
   stored.crc = test::Crc32(content) ^ 1;
-  ZipSpec deflated{"deflated.txt", content, true};
+  ZipMember deflated{"deflated.txt", content, true};
   deflated.crc = test::Crc32(content) ^ 0x80000000u;
   Mount({stored, deflated, {"good.txt", content, true}});
   for (const char* name : {"stored.txt", "deflated.txt"}) {
@@ -196,7 +196,7 @@ TEST_F(ZipEntryReaderTest, ACrcMismatchFailsTheReadThatCompletesTheEntry) {
 
 TEST_F(ZipEntryReaderTest, DataThatDoesNotInflateFailsItsEntryOnly) {
   const std::string content = Text(3000);
-  ZipSpec garbage{"garbage.txt", content};
+  ZipMember garbage{"garbage.txt", content};
   garbage.method = 8;  // stored text recorded as deflated
   Mount({garbage, {"good.txt", content, true}});
   FilePtr file = Open("garbage.txt");
@@ -208,9 +208,9 @@ TEST_F(ZipEntryReaderTest, DataThatDoesNotInflateFailsItsEntryOnly) {
 }
 
 TEST_F(ZipEntryReaderTest, EntriesThatCannotBeReadExistButDoNotOpen) {
-  ZipSpec encrypted{"secret.txt", "xxxx"};
+  ZipMember encrypted{"secret.txt", "xxxx"};
   encrypted.flags = 1;
-  ZipSpec bzip2{"bzip2.txt", "yyyy"};
+  ZipMember bzip2{"bzip2.txt", "yyyy"};
   bzip2.method = 12;
   Mount({encrypted, bzip2, {"dir/x.txt", "x"}});
   const struct {

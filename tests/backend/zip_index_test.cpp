@@ -23,7 +23,7 @@ using test::Put16;
 using test::Put32;
 using test::TempDir;
 using test::ZipLayout;
-using test::ZipSpec;
+using test::ZipMember;
 
 constexpr uint16_t kUnixTool = (3 << 8) | 30;
 
@@ -33,13 +33,13 @@ std::set<std::string> Names(IFileSystem& fs) {
   return names;
 }
 
-ZipSpec Named(const std::string& name, uint16_t flags, uint16_t madeBy = 20,
-              const std::string& extra = std::string()) {
-  ZipSpec spec(name);
-  spec.flags = flags;
-  spec.madeBy = madeBy;
-  spec.centralExtra = extra;
-  return spec;
+ZipMember Named(const std::string& name, uint16_t flags, uint16_t madeBy = 20,
+                const std::string& extra = std::string()) {
+  ZipMember member(name);
+  member.flags = flags;
+  member.madeBy = madeBy;
+  member.centralExtra = extra;
+  return member;
 }
 
 std::string UnicodePathField(const std::string& utf8, uint32_t crcOfStored) {
@@ -54,7 +54,7 @@ std::string UnicodePathField(const std::string& utf8, uint32_t crcOfStored) {
 TEST(ZipIndexNames, StoredNamesBecomeListedNames) {
   const struct {
     const char* what;
-    ZipSpec entry;
+    ZipMember entry;
     const char* listed;  // null: refused, listed nowhere
   } cases[] = {
       {"plain", {"a.txt"}, "a.txt"},
@@ -88,7 +88,7 @@ TEST(ZipIndexNames, StoredNamesBecomeListedNames) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir tmp;
-    ZipSpec keep{"keep.txt", "k"};
+    ZipMember keep{"keep.txt", "k"};
     ZipStatus status;
     test::FileSystemPtr fs = MountBytes(tmp, MakeZip({c.entry, keep}), &status);
     ASSERT_EQ(status, ZipStatus::kOk);
@@ -217,7 +217,7 @@ TEST(ZipIndexTree, EnumerationPathSelectsWhatIsWalked) {
 
 TEST(ZipIndexTree, StatAndEnumerationTellTypeSizeTimeAndReadOnly) {
   TempDir tmp;
-  ZipSpec dated("d/dated.txt", "twelve bytes", true);
+  ZipMember dated("d/dated.txt", "twelve bytes", true);
   // 2024-02-29 13:45:30: date (44 << 9 | 2 << 5 | 29), time (13 << 11 | 45 << 5 | 15).
   dated.dosTime = (13u << 11 | 45u << 5 | 15u) | (44u << 9 | 2u << 5 | 29u) << 16;
   std::string stamp;  // an extended timestamp field: the modification time
@@ -225,7 +225,7 @@ TEST(ZipIndexTree, StatAndEnumerationTellTypeSizeTimeAndReadOnly) {
   Put16(stamp, 5);
   stamp.push_back(1);
   Put32(stamp, 1234567890);
-  ZipSpec stamped("stamped.txt", "x");
+  ZipMember stamped("stamped.txt", "x");
   stamped.centralExtra = stamp;
   ZipStatus status;
   test::FileSystemPtr fs = MountBytes(tmp, MakeZip({dated, stamped}), &status);
@@ -426,7 +426,7 @@ TEST(ZipIndexLayout, BytesInFrontAndACommentStillMount) {
 // More entries than 16 bits count: with ZIP64 end records the count is exact;
 // without, some writers let it wrap, and the table itself is then believed.
 TEST(ZipIndexLayout, MoreThan65535Entries) {
-  std::vector<ZipSpec> entries;
+  std::vector<ZipMember> entries;
   constexpr int kEntries = 70000;
   for (int i = 0; i < kEntries; ++i)
     entries.emplace_back("d" + std::to_string(i % 7) + "/" + std::to_string(i), "");
@@ -448,7 +448,7 @@ TEST(ZipIndexLayout, MoreThan65535Entries) {
 
 TEST(ZipIndexLayout, Zip64FieldsGiveSizesAndOffsets) {
   TempDir tmp;
-  ZipSpec big{"z.txt", "zip64 content", true};
+  ZipMember big{"z.txt", "zip64 content", true};
   big.zip64 = true;
   ZipStatus status;
   test::FileSystemPtr fs =

@@ -20,9 +20,9 @@ namespace {
 constexpr uint32_t kAppend = VESKFS_MOUNT_APPEND;
 
 std::string BaseArchive() {
-  ZipSpec secret("secret.txt", "hidden");
+  ZipMember secret("secret.txt", "hidden");
   secret.flags = 1;  // encrypted
-  ZipSpec unicode(u8"names/\u00fcn\u00ef.txt", "unicode");
+  ZipMember unicode(u8"names/\u00fcn\u00ef.txt", "unicode");
   unicode.flags = 0x0800;
   return MakeZip({{"levels/1.txt", "base 1", true},
                   {"levels/2.txt", "base 2"},
@@ -236,7 +236,7 @@ TEST_F(ArchiveMount, CaseInsensitiveLooksUpArchiveNamesOnEveryOs) {
 
   // Beyond ASCII, and names that fold alike: the byte-wise smallest, as in a
   // directory where names differ by case.
-  ZipSpec omega(u8"\u00c9t\u00e9/\u03a9mega.txt", "omega");
+  ZipMember omega(u8"\u00c9t\u00e9/\u03a9mega.txt", "omega");
   omega.flags = 0x0800;  // a UTF-8 name
   temp_.WriteFile(
       "cases.zip",

@@ -137,10 +137,21 @@ TEST_F(Layered, ListsTheUnionOfTheRootsEachNameOnce) {
     EXPECT_EQ(listed, c.expected);
   }
   bool opened = true;
-  for (const char* missing : {"app:nothing/", "app:readme.txt/", "none:levels/", "app"}) {
-    SCOPED_TRACE(missing);
-    EXPECT_TRUE(ListVeskPath(missing, &opened).empty());
+  const struct {
+    const char* path;
+    int32_t error;
+  } missing[] = {
+      {"app:nothing/", VESKFS_ERR_NOT_FOUND},
+      {"app:readme.txt/", VESKFS_ERR_NOT_A_DIRECTORY},
+      {"none:levels/", VESKFS_ERR_NOT_MOUNTED},
+      {"app", VESKFS_ERR_NOT_FOUND},  // taken inside "app:", as "app:app"
+  };
+  for (const auto& c : missing) {
+    SCOPED_TRACE(c.path);
+    veskfsClearError();
+    EXPECT_TRUE(ListVeskPath(c.path, &opened).empty());
     EXPECT_FALSE(opened);
+    EXPECT_EQ(veskfsLastError(), c.error);
   }
 }
 

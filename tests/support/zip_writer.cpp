@@ -41,10 +41,10 @@ uint32_t Crc32(const std::string& text) {
       crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
 }
 
-std::string MakeZip(const std::vector<ZipSpec>& entries, const ZipLayout& layout) {
+std::string MakeZip(const std::vector<ZipMember>& entries, const ZipLayout& layout) {
   std::string body;  // local headers and data, after the prefix
   std::string central;
-  for (const ZipSpec& e : entries) {
+  for (const ZipMember& e : entries) {
     const std::string stored = e.deflate ? Deflate(e.data) : e.data;
     const uint32_t method = e.method >= 0 ? static_cast<uint32_t>(e.method) : (e.deflate ? 8 : 0);
     const uint32_t crc = e.crc >= 0 ? static_cast<uint32_t>(e.crc) : Crc32(e.data);

@@ -10,8 +10,8 @@
 
 namespace veskfs::test {
 
-struct ZipSpec {
-  ZipSpec(std::string name_, std::string data_ = std::string(), bool deflate_ = false)
+struct ZipMember {
+  ZipMember(std::string name_, std::string data_ = std::string(), bool deflate_ = false)
       : name(std::move(name_)), data(std::move(data_)), deflate(deflate_) {}
 
   std::string name;  // the stored bytes of the name
@@ -41,7 +41,7 @@ void Put64(std::string& out, uint64_t value);
 std::string Deflate(const std::string& text);
 uint32_t Crc32(const std::string& text);
 
-std::string MakeZip(const std::vector<ZipSpec>& entries, const ZipLayout& layout = ZipLayout());
+std::string MakeZip(const std::vector<ZipMember>& entries, const ZipLayout& layout = ZipLayout());
 
 }  // namespace veskfs::test
 
