@@ -5,6 +5,7 @@
 
 #include "backend/error.h"
 #include "backend/name_array.h"
+#include "backend/native_file_system.h"
 
 namespace veskfs {
 namespace {
@@ -45,7 +46,7 @@ bool NativeFileEnum::Init(const char* dirPath, const char* relPath) {
   if (wide.empty()) return Fail(ErrorCode::kBadName, false);
   const uint32_t attributes = platform::calls().getFileAttributes(wide.c_str());
   if (attributes == platform::kInvalidAttributes) {
-    SetErrorFromSystem();
+    SetErrorOfUnreachableDirectory(wide);
     return false;
   }
   if ((attributes & platform::kDirectoryAttribute) == 0)

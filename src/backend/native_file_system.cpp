@@ -36,6 +36,17 @@ bool IsDirectory(uint32_t attributes) {
 
 }  // namespace
 
+void SetErrorOfUnreachableDirectory(const WideString& path) {
+  SetErrorFromSystem();
+  // "file.txt/": some systems call a file named with a '/' after it missing.
+  size_t end = path.size();
+  while (end > 1 && path[end - 1] == u'/') --end;
+  if (end < path.size() && LastError() == ErrorCode::kNotFound) {
+    const uint32_t named = platform::calls().getFileAttributes(path.substr(0, end).c_str());
+    if (named != kInvalidAttributes && !IsDirectory(named)) SetError(ErrorCode::kNotADirectory);
+  }
+}
+
 IFileSystem* OpenNativeBackend(const char* path) {
   if (path == nullptr || path[0] == '\0')
     return Fail<IFileSystem*>(ErrorCode::kBadArgument, nullptr);
@@ -50,14 +61,7 @@ IFileSystem* OpenNativeBackend(const char* path) {
   }
   const uint32_t attributes = platform::calls().getFileAttributes(root.c_str());
   if (attributes == kInvalidAttributes) {
-    SetErrorFromSystem();
-    // "file.txt/": some systems call a file named with a '/' after it missing.
-    size_t end = root.size();
-    while (end > 1 && root[end - 1] == u'/') --end;
-    if (end < root.size() && LastError() == ErrorCode::kNotFound) {
-      const uint32_t named = platform::calls().getFileAttributes(root.substr(0, end).c_str());
-      if (named != kInvalidAttributes && !IsDirectory(named)) SetError(ErrorCode::kNotADirectory);
-    }
+    SetErrorOfUnreachableDirectory(root);
     return nullptr;
   }
   if (!IsDirectory(attributes)) return Fail<IFileSystem*>(ErrorCode::kNotADirectory, nullptr);

@@ -12,6 +12,10 @@ namespace veskfs {
 // null unless path names an existing directory. path may be null.
 IFileSystem* OpenNativeBackend(const char* path);
 
+// Sets the thread's last error for a directory path (UTF-16) that the system
+// could not reach, saying "not a directory" for "file.txt/" on every system.
+void SetErrorOfUnreachableDirectory(const WideString& path);
+
 class NativeFileSystem final : public IFileSystem {
  public:
   // root: UTF-16, '/' separators, ending in '/'. Kept as given: a relative root
