@@ -18,9 +18,11 @@
  *     leaves it as it was.
  *   - A bool (veskfsBool) is one byte, 0 or 1.
  *   - The system decides what a name matches: case exactly on Linux, in any
- *     case on Windows (mount names always exactly). Symbolic links are
- *     followed. ".." is an ordinary step, also in a vesk path, where it is not
- *     confined to the mounted directory. A relative mount directory is
+ *     case on Windows (mount names always exactly; a root mounted with
+ *     VESKFS_MOUNT_CASE_INSENSITIVE matches in any case everywhere). Symbolic
+ *     links are followed. ".." is an ordinary step, also in a vesk path, where
+ *     it is not confined to the mounted directory unless the root was mounted
+ *     with VESKFS_MOUNT_CONFINED. A relative mount directory is
  *     resolved again at each use, so a change of the current directory moves
  *     the mount.
  *   - Whatever a function hands out is released by its close function; the only
