@@ -139,7 +139,11 @@ IFile* OverlayFileSystem::CreateFile(const char* path, int32_t mode) {
 }
 
 IFileEnum* OverlayFileSystem::CreateNamedEnum(const char* path, std::string_view fullPrefix) {
-  auto listing = std::make_unique<UnionEnum>(fullPrefix);
+  // Where names match in any case (the system's rule, or a root's flag), two
+  // roots' spellings of one name are one entry.
+  bool foldCase = !platform::kNamesDifferByCase;
+  for (const MountRoot& root : roots_) foldCase = foldCase || root.caseInsensitive();
+  auto listing = std::make_unique<UnionEnum>(fullPrefix, foldCase);
   bool listed = false;
   ErrorCode reason = ErrorCode::kNotFound;
   PathString inRoot, directory;

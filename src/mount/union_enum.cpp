@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "backend/error.h"
+#include "mount/case_lookup.h"
 
 namespace veskfs {
 namespace {
@@ -21,7 +22,8 @@ void UnionEnum::Add(IFileEnum& entries, bool readOnly) {
     if (!entries.GetName(&raw)) continue;
     std::unique_ptr<char[]> name(raw);
     const std::string_view text(name.get());
-    if (!seen_.emplace(text).second) continue;
+    if (foldCase_ ? !seenFolded_.insert(FoldName(text)).second : !seen_.emplace(text).second)
+      continue;
     Entry entry{PathString(text), entries.IsDirectory(), false, FileInfo()};
     entry.hasInfo = entries.GetInfo(&entry.info);
     if (entry.hasInfo && readOnly) entry.info.flags |= kInfoReadOnly;

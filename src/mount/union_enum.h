@@ -4,6 +4,7 @@
 #define VESKFS_MOUNT_UNION_ENUM_H
 
 #include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,8 +16,10 @@ namespace veskfs {
 
 class UnionEnum final : public IFileEnum {
  public:
-  // fullPrefix goes in front of every full name.
-  explicit UnionEnum(std::string_view fullPrefix) : fullPrefix_(fullPrefix) {}
+  // fullPrefix goes in front of every full name. foldCase: names that fold
+  // alike are one name (a case-insensitive mount), listed as first met.
+  UnionEnum(std::string_view fullPrefix, bool foldCase)
+      : fullPrefix_(fullPrefix), foldCase_(foldCase) {}
 
   // Takes every entry of entries that no earlier listing gave: a name met
   // again keeps the kind it was first met with. readOnly: the entries are of a
@@ -43,7 +46,9 @@ class UnionEnum final : public IFileEnum {
 
   PathString fullPrefix_;
   std::vector<Entry> entries_;
+  bool foldCase_;
   std::set<PathString, std::less<>> seen_;
+  std::set<std::u32string> seenFolded_;
   size_t at_ = 0;
   bool started_ = false;
 };

@@ -6,6 +6,8 @@
 // skip there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 #include "mount/case_lookup.h"
@@ -95,6 +97,34 @@ TEST_F(NoCase, WrongCaseAtEveryLevelFindsTheFile) {
   const std::vector<Listed> listed = ListVeskPath("app:LEVELS/world1", &opened);
   ASSERT_TRUE(opened);
   EXPECT_EQ(listed, (std::vector<Listed>{{"app:LEVELS/world1/Map.TXT", false}}));
+}
+
+// Two roots that spell one name differently: a case-insensitive name lists it
+// once, as the first root spells it, and its directory's listing is the union.
+TEST_F(MountTest, LayeredRootsListANameSpeltTwoWaysOnce) {
+  temp_.WriteFile("mod/levels/1.txt", "mod 1");
+  temp_.WriteFile("mod/Readme.txt", "mod readme");
+  temp_.WriteFile("base/Levels/2.txt", "base 2");
+  temp_.WriteFile("base/README.TXT", "base readme");
+  ASSERT_TRUE(MountWith("app:", temp_ / "mod", kNoCase));
+  ASSERT_TRUE(MountWith("app:", temp_ / "base", kNoCase | VESKFS_MOUNT_APPEND));
+  const struct {
+    const char* path;
+    std::vector<Listed> expected;
+  } cases[] = {
+      {"app:", {{"app:Readme.txt", false}, {"app:levels/", true}}},
+      {"app:LEVELS/", {{"app:LEVELS/1.txt", false}, {"app:LEVELS/2.txt", false}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    bool opened = false;
+    std::vector<Listed> listed = ListVeskPath(c.path, &opened);
+    ASSERT_TRUE(opened);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, c.expected);
+  }
+  EXPECT_EQ(ReadThroughStub("app:readme.txt"), "mod readme");
+  EXPECT_EQ(ReadThroughStub("app:levels/2.TXT"), "base 2");
 }
 
 // A new file keeps the host's spelling, inside the directories that exist
