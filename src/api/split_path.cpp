@@ -17,13 +17,13 @@ namespace veskfs {
 bool SplitPath(const char* path, PathString& directory, PathString& name) {
   PathString text = NormalizedCopy(path);
   if (text.empty()) return Fail(ErrorCode::kBadArgument, false);
-  WideString wide;
-  Utf8ToWide(text.c_str(), text.size(), wide);
+  OsString osPath;
+  Utf8ToOs(text.c_str(), text.size(), osPath);
   // A path that cannot be converted cannot be asked about; splitting it as one
   // that names nothing could pick a ':' inside an existing name.
-  if (wide.empty()) return Fail(ErrorCode::kBadName, false);
+  if (osPath.empty()) return Fail(ErrorCode::kBadName, false);
   const bool exists =
-      platform::calls().getFileAttributes(wide.c_str()) != platform::kInvalidAttributes;
+      platform::calls().getFileAttributes(osPath.c_str()) != platform::kInvalidAttributes;
   const size_t at = text.rfind(exists ? '/' : ':');
   // No directory to open it in: a missing file written without the ':' that
   // would say where it goes, or a bare name.

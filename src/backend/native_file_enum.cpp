@@ -41,12 +41,12 @@ void NativeFileEnum::CloseSearch() {
 }
 
 bool NativeFileEnum::Init(const char* dirPath, const char* relPath) {
-  WideString wide;
-  Utf8ToWide(dirPath, std::strlen(dirPath), wide);
-  if (wide.empty()) return Fail(ErrorCode::kBadName, false);
-  const uint32_t attributes = platform::calls().getFileAttributes(wide.c_str());
+  OsString osPath;
+  Utf8ToOs(dirPath, std::strlen(dirPath), osPath);
+  if (osPath.empty()) return Fail(ErrorCode::kBadName, false);
+  const uint32_t attributes = platform::calls().getFileAttributes(osPath.c_str());
   if (attributes == platform::kInvalidAttributes) {
-    SetErrorOfUnreachableDirectory(wide);
+    SetErrorOfUnreachableDirectory(osPath);
     return false;
   }
   if ((attributes & platform::kDirectoryAttribute) == 0)

@@ -36,11 +36,11 @@ bool IsDirectory(uint32_t attributes) {
 
 }  // namespace
 
-void SetErrorOfUnreachableDirectory(const WideString& path) {
+void SetErrorOfUnreachableDirectory(const OsString& path) {
   SetErrorFromSystem();
   // "file.txt/": some systems call a file named with a '/' after it missing.
   size_t end = path.size();
-  while (end > 1 && path[end - 1] == u'/') --end;
+  while (end > 1 && path[end - 1] == '/') --end;
   if (end < path.size() && LastError() == ErrorCode::kNotFound) {
     const uint32_t named = platform::calls().getFileAttributes(path.substr(0, end).c_str());
     if (named != kInvalidAttributes && !IsDirectory(named)) SetError(ErrorCode::kNotADirectory);
@@ -54,8 +54,8 @@ IFileSystem* OpenNativeBackend(const char* path) {
   if (path[length - 1] == ':') --length;  // a directory part cut at ':' keeps it
   PathString text(path, length);
   NormalizeSlashes(text);
-  WideString root;
-  Utf8ToWide(text.c_str(), text.size(), root);
+  OsString root;
+  Utf8ToOs(text.c_str(), text.size(), root);
   if (root.empty()) {
     return Fail<IFileSystem*>(length == 0 ? ErrorCode::kBadArgument : ErrorCode::kBadName, nullptr);
   }
@@ -65,16 +65,16 @@ IFileSystem* OpenNativeBackend(const char* path) {
     return nullptr;
   }
   if (!IsDirectory(attributes)) return Fail<IFileSystem*>(ErrorCode::kNotADirectory, nullptr);
-  if (root.back() != u'/') root.push_back(u'/');
+  if (root.back() != '/') root.push_back('/');
   return new NativeFileSystem(std::move(root));
 }
 
-bool NativeFileSystem::FullPath(const char* path, WidePath& full) const {
+bool NativeFileSystem::FullPath(const char* path, OsPath& full) const {
   return full.Assign(root_, path, std::strlen(path));
 }
 
 uint32_t NativeFileSystem::Attributes(const char* path) const {
-  WidePath full;
+  OsPath full;
   return FullPath(path, full) ? platform::calls().getFileAttributes(full.c_str())
                               : kInvalidAttributes;
 }
@@ -87,7 +87,7 @@ IFile* NativeFileSystem::CreateFile(const char* path, int32_t mode) {
   if (entry.text == nullptr) {  // no such mode: open nothing, make nothing
     return Fail<IFile*>(ErrorCode::kBadArgument, nullptr);
   }
-  WidePath full;
+  OsPath full;
   if (!FullPath(path, full)) return Fail<IFile*>(ErrorCode::kBadName, nullptr);
   auto file = std::make_unique<NativeFile>(entry.access, entry.appends);
   const platform::Calls& os = platform::calls();
@@ -101,10 +101,10 @@ IFile* NativeFileSystem::CreateFile(const char* path, int32_t mode) {
   // Make every ancestor the relative part names, shortest first, then try once
   // more. A directory that cannot be made (it exists, access is denied) does
   // not stop the scan.
-  WideString prefix;
+  OsString prefix;
   prefix.reserve(full.size());
   for (size_t i = root_.size(); i < full.size(); ++i) {
-    if (full.c_str()[i] != u'/') continue;
+    if (full.c_str()[i] != '/') continue;
     prefix.assign(full.c_str(), i + 1);
     os.createDirectory(prefix.c_str());
   }
@@ -116,7 +116,7 @@ IFile* NativeFileSystem::CreateFile(const char* path, int32_t mode) {
 
 IFileEnum* NativeFileSystem::CreateEnum(const char* path) {
   PathString directory;
-  WideToUtf8(root_.c_str(), root_.size(), directory);
+  OsToUtf8(root_.c_str(), root_.size(), directory);
   // The root is never empty: an empty text means it could not be converted, and
   // the path alone would walk a directory below the current one.
   if (directory.empty()) return Fail<IFileEnum*>(ErrorCode::kBadName, nullptr);
@@ -142,7 +142,7 @@ bool NativeFileSystem::IsDirectoryExist(const char* path, uint8_t* exists) {
 
 bool NativeFileSystem::Stat(const char* path, FileInfo* info) {
   if (info == nullptr) return Fail(ErrorCode::kBadArgument, false);
-  WidePath full;
+  OsPath full;
   if (!FullPath(path, full)) return Fail(ErrorCode::kBadName, false);
   FileInfo result;
   if (platform::calls().statPath(full.c_str(), &result) != 0) {

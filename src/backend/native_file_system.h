@@ -12,15 +12,16 @@ namespace veskfs {
 // null unless path names an existing directory. path may be null.
 IFileSystem* OpenNativeBackend(const char* path);
 
-// Sets the thread's last error for a directory path (UTF-16) that the system
-// could not reach, saying "not a directory" for "file.txt/" on every system.
-void SetErrorOfUnreachableDirectory(const WideString& path);
+// Sets the thread's last error for a directory path (in the OS's form) that
+// the system could not reach, saying "not a directory" for "file.txt/" on
+// every system.
+void SetErrorOfUnreachableDirectory(const OsString& path);
 
 class NativeFileSystem final : public IFileSystem {
  public:
-  // root: UTF-16, '/' separators, ending in '/'. Kept as given: a relative root
-  // is resolved by the OS at each use.
-  explicit NativeFileSystem(WideString root) : root_(std::move(root)) {}
+  // root: in the OS's form, '/' separators, ending in '/'. Kept as given: a
+  // relative root is resolved by the OS at each use.
+  explicit NativeFileSystem(OsString root) : root_(std::move(root)) {}
 
   IFile* CreateFile(const char* path, int32_t mode) override;
   IFileEnum* CreateEnum(const char* path) override;
@@ -35,15 +36,15 @@ class NativeFileSystem final : public IFileSystem {
   bool BeginTrans() override;
   bool CommitTrans() override;
 
-  const WideString& root() const { return root_; }
+  const OsString& root() const { return root_; }
 
  private:
-  // The root followed directly by the UTF-16 form of path. False when path
+  // The root followed directly by the OS's form of path. False when path
   // cannot be converted: the root alone would name another place.
-  bool FullPath(const char* path, WidePath& full) const;
+  bool FullPath(const char* path, OsPath& full) const;
   uint32_t Attributes(const char* path) const;
 
-  const WideString root_;
+  const OsString root_;
 };
 
 }  // namespace veskfs

@@ -1,5 +1,5 @@
-// Text helpers shared by every layer: the slash rule and the UTF-8 <-> UTF-16
-// conversions for the OS calls.
+// Text helpers shared by every layer: the slash rule, the UTF-8 <-> UTF-16
+// conversions and the paths in the OS's own form (platform::PathUnit).
 #ifndef VESKFS_BACKEND_TEXT_H
 #define VESKFS_BACKEND_TEXT_H
 
@@ -7,10 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace veskfs {
 
-using PathString = std::string;     // UTF-8
-using WideString = std::u16string;  // UTF-16
+using PathString = std::string;                          // UTF-8
+using WideString = std::u16string;                       // UTF-16
+using OsString = std::basic_string<platform::PathUnit>;  // a path as the OS takes it
 
 // Every '\' becomes '/', over the whole string; nothing else changes.
 void NormalizeSlashes(PathString& path);
@@ -43,30 +46,37 @@ char* NewTextArray(const char* text, size_t length);
 
 // Replace out with the conversion of text; empty on empty input or failure.
 void Utf8ToWide(const char* text, size_t bytes, WideString& out);
-// A UTF-16 path made for one call: a prefix already in UTF-16 (a root), then
-// UTF-8 text converted straight into its place after it. A path of ordinary
-// length stays on the stack.
-class WidePath {
+// Replace out with the OS's form of UTF-8 text; empty on empty input or
+// failure. Stops at the first NUL, as the OS would read the text.
+void Utf8ToOs(const char* text, size_t bytes, OsString& out);
+// Replace out with the UTF-8 form of an OS path; empty on empty input or failure.
+void OsToUtf8(const platform::PathUnit* text, size_t units, PathString& out);
+
+// A path in the OS's form made for one call: a prefix already in that form (a
+// root), then UTF-8 text converted straight into its place after it. A path of
+// ordinary length stays on the stack.
+class OsPath {
  public:
-  WidePath() = default;
-  WidePath(const WidePath&) = delete;
-  WidePath& operator=(const WidePath&) = delete;
+  OsPath() = default;
+  OsPath(const OsPath&) = delete;
+  OsPath& operator=(const OsPath&) = delete;
 
-  // The prefix followed by the conversion of text, by the rules of Utf8ToWide.
-  // False when text is not empty but gives no UTF-16: the path is then the
+  // The prefix followed by the conversion of text, by the rules of Utf8ToOs.
+  // False when text is not empty but gives nothing: the path is then the
   // prefix alone.
-  bool Assign(const WideString& prefix, const char* text, size_t bytes);
+  bool Assign(const OsString& prefix, const char* text, size_t bytes);
 
-  const char16_t* c_str() const { return data_; }
+  const platform::PathUnit* c_str() const { return data_; }
   size_t size() const { return size_; }
 
  private:
   static constexpr size_t kStackUnits = 260;
-  char16_t stack_[kStackUnits];
-  std::unique_ptr<char16_t[]> heap_;
-  char16_t* data_ = stack_;
+  platform::PathUnit stack_[kStackUnits];
+  std::unique_ptr<platform::PathUnit[]> heap_;
+  platform::PathUnit* data_ = stack_;
   size_t size_ = 0;
 };
+
 void WideToUtf8(const char16_t* text, size_t units, PathString& out);
 
 }  // namespace veskfs

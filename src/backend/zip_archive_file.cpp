@@ -27,11 +27,11 @@ std::shared_ptr<ZipArchiveFile> ZipArchiveFile::Open(const char* path, ZipStatus
   *status = ZipStatus::kNotFound;
   if (path == nullptr || path[0] == '\0') return Fail(ErrorCode::kBadArgument, nullptr);
   PathString text = NormalizedCopy(path);
-  WideString wide;
-  Utf8ToWide(text.c_str(), text.size(), wide);
-  if (wide.empty()) return Fail(ErrorCode::kBadName, nullptr);
+  OsString osPath;
+  Utf8ToOs(text.c_str(), text.size(), osPath);
+  if (osPath.empty()) return Fail(ErrorCode::kBadName, nullptr);
   const platform::Calls& os = platform::calls();
-  const platform::FileHandle file = os.openFile(wide.c_str());
+  const platform::FileHandle file = os.openFile(osPath.c_str());
   if (file == platform::kNoFile) {
     SetErrorFromSystem();  // missing, access denied, too many open files: the system says
     return nullptr;

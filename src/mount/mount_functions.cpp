@@ -188,10 +188,10 @@ VESKFS_API int32_t VESKFS_CALL veskFSCreateDirectory(const char* systemPath) {
   return Guarded<int32_t>(0, [&] {
     const NormalizedText text(systemPath);
     if (UnderReadOnlyRoot(text.view())) return Fail(ErrorCode::kReadOnlyFileSystem, 0);
-    WideString wide;
-    Utf8ToWide(text.c_str(), text.size(), wide);
-    if (platform::calls().createDirectory(wide.c_str()) != 0) return 1;
-    if (wide.empty()) return Fail(ErrorCode::kBadName, 0);
+    OsString osPath;
+    Utf8ToOs(text.c_str(), text.size(), osPath);
+    if (platform::calls().createDirectory(osPath.c_str()) != 0) return 1;
+    if (osPath.empty()) return Fail(ErrorCode::kBadName, 0);
     SetErrorFromSystem();
     return 0;
   });

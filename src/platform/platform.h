@@ -46,23 +46,36 @@ constexpr FindHandle kNoSearch = -1;
 using FileHandle = intptr_t;
 constexpr FileHandle kNoFile = -1;
 
+// The unit of a path as the OS takes it: UTF-16 on Windows; elsewhere the
+// bytes themselves, which the OS takes as they are, so that a path needs no
+// conversion there. Paths given to the table are NUL-terminated, in this form.
+#ifdef _WIN32
+using PathUnit = char16_t;
+#else
+using PathUnit = char;
+#endif
+
 struct Calls {
-  // Attributes of the entry at path (UTF-16, NUL-terminated); follows links.
-  uint32_t (*getFileAttributes)(const char16_t* path);
+  // Attributes of the entry at path; follows links.
+  uint32_t (*getFileAttributes)(const PathUnit* path);
   // Creates one directory. Non-zero on success; fails when it exists or its
   // parent is missing.
-  int (*createDirectory)(const char16_t* path);
+  int (*createDirectory)(const PathUnit* path);
   // UTF-8 -> UTF-16 of srcBytes bytes (no terminator). With dstUnits 0, returns
   // the units needed; otherwise the units written, 0 on failure (too small).
   int (*utf8ToUtf16)(const char* src, int srcBytes, char16_t* dst, int dstUnits);
   // UTF-16 -> UTF-8, the same conventions.
   int (*utf16ToUtf8)(const char16_t* src, int srcUnits, char* dst, int dstBytes);
+  // UTF-8 -> the OS's path form, and back, by the same conventions: on Windows
+  // the two conversions above; elsewhere a copy of the bytes.
+  int (*utf8ToPath)(const char* src, int srcBytes, PathUnit* dst, int dstUnits);
+  int (*pathToUtf8)(const PathUnit* src, int srcUnits, char* dst, int dstBytes);
 
   // Streams of the C runtime. openStream takes one of the mode strings "rb",
   // "wb", "ab", "rb+", "wb+", "ab+" and refuses a directory in every mode.
   // As in C, a read that follows a write (or a write that follows a read)
   // needs a seek or a flush between them; the caller makes it.
-  std::FILE* (*openStream)(const char16_t* path, const char16_t* mode);
+  std::FILE* (*openStream)(const PathUnit* path, const char16_t* mode);
   // A stream opened for writing only reads nothing, and one opened for reading
   // only writes nothing: 0, and the stream's buffer is left as it was.
   size_t (*readStream)(void* buffer, size_t size, size_t count, std::FILE* stream);
@@ -99,11 +112,11 @@ struct Calls {
   // Byte-wise comparison of two NUL-terminated texts, 0 when equal.
   int (*compareText)(const char* a, const char* b);
 
-  // Fills *info for the entry at path (UTF-16, NUL-terminated), following
+  // Fills *info for the entry at path, following
   // links; kInfoLink is set when path itself is a link. A path that names
   // nothing (no such entry, or a part of it is not a directory) is an answer:
   // type kMissing, 0 returned. -1, *info untouched, when the OS would not say.
-  int (*statPath)(const char16_t* path, FileInfo* info);
+  int (*statPath)(const PathUnit* path, FileInfo* info);
 
   // Why the last call of this table that failed on this thread failed (errno,
   // GetLastError) in the library's terms; kIo for a reason it has no code for.
@@ -119,7 +132,7 @@ struct Calls {
   // readers, since no read moves a position that another one depends on.
   // openFile opens an existing file for reading, kNoFile for anything else (a
   // directory included).
-  FileHandle (*openFile)(const char16_t* path);
+  FileHandle (*openFile)(const PathUnit* path);
   // The size in bytes, -1 on failure.
   int64_t (*fileSize)(FileHandle file);
   // Reads up to count bytes from offset: the bytes read (fewer only at the end

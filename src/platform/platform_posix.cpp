@@ -174,53 +174,24 @@ int posixUtf16ToUtf8(const char16_t* src, int srcUnits, char* dst, int dstBytes)
   return out;
 }
 
-// The byte form of a NUL-terminated UTF-16 path, as the OS takes it. It is
-// made for every call, so a path of ordinary length is built on the stack, and
-// an ASCII one (the usual case) is copied unit by unit.
-class NativePath {
- public:
-  explicit NativePath(const char16_t* path) {
-    // One pass copies an ASCII path that fits; anything else is measured and
-    // converted.
-    size_t n = 0;
-    for (; path[n] != 0 && path[n] < 0x80 && n + 1 < sizeof stack_; ++n)
-      stack_[n] = static_cast<char>(path[n]);
-    text_ = stack_;
-    if (path[n] == 0) {
-      stack_[n] = '\0';
-      return;
-    }
-    while (path[n] != 0) ++n;
-    if (n > (INT_MAX - 1) / 3) n = 0;  // more than the conversion takes: no text
-    const size_t room = n * 3 + 1;
-    char* out = stack_;
-    if (room > sizeof stack_) {
-      heap_.reset(new char[room]);
-      out = heap_.get();
-    }
-    const int length = posixUtf16ToUtf8(path, static_cast<int>(n), out, static_cast<int>(room - 1));
-    out[length] = '\0';
-    text_ = out;
-  }
-  NativePath(const NativePath&) = delete;
-  NativePath& operator=(const NativePath&) = delete;
+// A path is its bytes here: taken and given as they are, by the conventions
+// of the two conversions above.
+int posixCopyBytes(const char* src, int srcBytes, char* dst, int dstBytes) {
+  if (src == nullptr || srcBytes <= 0 || dstBytes < 0) return 0;
+  if (dstBytes == 0) return srcBytes;
+  if (dstBytes < srcBytes) return 0;
+  std::memcpy(dst, src, static_cast<size_t>(srcBytes));
+  return srcBytes;
+}
 
-  const char* c_str() const { return text_; }
-
- private:
-  char stack_[1024];
-  std::unique_ptr<char[]> heap_;
-  const char* text_;
-};
-
-uint32_t posixGetFileAttributes(const char16_t* path) {
+uint32_t posixGetFileAttributes(const char* path) {
   struct stat st;
-  if (::stat(NativePath(path).c_str(), &st) != 0) return kInvalidAttributes;
+  if (::stat(path, &st) != 0) return kInvalidAttributes;
   return S_ISDIR(st.st_mode) ? kDirectoryAttribute : kNormalAttribute;
 }
 
-int posixCreateDirectory(const char16_t* path) {
-  return ::mkdir(NativePath(path).c_str(), 0777) == 0 ? 1 : 0;
+int posixCreateDirectory(const char* path) {
+  return ::mkdir(path, 0777) == 0 ? 1 : 0;
 }
 
 #if defined(__GLIBC__)
@@ -278,12 +249,12 @@ void shrinkBufferForSeeking(std::FILE* stream) {
 }
 #endif
 
-std::FILE* posixOpenStream(const char16_t* path, const char16_t* mode) {
+std::FILE* posixOpenStream(const char* path, const char16_t* mode) {
   char narrowMode[8];
   size_t i = 0;
   for (; mode[i] != 0 && i + 1 < sizeof narrowMode; ++i) narrowMode[i] = static_cast<char>(mode[i]);
   narrowMode[i] = '\0';
-  std::FILE* stream = std::fopen(NativePath(path).c_str(), narrowMode);
+  std::FILE* stream = std::fopen(path, narrowMode);
   if (stream == nullptr) return nullptr;
   const bool readOnly = std::strcmp(narrowMode, "rb") == 0;
 #if defined(__GLIBC__)
@@ -473,8 +444,8 @@ int posixFindInfo(FindHandle handle, const FindRecord* record, FileInfo* info) {
   return InfoAt(::dirfd(reinterpret_cast<Search*>(handle)->dir), record->name, info);
 }
 
-int posixStatPath(const char16_t* path, FileInfo* info) {
-  return InfoAt(AT_FDCWD, NativePath(path).c_str(), info);
+int posixStatPath(const char* path, FileInfo* info) {
+  return InfoAt(AT_FDCWD, path, info);
 }
 
 ErrorCode posixLastError() {
@@ -525,8 +496,8 @@ size_t posixDriveNameLength(const char*) {
   return 0;
 }
 
-FileHandle posixOpenFile(const char16_t* path) {
-  const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+FileHandle posixOpenFile(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return kNoFile;
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -585,32 +556,13 @@ uint32_t posixFoldCase(uint32_t codePoint) {
 }
 
 constexpr Calls kPosixCalls = {
-    posixGetFileAttributes,
-    posixCreateDirectory,
-    posixUtf8ToUtf16,
-    posixUtf16ToUtf8,
-    posixOpenStream,
-    posixReadStream,
-    posixWriteStream,
-    posixTellStream,
-    posixSeekStream,
-    posixEofStream,
-    posixSizeStream,
-    posixFlushStream,
-    posixErrorStream,
-    posixCloseStream,
-    posixFindFirst,
-    posixFindNext,
-    posixFindClose,
-    posixFindInfo,
-    posixCompareText,
-    posixStatPath,
-    posixLastError,
-    posixDriveNameLength,
-    posixOpenFile,
-    posixFileSize,
-    posixReadAt,
-    posixCloseFile,
+    posixGetFileAttributes, posixCreateDirectory, posixUtf8ToUtf16, posixUtf16ToUtf8,
+    posixCopyBytes,         posixCopyBytes,       posixOpenStream,  posixReadStream,
+    posixWriteStream,       posixTellStream,      posixSeekStream,  posixEofStream,
+    posixSizeStream,        posixFlushStream,     posixErrorStream, posixCloseStream,
+    posixFindFirst,         posixFindNext,        posixFindClose,   posixFindInfo,
+    posixCompareText,       posixStatPath,        posixLastError,   posixDriveNameLength,
+    posixOpenFile,          posixFileSize,        posixReadAt,      posixCloseFile,
     posixFoldCase,
 };
 

@@ -611,12 +611,12 @@ uint32_t winFoldCase(uint32_t codePoint) {
 }
 
 constexpr Calls kWindowsCalls = {
-    winGetFileAttributes, winCreateDirectory, winUtf8ToUtf16, winUtf16ToUtf8, winOpenStream,
-    winReadStream,        winWriteStream,     winTellStream,  winSeekStream,  winEofStream,
-    winSizeStream,        winFlushStream,     winErrorStream, winCloseStream, winFindFirst,
-    winFindNext,          winFindClose,       winFindInfo,    winCompareText, winStatPath,
-    winLastError,         winDriveNameLength, winOpenFile,    winFileSize,    winReadAt,
-    winCloseFile,         winFoldCase,
+    winGetFileAttributes, winCreateDirectory, winUtf8ToUtf16, winUtf16ToUtf8,     winUtf8ToUtf16,
+    winUtf16ToUtf8,       winOpenStream,      winReadStream,  winWriteStream,     winTellStream,
+    winSeekStream,        winEofStream,       winSizeStream,  winFlushStream,     winErrorStream,
+    winCloseStream,       winFindFirst,       winFindNext,    winFindClose,       winFindInfo,
+    winCompareText,       winStatPath,        winLastError,   winDriveNameLength, winOpenFile,
+    winFileSize,          winReadAt,          winCloseFile,   winFoldCase,
 };
 
 Calls gCalls = kWindowsCalls;

@@ -89,7 +89,7 @@ int CountingFindClose(platform::FindHandle handle) {
   }
   return platform::defaultCalls().findClose(handle);
 }
-uint32_t CountingAttributes(const char16_t* path) {
+uint32_t CountingAttributes(const platform::PathUnit* path) {
   ++gCounts.attributes;
   return platform::defaultCalls().getFileAttributes(path);
 }

@@ -21,9 +21,9 @@ namespace {
 using FileSystemPtr = std::unique_ptr<IFileSystem>;
 using FilePtr = std::unique_ptr<IFile>;
 
-std::string Utf8(const std::u16string& wide) {
+std::string Utf8(const OsString& path) {
   PathString out;
-  WideToUtf8(wide.c_str(), wide.size(), out);
+  OsToUtf8(path.c_str(), path.size(), out);
   return out;
 }
 
@@ -36,7 +36,7 @@ std::string RootOf(const IFileSystem* fs) {
 // Every directory the backend asks the platform to make, in order.
 std::vector<std::string> gMade;
 
-int RecordingCreateDirectory(const char16_t* path) {
+int RecordingCreateDirectory(const platform::PathUnit* path) {
   gMade.push_back(Utf8(path));
   return platform::defaultCalls().createDirectory(path);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 #include "platform/platform.h"
 
@@ -55,23 +56,59 @@ TEST(TextConversion, ValidTextBothWays) {
   EXPECT_EQ(narrow, utf8);
 }
 
+// A path in the OS's form, given both ways: UTF-16 on Windows, the bytes
+// elsewhere.
+OsString OsText(const std::string& utf8, const std::u16string& utf16) {
+  if constexpr (std::is_same_v<platform::PathUnit, char16_t>) {
+    return OsString(utf16.begin(), utf16.end());
+  } else {
+    return OsString(utf8.begin(), utf8.end());
+  }
+}
+
+TEST(TextConversion, OsFormBothWays) {
+  const struct {
+    std::string utf8;
+    std::u16string utf16;
+  } cases[] = {
+      {"a/\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80.txt", u"a/\u00E9\u20AC\U0001F600.txt"},
+      {"plain/name.txt", u"plain/name.txt"},
+      {"x", u"x"},
+  };
+  for (const auto& c : cases) {
+    OsString os = OsText("previous", u"previous");
+    Utf8ToOs(c.utf8.c_str(), c.utf8.size(), os);
+    EXPECT_EQ(os, OsText(c.utf8, c.utf16)) << c.utf8;
+    PathString narrow = "previous content";
+    const OsString given = OsText(c.utf8, c.utf16);
+    OsToUtf8(given.c_str(), given.size(), narrow);
+    EXPECT_EQ(narrow, c.utf8);
+  }
+  OsString os = OsText("old", u"old");
+  Utf8ToOs(std::string("ab\0cd", 5).data(), 5, os);
+  EXPECT_EQ(os, OsText("ab", u"ab")) << "stops at the first NUL";
+  Utf8ToOs("", 0, os);
+  EXPECT_TRUE(os.empty());
+}
+
 // The way a full path is made: the root, then the relative part converted
 // after it, on the stack or, past its room, on the heap.
-TEST(WidePath, RootThenTheConvertedText) {
-  const WideString root = u"root/";
-  WidePath path;
+TEST(OsPath, RootThenTheConvertedText) {
+  const OsString root = OsText("root/", u"root/");
+  OsPath path;
   EXPECT_TRUE(path.Assign(root, "a\xC3\xA9", 3));
-  EXPECT_EQ(WideString(path.c_str(), path.size()), u"root/a\u00E9");
-  EXPECT_EQ(path.c_str()[path.size()], u'\0');
+  EXPECT_EQ(OsString(path.c_str(), path.size()), OsText("root/a\xC3\xA9", u"root/a\u00E9"));
+  EXPECT_EQ(path.c_str()[path.size()], 0);
   EXPECT_TRUE(path.Assign(root, std::string("b\0c", 3).data(), 3));
-  EXPECT_EQ(WideString(path.c_str()), u"root/b") << "stops at the first NUL";
+  EXPECT_EQ(OsString(path.c_str()), OsText("root/b", u"root/b")) << "stops at the first NUL";
   EXPECT_TRUE(path.Assign(root, "", 0));
-  EXPECT_EQ(WideString(path.c_str()), root);
+  EXPECT_EQ(OsString(path.c_str()), root);
 
   const std::string longText(3000, 'x');
-  WidePath longPath;
+  OsPath longPath;
   EXPECT_TRUE(longPath.Assign(root, longText.c_str(), longText.size()));
-  EXPECT_EQ(WideString(longPath.c_str(), longPath.size()), root + WideString(3000, u'x'));
+  EXPECT_EQ(OsString(longPath.c_str(), longPath.size()),
+            root + OsText(longText, std::u16string(3000, u'x')));
 }
 
 TEST(TextConversion, EmptyInEmptyOut) {
@@ -113,6 +150,15 @@ int FailingUtf16ToUtf8(const char16_t*, int, char* dst, int dstBytes) {
   return 0;
 }
 
+int FailingUtf8ToPath(const char*, int, platform::PathUnit* dst, int dstUnits) {
+  for (int i = 0; i < dstUnits; ++i) dst[i] = '?';
+  return 0;
+}
+int FailingPathToUtf8(const platform::PathUnit*, int, char* dst, int dstBytes) {
+  for (int i = 0; i < dstBytes; ++i) dst[i] = '?';
+  return 0;
+}
+
 class TextConversionFailure : public ::testing::Test {
  protected:
   void TearDown() override { platform::calls() = platform::defaultCalls(); }
@@ -121,15 +167,24 @@ class TextConversionFailure : public ::testing::Test {
 TEST_F(TextConversionFailure, FailedConversionGivesEmptyText) {
   platform::calls().utf8ToUtf16 = FailingUtf8ToUtf16;
   platform::calls().utf16ToUtf8 = FailingUtf16ToUtf8;
+  platform::calls().utf8ToPath = FailingUtf8ToPath;
+  platform::calls().pathToUtf8 = FailingPathToUtf8;
   WideString wide = u"old";
   Utf8ToWide("abc", 3, wide);
   EXPECT_TRUE(wide.empty());
   PathString narrow = "old";
   WideToUtf8(u"abc", 3, narrow);
   EXPECT_TRUE(narrow.empty());
-  WidePath joined;
-  EXPECT_FALSE(joined.Assign(u"root/", "abc", 3));
-  EXPECT_EQ(WideString(joined.c_str()), u"root/");
+  OsString os = OsText("old", u"old");
+  Utf8ToOs("abc", 3, os);
+  EXPECT_TRUE(os.empty());
+  narrow = "old";
+  OsToUtf8(OsText("abc", u"abc").c_str(), 3, narrow);
+  EXPECT_TRUE(narrow.empty());
+  const OsString root = OsText("root/", u"root/");
+  OsPath joined;
+  EXPECT_FALSE(joined.Assign(root, "abc", 3));
+  EXPECT_EQ(OsString(joined.c_str()), root);
 }
 
 }  // namespace

@@ -151,7 +151,7 @@ TEST_F(ArchiveMount, WhatIsNoArchiveIsNotMounted) {
 // reason (here a refusal the platform table reports), not a guess.
 TEST_F(ArchiveMount, AnArchiveThatCannotBeOpenedFailsWithTheSystemsReason) {
   platform::Calls& os = platform::calls();
-  os.openFile = [](const char16_t*) { return platform::kNoFile; };
+  os.openFile = [](const platform::PathUnit*) { return platform::kNoFile; };
   os.lastError = [] { return ErrorCode::kPermissionDenied; };
   veskfsClearError();
   const bool mounted = MountWith("locked:", zip_, 0);

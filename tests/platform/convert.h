@@ -22,6 +22,19 @@ inline std::u16string ToUtf16(const std::string& bytes) {
   return out;
 }
 
+// UTF-8 in the form the platform calls take paths (UTF-16 on Windows, the
+// bytes themselves elsewhere).
+inline std::basic_string<platform::PathUnit> ToPath(const std::string& bytes) {
+  const platform::Calls& os = platform::calls();
+  const int size = static_cast<int>(bytes.size());
+  const int needed = os.utf8ToPath(bytes.data(), size, nullptr, 0);
+  std::basic_string<platform::PathUnit> out(static_cast<size_t>(needed), 0);
+  if (needed > 0) {
+    EXPECT_EQ(os.utf8ToPath(bytes.data(), size, &out[0], needed), needed);
+  }
+  return out;
+}
+
 inline std::string ToUtf8(const std::u16string& units) {
   const platform::Calls& os = platform::calls();
   const int size = static_cast<int>(units.size());

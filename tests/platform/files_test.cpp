@@ -17,12 +17,14 @@
 namespace veskfs::platform {
 namespace {
 
-using test::ToUtf16;
+using test::ToPath;
 
 class PlatformFiles : public ::testing::Test {
  protected:
   // The UTF-16 path of an entry below the temporary directory.
-  std::u16string W(const std::string& relative) const { return ToUtf16(tmp_ / relative); }
+  std::basic_string<platform::PathUnit> W(const std::string& relative) const {
+    return ToPath(tmp_ / relative);
+  }
 
   test::TempDir tmp_;
 };
@@ -64,7 +66,7 @@ TEST_F(PlatformFiles, AttributesTellMissingFileAndDirectory) {
     SCOPED_TRACE(c.relative);
     ExpectKind(calls().getFileAttributes(W(c.relative).c_str()), c.kind);
   }
-  ExpectKind(calls().getFileAttributes(ToUtf16(tmp_.path()).c_str()), Kind::kDirectory);
+  ExpectKind(calls().getFileAttributes(ToPath(tmp_.path()).c_str()), Kind::kDirectory);
 }
 
 TEST_F(PlatformFiles, AttributesFollowSymbolicLinks) {
@@ -128,7 +130,7 @@ TEST_F(PlatformFiles, OpenStreamModesOnExistingFile) {
     SCOPED_TRACE(Narrow(c.mode));
     test::TempDir dir;
     dir.WriteFile("old.bin", "hello");
-    std::FILE* stream = os.openStream(ToUtf16(dir / "old.bin").c_str(), c.mode);
+    std::FILE* stream = os.openStream(ToPath(dir / "old.bin").c_str(), c.mode);
     ASSERT_NE(stream, nullptr);
 
     char buffer[16] = {};
@@ -167,7 +169,7 @@ TEST_F(PlatformFiles, OpenStreamModesOnMissingFile) {
   for (const ModeCase& c : kModes) {
     SCOPED_TRACE(Narrow(c.mode));
     test::TempDir dir;
-    std::FILE* stream = calls().openStream(ToUtf16(dir / "new.bin").c_str(), c.mode);
+    std::FILE* stream = calls().openStream(ToPath(dir / "new.bin").c_str(), c.mode);
     EXPECT_EQ(stream != nullptr, c.creates);
     if (stream != nullptr) calls().closeStream(stream);
     EXPECT_EQ(dir.Exists("new.bin"), c.creates);
@@ -175,7 +177,7 @@ TEST_F(PlatformFiles, OpenStreamModesOnMissingFile) {
       EXPECT_EQ(dir.ReadFile("new.bin"), "");
     }
     // Opening never makes a missing parent.
-    EXPECT_EQ(calls().openStream(ToUtf16(dir / "sub/new.bin").c_str(), c.mode), nullptr);
+    EXPECT_EQ(calls().openStream(ToPath(dir / "sub/new.bin").c_str(), c.mode), nullptr);
     EXPECT_FALSE(dir.Exists("sub"));
   }
 }
@@ -308,7 +310,7 @@ TEST_F(PlatformFiles, StreamsFollowAModelAcrossSeeks) {
     test::TempDir dir;
     dir.WriteFile("f.bin", original.substr(0, c.size));
     std::string model = c.truncates ? std::string() : original.substr(0, c.size);
-    std::FILE* stream = os.openStream(ToUtf16(dir / "f.bin").c_str(), c.mode);
+    std::FILE* stream = os.openStream(ToPath(dir / "f.bin").c_str(), c.mode);
     ASSERT_NE(stream, nullptr);
     std::vector<char> buffer(300000);
     size_t at = 0;
@@ -363,7 +365,7 @@ TEST_F(PlatformFiles, StreamRefusesTheDirectionItWasNotOpenedFor) {
     SCOPED_TRACE(Narrow(c.mode));
     test::TempDir dir;
     dir.WriteFile("f.bin", "hello");
-    std::FILE* stream = os.openStream(ToUtf16(dir / "f.bin").c_str(), c.mode);
+    std::FILE* stream = os.openStream(ToPath(dir / "f.bin").c_str(), c.mode);
     ASSERT_NE(stream, nullptr);
     char buffer[8] = {};
     if (c.readsFirst) {
@@ -387,7 +389,7 @@ TEST_F(PlatformFiles, ReadStreamOnADevice) {
 #ifdef _WIN32
   GTEST_SKIP() << "POSIX device path";
 #else
-  std::FILE* stream = calls().openStream(u"/dev/null", u"rb");
+  std::FILE* stream = calls().openStream(ToPath("/dev/null").c_str(), u"rb");
   ASSERT_NE(stream, nullptr);
   char buffer[16];
   EXPECT_EQ(calls().readStream(buffer, 1, sizeof buffer, stream), 0u);

@@ -149,7 +149,7 @@ TEST_F(PlatformFind, ListedNamesCanBeReachedAgain) {
   for (const std::string& name : names) {
     SCOPED_TRACE(test::Hex(name));
     ASSERT_EQ(listing.count(name), 1u);
-    const std::u16string wide = test::ToUtf16(root + name);
+    const std::basic_string<platform::PathUnit> wide = test::ToPath(root + name);
     EXPECT_NE(calls().getFileAttributes(wide.c_str()), kInvalidAttributes);
     std::FILE* stream = calls().openStream(wide.c_str(), u"rb");
     ASSERT_NE(stream, nullptr);

@@ -16,11 +16,13 @@ namespace veskfs::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ToUtf16;
+using test::ToPath;
 
 class PlatformInfo : public ::testing::Test {
  protected:
-  std::u16string W(const std::string& relative) const { return ToUtf16(tmp_ / relative); }
+  std::basic_string<platform::PathUnit> W(const std::string& relative) const {
+    return ToPath(tmp_ / relative);
+  }
   FileInfo Stat(const std::string& relative) const {
     FileInfo info;
     info.size = -99;  // shows a field left unwritten

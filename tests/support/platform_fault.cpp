@@ -47,10 +47,10 @@ bool Fail() {
   return fail;
 }
 
-uint32_t FaultyAttributes(const char16_t* path) {
+uint32_t FaultyAttributes(const platform::PathUnit* path) {
   return Fail() ? platform::kInvalidAttributes : gReal.getFileAttributes(path);
 }
-int FaultyCreateDirectory(const char16_t* path) {
+int FaultyCreateDirectory(const platform::PathUnit* path) {
   return Fail() ? 0 : gReal.createDirectory(path);
 }
 int FaultyUtf8ToUtf16(const char* src, int srcBytes, char16_t* dst, int dstUnits) {
@@ -59,7 +59,13 @@ int FaultyUtf8ToUtf16(const char* src, int srcBytes, char16_t* dst, int dstUnits
 int FaultyUtf16ToUtf8(const char16_t* src, int srcUnits, char* dst, int dstBytes) {
   return Fail() ? 0 : gReal.utf16ToUtf8(src, srcUnits, dst, dstBytes);
 }
-std::FILE* FaultyOpen(const char16_t* path, const char16_t* mode) {
+int FaultyUtf8ToPath(const char* src, int srcBytes, platform::PathUnit* dst, int dstUnits) {
+  return Fail() ? 0 : gReal.utf8ToPath(src, srcBytes, dst, dstUnits);
+}
+int FaultyPathToUtf8(const platform::PathUnit* src, int srcUnits, char* dst, int dstBytes) {
+  return Fail() ? 0 : gReal.pathToUtf8(src, srcUnits, dst, dstBytes);
+}
+std::FILE* FaultyOpen(const platform::PathUnit* path, const char16_t* mode) {
   return Fail() ? nullptr : gReal.openStream(path, mode);
 }
 size_t FaultyRead(void* buffer, size_t size, size_t count, std::FILE* stream) {
@@ -99,7 +105,7 @@ int FaultyFindClose(FindHandle handle) {
 int FaultyFindInfo(FindHandle handle, const FindRecord* record, FileInfo* info) {
   return Fail() ? -1 : gReal.findInfo(handle, record, info);
 }
-int FaultyStat(const char16_t* path, FileInfo* info) {
+int FaultyStat(const platform::PathUnit* path, FileInfo* info) {
   return Fail() ? -1 : gReal.statPath(path, info);
 }
 // An injected failure has no reason of the OS's behind it: it reads as an I/O
@@ -108,7 +114,7 @@ ErrorCode FaultyLastError() {
   return gLastFailed ? ErrorCode::kIo : gReal.lastError();
 }
 
-platform::FileHandle FaultyOpenFile(const char16_t* path) {
+platform::FileHandle FaultyOpenFile(const platform::PathUnit* path) {
   return Fail() ? platform::kNoFile : gReal.openFile(path);
 }
 int64_t FaultyFileSize(platform::FileHandle file) {
@@ -173,6 +179,8 @@ PlatformFaults::PlatformFaults() {
   table.createDirectory = FaultyCreateDirectory;
   table.utf8ToUtf16 = FaultyUtf8ToUtf16;
   table.utf16ToUtf8 = FaultyUtf16ToUtf8;
+  table.utf8ToPath = FaultyUtf8ToPath;
+  table.pathToUtf8 = FaultyPathToUtf8;
   table.openStream = FaultyOpen;
   table.readStream = FaultyRead;
   table.writeStream = FaultyWrite;

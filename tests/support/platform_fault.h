@@ -3,7 +3,8 @@
 // 2nd, ... call of one library call in turn.
 //
 // A failing shim gives its entry's failure value without calling the OS:
-// attributes all ones, createDirectory 0, the conversions 0, openStream null,
+// attributes all ones, createDirectory 0, the conversions (utf8ToUtf16,
+// utf16ToUtf8, utf8ToPath, pathToUtf8) 0, openStream null,
 // tellStream -1, seekStream -1, flushStream EOF (writing out nothing), findFirst
 // no search, findNext -1, openFile no file, fileSize -1, readAt -1. readStream
 // and writeStream fail short: they move half the elements asked for (none of
