@@ -5,6 +5,7 @@
 
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/convert.h"
@@ -246,6 +247,46 @@ TEST(PlatformConversion, ArbitraryBytesRoundTrip) {
     }
     if (!roundTrips(bytes)) return;
   }
+}
+
+// The OS's path form: on Windows the UTF-16 of the conversions above; elsewhere
+// the bytes as they are (those that are not UTF-8 included), so that a path
+// reaches the OS unchanged. Size query, exact room and one unit too few, both
+// ways (a room of none being the size query).
+TEST(PlatformConversion, PathFormBothWays) {
+  const Calls& os = calls();
+  std::vector<TextCase> cases = ValidText();
+  if constexpr (!std::is_same_v<PathUnit, char16_t>) {
+    cases.push_back({"bytes that are not UTF-8", "a\x80\xFF\xC0\x80\xED\xA0\x80z", u""});
+  }
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::basic_string<PathUnit> expected;
+    if constexpr (std::is_same_v<PathUnit, char16_t>) {
+      expected.assign(c.utf16.begin(), c.utf16.end());
+    } else {
+      expected.assign(c.utf8.begin(), c.utf8.end());
+    }
+    const int bytes = static_cast<int>(c.utf8.size());
+    const int units = static_cast<int>(expected.size());
+    EXPECT_EQ(os.utf8ToPath(c.utf8.data(), bytes, nullptr, 0), units);
+    std::basic_string<PathUnit> path(static_cast<size_t>(units), 0);
+    ASSERT_EQ(os.utf8ToPath(c.utf8.data(), bytes, &path[0], units), units);
+    EXPECT_TRUE(path == expected);
+    if (units > 1) {  // a room of none is a size query
+      EXPECT_EQ(os.utf8ToPath(c.utf8.data(), bytes, &path[0], units - 1), 0);
+    }
+
+    EXPECT_EQ(os.pathToUtf8(expected.data(), units, nullptr, 0), bytes);
+    std::string back(static_cast<size_t>(bytes), '\0');
+    ASSERT_EQ(os.pathToUtf8(expected.data(), units, &back[0], bytes), bytes);
+    EXPECT_EQ(Hex(back), Hex(c.utf8));
+    if (bytes > 1) {
+      EXPECT_EQ(os.pathToUtf8(expected.data(), units, &back[0], bytes - 1), 0);
+    }
+  }
+  EXPECT_EQ(os.utf8ToPath("", 0, nullptr, 0), 0);
+  EXPECT_EQ(os.utf8ToPath(nullptr, 3, nullptr, 0), 0);
 }
 
 }  // namespace
