@@ -14,7 +14,7 @@ namespace veskfs::fuzz {
 inline std::string gArchive;
 inline int gOpenFiles = 0;
 
-inline platform::FileHandle MemoryOpen(const char16_t*) {
+inline platform::FileHandle MemoryOpen(const platform::PathUnit*) {
   ++gOpenFiles;
   return 1;
 }
