@@ -209,6 +209,36 @@ uint64_t ReadSmallLibc() {
   return ok;
 }
 
+// What the interface makes any implementation do beside the OS call: the host
+// names an entry inside a directory by NUL-terminated text that may hold '\\'
+// separators, so the text is measured and scanned, and the full path is joined
+// from the directory and the name for every call (here on the stack).
+struct JoinedPath {
+  char text[1024];
+  const char* Join(const std::string& directory, const char* name) {
+    const size_t length = std::strlen(name);
+    if (std::memchr(name, '\\', length) != nullptr || directory.size() + length >= sizeof text)
+      return nullptr;  // the fixture's names have none and fit
+    std::memcpy(text, directory.data(), directory.size());
+    std::memcpy(text + directory.size(), name, length + 1);
+    return text;
+  }
+};
+
+// W1's floor: libc on a path joined for each call.
+uint64_t ReadSmallLibcJoined() {
+  uint64_t ok = 0;
+  JoinedPath joined;
+  for (const std::string& name : gFix.names) {
+    const char* path = joined.Join(gFix.small, name.c_str());
+    std::FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    if (file == nullptr) continue;
+    ok += std::fread(gBuffer, 1, kSmallBytes, file) == kSmallBytes;
+    std::fclose(file);
+  }
+  return ok;
+}
+
 uint64_t ReadSmallPhysfs(const std::string& prefix) {
   uint64_t ok = 0;
   std::string path;
@@ -232,6 +262,8 @@ void AddW1() {
               [dir] { veskfsCloseDir(dir); });
         }},
        {"libc", [] { return MakeRunner(ReadSmallLibc); }, 1.02},
+       // (floor) the path joined from the directory and the name per file.
+       {"libc+join", [] { return MakeRunner(ReadSmallLibcJoined); }},
        {"physfs", [] {
           const bool mounted = PhysfsMount(gFix.small, nullptr);
           return MakeRunner([mounted] { return mounted ? ReadSmallPhysfs("") : 0; },
@@ -441,6 +473,22 @@ void AddW4() {
           });
         },
         1.00},
+       // (floor) the path joined from the directory and the name per test.
+       {"libc+join",
+        [probes] {
+          return MakeRunner([probes] {
+            uint64_t ok = 0;
+            JoinedPath joined;
+            for (long i = 0; i < kExistTests; ++i) {
+              const size_t k = static_cast<size_t>(i) % probes;
+              const char* path = joined.Join(gFix.small, gFix.probes[k].c_str());
+              struct stat st;
+              const bool exists = path != nullptr && ::stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
+              ok += exists == (k % 2 == 0);
+            }
+            return ok;
+          });
+        }},
        {"physfs", [probes] {
           const bool mounted = PhysfsMount(gFix.small, nullptr);
           return MakeRunner(
