@@ -225,16 +225,27 @@ struct JoinedPath {
   }
 };
 
-// W1's floor: libc on a path joined for each call.
-uint64_t ReadSmallLibcJoined() {
+// W1's and W6's floors: libc on a path joined for each call; with handle, also
+// the one allocation any implementation needs for the handle it gives the host
+// (kept from being optimised away).
+struct HostHandle {
+  std::FILE* file;
+  uint64_t position;
+  int32_t flags;
+};
+
+uint64_t ReadSmallLibcJoined(bool handle) {
   uint64_t ok = 0;
   JoinedPath joined;
   for (const std::string& name : gFix.names) {
     const char* path = joined.Join(gFix.small, name.c_str());
     std::FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
     if (file == nullptr) continue;
+    HostHandle* made = handle ? new HostHandle{file, 0, 0} : nullptr;
+    asm volatile("" : : "r"(made) : "memory");
     ok += std::fread(gBuffer, 1, kSmallBytes, file) == kSmallBytes;
     std::fclose(file);
+    delete made;
   }
   return ok;
 }
@@ -262,8 +273,10 @@ void AddW1() {
               [dir] { veskfsCloseDir(dir); });
         }},
        {"libc", [] { return MakeRunner(ReadSmallLibc); }, 1.02},
-       // (floor) the path joined from the directory and the name per file.
-       {"libc+join", [] { return MakeRunner(ReadSmallLibcJoined); }},
+       // (floors) the path joined from the directory and the name per file;
+       // and a handle allocated per file.
+       {"libc+join", [] { return MakeRunner([] { return ReadSmallLibcJoined(false); }); }},
+       {"libc+join+new", [] { return MakeRunner([] { return ReadSmallLibcJoined(true); }); }},
        {"physfs", [] {
           const bool mounted = PhysfsMount(gFix.small, nullptr);
           return MakeRunner([mounted] { return mounted ? ReadSmallPhysfs("") : 0; },
@@ -640,6 +653,8 @@ void AddW6() {
                             [] { veskFSUnmountPath("app:"); });
         }},
        {"libc", [] { return MakeRunner(ReadSmallLibc); }, 1.02},
+       // (floor) the mount's directory joined with the name, a stub per file.
+       {"libc+join+new", [] { return MakeRunner([] { return ReadSmallLibcJoined(true); }); }},
        {"physfs", [] {
           const bool mounted = PhysfsMount(gFix.small, "app");
           return MakeRunner([mounted] { return mounted ? ReadSmallPhysfs("app/") : 0; },
