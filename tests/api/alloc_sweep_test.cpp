@@ -45,7 +45,11 @@ TEST(AllocFault, FailsExactlyTheArmedAllocation) {
   EXPECT_EQ(::operator new[](16, std::align_val_t{64}, std::nothrow), nullptr);
   void* aligned = ::operator new (16, std::align_val_t{64});
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(aligned) % 64, 0u);
+#if defined(__cpp_sized_deallocation)
   ::operator delete (aligned, 16, std::align_val_t{64});
+#else  // clang without -fsized-deallocation declares no sized delete
+  ::operator delete (aligned, std::align_val_t{64});
+#endif
   EXPECT_EQ(LiveAllocations(), live);
 }
 

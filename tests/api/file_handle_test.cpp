@@ -177,7 +177,11 @@ TEST(CreateFileIndir, FileOutlivesItsDirectoryHandle) {
 // ---- The close routine -------------------------------------------------------
 
 TEST(CloseRoutine, IsOneEntryPointUnderTwoNames) {
-  EXPECT_TRUE(&veskfsCloseFile == &veskfsCloseEnum);
+  // Read back through volatile pointers: clang takes two declared functions
+  // to have two addresses and would answer the comparison itself.
+  decltype(&veskfsCloseFile) volatile file = &veskfsCloseFile;
+  decltype(&veskfsCloseEnum) volatile enumeration = &veskfsCloseEnum;
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(file), reinterpret_cast<std::uintptr_t>(enumeration));
 }
 
 TEST(CloseRoutine, EitherNameClosesAFileHandle) {

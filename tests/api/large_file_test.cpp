@@ -33,7 +33,7 @@ class File {
  public:
   static std::unique_ptr<File> Open(Way way, veskfsDirHandle* dir, const std::string& name,
                                     int32_t mode) {
-    auto file = std::unique_ptr<File>(new File(way));
+    auto file = std::unique_ptr<File>(new File());
     if (way == Way::kHandle) {
       file->handle_ = veskfsCreateFileIndir(dir, name.c_str(), mode);
       if (file->handle_ == nullptr) return nullptr;
@@ -66,8 +66,7 @@ class File {
   bool AtEnd() { return handle_ ? veskfsError(handle_) != 0 : stub_->error(stub_->file) != 0; }
 
  private:
-  explicit File(Way way) : way_(way) {}
-  Way way_;
+  File() = default;
   veskfsFileHandle* handle_ = nullptr;
   StreamStub* stub_ = nullptr;
 };
