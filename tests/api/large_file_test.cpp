@@ -125,6 +125,7 @@ class LargeFile : public ::testing::TestWithParam<Way> {
 
 TEST_P(LargeFile, ReadsAndWritesPastFourGiB) {
   MakeSparse("five.bin", kFiveGiB);
+  if (IsSkipped()) return;  // a skip from a helper does not end the test
   {
     auto f = Open("five.bin", 3);  // rb+
     ASSERT_NE(f, nullptr);
@@ -157,6 +158,7 @@ TEST_P(LargeFile, ReadsAndWritesPastFourGiB) {
 // byte's mark instead of this one.
 TEST_P(LargeFile, ReadsWhatIsThereAndNotItsWrappedTwin) {
   MakeSparse("five.bin", kFiveGiB);
+  if (IsSkipped()) return;  // a skip from a helper does not end the test
   {
     std::fstream marks(U8(temp_ / "five.bin"), std::ios::binary | std::ios::in | std::ios::out);
     marks.seekp(1);
@@ -176,6 +178,7 @@ TEST_P(LargeFile, ReadsWhatIsThereAndNotItsWrappedTwin) {
 
 TEST_P(LargeFile, AFailedSeekLeavesThePosition) {
   MakeSparse("five.bin", kFiveGiB);
+  if (IsSkipped()) return;  // a skip from a helper does not end the test
   auto f = Open("five.bin", 0);
   ASSERT_NE(f, nullptr);
   ASSERT_EQ(f->Seek64(kPastFour, 0), 0);
@@ -223,6 +226,7 @@ TEST_P(LargeFile, SizeCountsWhatWasWrittenAndMovesNothing) {
   EXPECT_EQ(f->Tell64(), kPastFour + 1);
   f.reset();
   ExpectSparse("grow.bin");
+  if (IsSkipped()) return;
   EXPECT_EQ(fs::file_size(U8(temp_ / "grow.bin")), static_cast<uintmax_t>(kPastFour + 1));
   EXPECT_EQ(OnDisk("grow.bin", 0, 10), "0123ab6789");
   EXPECT_EQ(OnDisk("grow.bin", kPastFour, 1), "Z");
