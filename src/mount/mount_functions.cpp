@@ -128,12 +128,12 @@ VESKFS_API uint32_t VESKFS_CALL veskFSVeskToSyspath(const char* veskPath, char* 
   return Guarded<uint32_t>(0, [&]() -> uint32_t {
     // The result is the root's system path, '/' and the path inside the root;
     // it is copied from those pieces and never built on its own.
-    const NormalizedText text(veskPath);
     std::string_view rest, inRoot, recalled;
-    if (RecalledTranslation(text.view(), &recalled, &rest)) {
-      const std::string_view pieces[] = {recalled, "/", rest};
+    if (RecalledTranslation(veskPath, &recalled, &rest)) {
+      const std::string_view pieces[] = {recalled, rest};
       return CopyPieces(pieces, dest, length);
     }
+    const NormalizedText text(veskPath);
     std::shared_lock<TableLock> lock(MountTableLock());
     PathString storage;
     const MountRoot* root = nullptr;

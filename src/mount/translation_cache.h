@@ -13,11 +13,14 @@
 
 namespace veskfs {
 
-// On true, *systemPath is the remembered root of veskPath's prefix and *rest
-// the text after the prefix: the translation is *systemPath, '/', *rest. The
-// views stay valid until this thread remembers another translation.
-bool RecalledTranslation(std::string_view veskPath, std::string_view* systemPath,
-                         std::string_view* rest);
+// Looks at veskPath as it came from the host (NUL-terminated, not yet
+// normalised) in one pass. On true, *root is the remembered root of its prefix
+// followed by '/', and *rest the text after the prefix, measured: the
+// translation is *root then *rest. False when nothing is remembered for the
+// path, or when its text holds a '\\' (the caller then normalises it and looks
+// the mount up). The views stay valid until this thread remembers another
+// translation.
+bool RecalledTranslation(const char* veskPath, std::string_view* root, std::string_view* rest);
 
 // Remembers that prefix (up to and including its ':') stood for the plain
 // mount of systemPath in generation of the table. Called with the table's

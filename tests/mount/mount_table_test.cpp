@@ -118,6 +118,38 @@ TEST_F(VeskToSyspath, PrefixSelectsTheMount) {
   }
 }
 
+// Each path asked right after a translation through "app:" (which the thread
+// then remembers): paths that only start like the prefix, are shorter than it,
+// or carry a '\\' in the prefix or the rest give what a first lookup gives.
+TEST_F(VeskToSyspath, PathsAfterARememberedTranslation) {
+  temp_.MakeDir("app");
+  Mount("app:", temp_ / "app");
+  const std::string app = temp_ / "app";
+  const struct {
+    const char* veskPath;
+    std::string expected;
+  } cases[] = {
+      {"app:x", app + "/x"},
+      {"app:", app + "/"},
+      {"app:a\\b.txt", app + "/a/b.txt"},
+      {"app:x\\", app + "/x/"},
+      {"app:\\", app + "//"},
+      {"app:a:b", app + "/a:b"},
+      {"app\\:x", ""},
+      {"apps:x", ""},
+      {"App:x", ""},
+      {"app", ""},
+      {"ap", ""},
+      {"a", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.veskPath);
+    ASSERT_EQ(Translate("app:warm"), app + "/warm");
+    EXPECT_EQ(Translate(c.veskPath), c.expected);
+    EXPECT_EQ(Translate(c.veskPath), c.expected) << "asked twice";
+  }
+}
+
 // The same with a few names (which are looked up in turn rather than in the
 // tree): names that share their start or differ only in case or length.
 TEST_F(VeskToSyspath, PrefixSelectsTheMountAmongFew) {
