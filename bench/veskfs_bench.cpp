@@ -234,17 +234,44 @@ struct HostHandle {
   int32_t flags;
 };
 
-uint64_t ReadSmallLibcJoined(bool handle) {
+// How much of the library's way a libc way copies: the path joined per file;
+// also a handle per file; also the rest of what the library does per file
+// today (a second object for the open file beside the handle, a look at what
+// was opened, and a buffer of glibc's size handed to the stream and freed
+// after fclose). The last one is no floor of the interface, only of the way
+// the library is built.
+enum class Joined { kPath, kHandle, kLikeTheLibrary };
+
+struct OpenFileRecord {
+  std::FILE* file;
+  char* buffer;
+  uint64_t size;
+};
+
+uint64_t ReadSmallLibcJoined(Joined what) {
   uint64_t ok = 0;
   JoinedPath joined;
   for (const std::string& name : gFix.names) {
     const char* path = joined.Join(gFix.small, name.c_str());
     std::FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
     if (file == nullptr) continue;
-    HostHandle* made = handle ? new HostHandle{file, 0, 0} : nullptr;
+    HostHandle* made = what != Joined::kPath ? new HostHandle{file, 0, 0} : nullptr;
     asm volatile("" : : "r"(made) : "memory");
+    OpenFileRecord* record = nullptr;
+    if (what == Joined::kLikeTheLibrary) {
+      struct stat st;
+      if (::fstat(::fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) std::abort();
+      const size_t size = st.st_blksize > 0 && st.st_blksize < BUFSIZ
+                              ? static_cast<size_t>(st.st_blksize)
+                              : static_cast<size_t>(BUFSIZ);
+      record = new OpenFileRecord{file, static_cast<char*>(std::malloc(size)), 0};
+      if (record->buffer == nullptr || std::setvbuf(file, record->buffer, _IOFBF, size) != 0)
+        std::abort();
+    }
     ok += std::fread(gBuffer, 1, kSmallBytes, file) == kSmallBytes;
     std::fclose(file);
+    if (record != nullptr) std::free(record->buffer);
+    delete record;
     delete made;
   }
   return ok;
@@ -274,9 +301,13 @@ void AddW1() {
         }},
        {"libc", [] { return MakeRunner(ReadSmallLibc); }, 1.02},
        // (floors) the path joined from the directory and the name per file;
-       // and a handle allocated per file.
-       {"libc+join", [] { return MakeRunner([] { return ReadSmallLibcJoined(false); }); }},
-       {"libc+join+new", [] { return MakeRunner([] { return ReadSmallLibcJoined(true); }); }},
+       // and a handle allocated per file; and what the library does per file as
+       // it is built.
+       {"libc+join", [] { return MakeRunner([] { return ReadSmallLibcJoined(Joined::kPath); }); }},
+       {"libc+join+new",
+        [] { return MakeRunner([] { return ReadSmallLibcJoined(Joined::kHandle); }); }},
+       {"libc+lib-like",
+        [] { return MakeRunner([] { return ReadSmallLibcJoined(Joined::kLikeTheLibrary); }); }},
        {"physfs", [] {
           const bool mounted = PhysfsMount(gFix.small, nullptr);
           return MakeRunner([mounted] { return mounted ? ReadSmallPhysfs("") : 0; },
@@ -653,8 +684,12 @@ void AddW6() {
                             [] { veskFSUnmountPath("app:"); });
         }},
        {"libc", [] { return MakeRunner(ReadSmallLibc); }, 1.02},
-       // (floor) the mount's directory joined with the name, a stub per file.
-       {"libc+join+new", [] { return MakeRunner([] { return ReadSmallLibcJoined(true); }); }},
+       // (floor) the mount's directory joined with the name, a stub per file;
+       // and what the library does per file as it is built.
+       {"libc+join+new",
+        [] { return MakeRunner([] { return ReadSmallLibcJoined(Joined::kHandle); }); }},
+       {"libc+lib-like",
+        [] { return MakeRunner([] { return ReadSmallLibcJoined(Joined::kLikeTheLibrary); }); }},
        {"physfs", [] {
           const bool mounted = PhysfsMount(gFix.small, "app");
           return MakeRunner([mounted] { return mounted ? ReadSmallPhysfs("app/") : 0; },
