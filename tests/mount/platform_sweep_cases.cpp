@@ -38,6 +38,43 @@ class MountPlatformSweep : public MountTest {
     std::filesystem::remove_all(U8(temp_ / relative), ignored);
   }
 
+  // Sweeps one stub open: a stub that opened reads kContent (modes 0 and 3)
+  // or writes; each run ends by removing d/new and restoring d/f.bin.
+  struct StubCase {
+    const char* label;
+    const char* path;
+    int32_t mode;
+    std::vector<std::string> mayStay;
+  };
+  void SweepStubOpen(const StubCase& c) {
+    SCOPED_TRACE(c.label);
+    StreamStub* stub = nullptr;
+    PlatformSweep sweep;
+    sweep.attempt = [&] {
+      stub = veskFSCreateStub(c.path, c.mode);
+      return stub != nullptr;
+    };
+    sweep.check = [&](bool succeeded) {
+      if (!succeeded) return;
+      if (c.mode == 0 || c.mode == 3) {
+        char buffer[64] = {};
+        const uint32_t got = stub->read(stub->file, buffer, sizeof buffer);
+        EXPECT_EQ(std::string(buffer, got), kContent);
+      } else {
+        EXPECT_EQ(stub->write(stub->file, "abc", 3), 3u);
+      }
+    };
+    sweep.cleanup = [&] {
+      veskFSDeleteStub(stub);
+      stub = nullptr;
+      RemoveAll("d/new");
+      temp_.WriteFile("d/f.bin", kContent);
+    };
+    sweep.tree = &temp_;
+    sweep.mayStay = c.mayStay;
+    SweepPlatformCalls(sweep, c.label);
+  }
+
   static constexpr char kContent[] = "content of f";
 };
 
@@ -77,45 +114,13 @@ TEST_F(MountPlatformSweep, VeskToSyspathMakesNoPlatformCalls) {
 
 TEST_F(MountPlatformSweep, CreateStub) {
   Mount("app:", temp_ / "d");
-  const struct {
-    const char* label;
-    const char* path;
-    int32_t mode;
-    std::vector<std::string> mayStay;
-  } cases[] = {
+  const StubCase cases[] = {
       {"default mount, mode 0", "f.bin", 0, {}},
       {"named mount, mode 3", "app:f.bin", 3, {}},
       {"existing, mode 2", "app:f.bin", 2, {}},
       {"making directories, mode 1", "app:new\\sub\\f.bin", 1, {"d/new/", "d/new/sub/"}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    StreamStub* stub = nullptr;
-    PlatformSweep sweep;
-    sweep.attempt = [&] {
-      stub = veskFSCreateStub(c.path, c.mode);
-      return stub != nullptr;
-    };
-    sweep.check = [&](bool succeeded) {
-      if (!succeeded) return;
-      if (c.mode == 0 || c.mode == 3) {
-        char buffer[64] = {};
-        const uint32_t got = stub->read(stub->file, buffer, sizeof buffer);
-        EXPECT_EQ(std::string(buffer, got), kContent);
-      } else {
-        EXPECT_EQ(stub->write(stub->file, "abc", 3), 3u);
-      }
-    };
-    sweep.cleanup = [&] {
-      veskFSDeleteStub(stub);
-      stub = nullptr;
-      RemoveAll("d/new");
-      temp_.WriteFile("d/f.bin", kContent);
-    };
-    sweep.tree = &temp_;
-    sweep.mayStay = c.mayStay;
-    SweepPlatformCalls(sweep, c.label);
-  }
+  for (const StubCase& c : cases) SweepStubOpen(c);
   ExpectHeldMountIntact();
 }
 
@@ -129,43 +134,12 @@ TEST_F(MountPlatformSweep, LayeredCaseInsensitiveMount) {
   ASSERT_TRUE(veskFSMount("lay:", (temp_ / "ro").c_str(),
                           VESKFS_MOUNT_READ_ONLY | VESKFS_MOUNT_CASE_INSENSITIVE));
   ASSERT_TRUE(veskFSMount("lay:", (temp_ / "d").c_str(), VESKFS_MOUNT_APPEND));
-  const struct {
-    const char* label;
-    const char* path;
-    int32_t mode;
-    std::vector<std::string> mayStay;
-  } cases[] = {
+  const StubCase cases[] = {
       {"wrong case, mode 0", "lay:levels/one.txt", 0, {}},
       {"second root, mode 0", "lay:levels/two.txt", 0, {}},
       {"write into the second root", "lay:new/f.bin", 1, {"d/new/"}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    StreamStub* stub = nullptr;
-    PlatformSweep sweep;
-    sweep.attempt = [&] {
-      stub = veskFSCreateStub(c.path, c.mode);
-      return stub != nullptr;
-    };
-    sweep.check = [&](bool succeeded) {
-      if (!succeeded) return;
-      if (c.mode == 0) {
-        char buffer[64] = {};
-        const uint32_t got = stub->read(stub->file, buffer, sizeof buffer);
-        EXPECT_EQ(std::string(buffer, got), kContent);
-      } else {
-        EXPECT_EQ(stub->write(stub->file, "abc", 3), 3u);
-      }
-    };
-    sweep.cleanup = [&] {
-      veskFSDeleteStub(stub);
-      stub = nullptr;
-      RemoveAll("d/new");
-    };
-    sweep.tree = &temp_;
-    sweep.mayStay = c.mayStay;
-    SweepPlatformCalls(sweep, c.label);
-  }
+  for (const StubCase& c : cases) SweepStubOpen(c);
 
   veskfsEnumHandle* walk = nullptr;
   PlatformSweep listing;
