@@ -21,26 +21,7 @@ set(examples ${SOURCE_DIR}/examples)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 
-# run(NAME COMMAND...): runs a step, and stops the test with its output when it
-# fails. OUT_VAR receives standard output.
-function(run step)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "WORKING_DIRECTORY;OUT_VAR" "COMMAND")
-  if(NOT arg_WORKING_DIRECTORY)
-    set(arg_WORKING_DIRECTORY ${WORK_DIR})
-  endif()
-  execute_process(COMMAND ${arg_COMMAND}
-                  WORKING_DIRECTORY ${arg_WORKING_DIRECTORY}
-                  RESULT_VARIABLE status
-                  OUTPUT_VARIABLE out
-                  ERROR_VARIABLE err)
-  if(NOT status STREQUAL "0")
-    string(REPLACE ";" " " shown "${arg_COMMAND}")
-    message(FATAL_ERROR "${step} failed (${status}): ${shown}\n${out}\n${err}")
-  endif()
-  if(arg_OUT_VAR)
-    set(${arg_OUT_VAR} "${out}" PARENT_SCOPE)
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run_step.cmake)
 
 # expect_example(STEP PROGRAM ARGS...): the program's output on the example
 # data holds the line that only a read of the file through the library gives.
