@@ -6,6 +6,7 @@
 #include "backend/error.h"
 #include "backend/native_file.h"
 #include "backend/native_file_enum.h"
+#include "backend/native_read_file.h"
 #include "platform/platform.h"
 
 namespace veskfs {
@@ -79,6 +80,30 @@ uint32_t NativeFileSystem::Attributes(const char* path) const {
                               : kInvalidAttributes;
 }
 
+namespace {
+
+// One open of the full path in the mode: a file opened for reading only is
+// read through the library's own buffer, any other through a runtime stream.
+// Null, the thread's last error set, when the OS refused it.
+std::unique_ptr<IFile> OpenOnce(const platform::PathUnit* full, const OpenMode& entry) {
+  const platform::Calls& os = platform::calls();
+  if (entry.access == Access::kRead) {
+    auto file = std::make_unique<NativeReadFile>();
+    int64_t size = -1;
+    const platform::FileHandle opened = os.openRead(full, &size);
+    file->SetFile(opened, size);
+    if (file->HasFile()) return file;
+  } else {
+    auto file = std::make_unique<NativeFile>(entry.access, entry.appends);
+    file->SetStream(os.openStream(full, entry.text));
+    if (file->HasStream()) return file;
+  }
+  SetErrorFromSystem();
+  return nullptr;
+}
+
+}  // namespace
+
 // A negative mode is not taken by its low three bits: -4 would be "wb+" and
 // empty the file.
 IFile* NativeFileSystem::CreateFile(const char* path, int32_t mode) {
@@ -89,18 +114,13 @@ IFile* NativeFileSystem::CreateFile(const char* path, int32_t mode) {
   }
   OsPath full;
   if (!FullPath(path, full)) return Fail<IFile*>(ErrorCode::kBadName, nullptr);
-  auto file = std::make_unique<NativeFile>(entry.access, entry.appends);
-  const platform::Calls& os = platform::calls();
-  file->SetStream(os.openStream(full.c_str(), entry.text));
-  if (file->HasStream()) return file.release();
-  if (mode == 0 || mode == 3) {
-    SetErrorFromSystem();
-    return nullptr;
-  }
+  std::unique_ptr<IFile> file = OpenOnce(full.c_str(), entry);
+  if (file || mode == 0 || mode == 3) return file.release();
 
   // Make every ancestor the relative part names, shortest first, then try once
   // more. A directory that cannot be made (it exists, access is denied) does
   // not stop the scan.
+  const platform::Calls& os = platform::calls();
   OsString prefix;
   prefix.reserve(full.size());
   for (size_t i = root_.size(); i < full.size(); ++i) {
@@ -108,10 +128,7 @@ IFile* NativeFileSystem::CreateFile(const char* path, int32_t mode) {
     prefix.assign(full.c_str(), i + 1);
     os.createDirectory(prefix.c_str());
   }
-  file->SetStream(os.openStream(full.c_str(), entry.text));
-  if (file->HasStream()) return file.release();
-  SetErrorFromSystem();
-  return nullptr;
+  return OpenOnce(full.c_str(), entry).release();
 }
 
 IFileEnum* NativeFileSystem::CreateEnum(const char* path) {

@@ -141,6 +141,21 @@ struct Calls {
   // Releases the file, whatever it reports; 0 on success.
   int (*closeFile)(FileHandle file);
 
+  // Files opened for reading only, which the library reads through a buffer
+  // of its own (closed with closeFile, measured with fileSize). openRead opens
+  // an existing file for reading, sharing it with other readers and writers as
+  // openStream does, and refuses a directory (the reason: it is one). *size is
+  // the length of a regular file, read with readAt at the library's own
+  // positions; -1 for anything else (a device, a pipe), read in turn with
+  // readNext and moved with seekFile.
+  FileHandle (*openRead)(const PathUnit* path, int64_t* size);
+  // One read of the OS at the file's own position, which moves: the bytes read,
+  // 0 at the end, -1 on failure.
+  int64_t (*readNext)(FileHandle file, void* buffer, uint32_t count);
+  // Moves the file's own position as fseek's origins do: the new position, or
+  // -1 on failure with the position unchanged.
+  int64_t (*seekFile)(FileHandle file, int64_t offset, int origin);
+
   // The simple case fold of one Unicode code point, from the C library's case
   // mappings (lower case of the upper case, so that every spelling of a letter
   // folds alike); code points without a mapping, and surrogates, come back as
@@ -148,6 +163,15 @@ struct Calls {
   // kNamesDifferByCase, and an archive's everywhere.
   uint32_t (*foldCase)(uint32_t codePoint);
 };
+
+// What the C runtime's feof gives for a stream that has run into its end
+// (msvcrt gives its flag bit as it is): files the library reads through its
+// own buffer report the end with the same value.
+#ifdef _WIN32
+constexpr int32_t kEndOfFileIndicator = _IOEOF;
+#else
+constexpr int32_t kEndOfFileIndicator = 1;
+#endif
 
 // Whether the file system takes names that differ only in case for different
 // entries. Windows' does not: there a case-insensitive lookup has nothing to do.

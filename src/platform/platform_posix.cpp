@@ -266,12 +266,13 @@ std::FILE* posixOpenStream(const char* path, const char16_t* mode) {
 #endif
   if (look) {
     struct stat st;
-    bool keep = ::fstat(::fileno(stream), &st) == 0 && !S_ISDIR(st.st_mode);
+    const bool looked = ::fstat(::fileno(stream), &st) == 0;
+    bool keep = looked && !S_ISDIR(st.st_mode);
 #if defined(__GLIBC__)
     keep = keep && giveBuffer(stream, st, readOnly);
 #endif
     if (!keep) {
-      const int reason = S_ISDIR(st.st_mode) ? EISDIR : errno;
+      const int reason = looked && S_ISDIR(st.st_mode) ? EISDIR : errno;
       std::fclose(stream);
       errno = reason;
       return nullptr;
@@ -530,6 +531,40 @@ int64_t posixReadAt(FileHandle file, void* buffer, uint32_t count, uint64_t offs
   return done;
 }
 
+// The files the library reads through a buffer of its own. Opened as fopen
+// opens for "rb", with the descriptor kept from programs the host starts; the
+// look at what was opened refuses a directory and tells a regular file, read
+// at offsets, from a device or a pipe, read in turn.
+FileHandle posixOpenRead(const char* path, int64_t* size) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return kNoFile;
+  struct stat st;
+  const bool looked = ::fstat(fd, &st) == 0;
+  if (!looked || S_ISDIR(st.st_mode)) {
+    const int reason = looked ? EISDIR : errno;
+    ::close(fd);
+    errno = reason;
+    return kNoFile;
+  }
+  *size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1;
+  return static_cast<FileHandle>(fd);
+}
+
+int64_t posixReadNext(FileHandle file, void* buffer, uint32_t count) {
+  if (file == kNoFile) return -1;
+  ssize_t n;
+  do {
+    n = ::read(static_cast<int>(file), buffer, count);
+  } while (n < 0 && errno == EINTR);
+  return n < 0 ? -1 : static_cast<int64_t>(n);
+}
+
+int64_t posixSeekFile(FileHandle file, int64_t offset, int origin) {
+  if (file == kNoFile) return -1;
+  const off_t position = ::lseek(static_cast<int>(file), static_cast<off_t>(offset), origin);
+  return position < 0 ? -1 : static_cast<int64_t>(position);
+}
+
 int posixCloseFile(FileHandle file) {
   if (file == kNoFile) return -1;
   return ::close(static_cast<int>(file)) == 0 ? 0 : -1;
@@ -563,7 +598,7 @@ constexpr Calls kPosixCalls = {
     posixFindFirst,         posixFindNext,        posixFindClose,   posixFindInfo,
     posixCompareText,       posixStatPath,        posixLastError,   posixDriveNameLength,
     posixOpenFile,          posixFileSize,        posixReadAt,      posixCloseFile,
-    posixFoldCase,
+    posixOpenRead,          posixReadNext,        posixSeekFile,    posixFoldCase,
 };
 
 Calls gCalls = kPosixCalls;

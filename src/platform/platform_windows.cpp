@@ -176,6 +176,25 @@ int64_t UnixSeconds(const FILETIME& time) {
   return since >= 0 ? since / kTicksPerSecond : -((-since + kTicksPerSecond - 1) / kTicksPerSecond);
 }
 
+// Why opening path as a file failed, as POSIX tells it: a name too long, a
+// part of the path that is a file, or a directory where a file was asked for
+// (the system refuses that as access denied, or as a bad name when the path
+// ends in '/').
+void KeepOpenFailure(const char16_t* path) {
+  if (KeepNameTooLong(path)) return;
+  KeepNotADirectory(path);
+  const DWORD error = ::GetLastError();
+  // Only these two can be a directory's: a path that ends in '/' names no file.
+  const size_t length = std::char_traits<char16_t>::length(path);
+  const bool slashed = length > 0 && (path[length - 1] == u'/' || path[length - 1] == u'\\');
+  if (error == ERROR_ACCESS_DENIED || slashed) {
+    const DWORD attributes = ::GetFileAttributesW(Wide(path));
+    const bool directory =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    ::SetLastError(directory ? kIsDirectoryError : error);
+  }
+}
+
 bool IsModeString(const char16_t* mode) {
   static const char16_t* const kModes[] = {u"rb", u"wb", u"ab", u"rb+", u"wb+", u"ab+"};
   for (const char16_t* known : kModes) {
@@ -198,18 +217,7 @@ std::FILE* winOpenStream(const char16_t* path, const char16_t* mode) {
   std::FILE* stream = ::_wfopen(Wide(path), Wide(mode));
   if (stream != nullptr) return stream;
   KeepRuntimeFailure();
-  if (KeepNameTooLong(path)) return nullptr;
-  KeepNotADirectory(path);
-  const DWORD error = ::GetLastError();
-  // Only these two can be a directory's: a path that ends in '/' names no file.
-  const size_t length = std::char_traits<char16_t>::length(path);
-  const bool slashed = length > 0 && (path[length - 1] == u'/' || path[length - 1] == u'\\');
-  if (error == ERROR_ACCESS_DENIED || slashed) {
-    const DWORD attributes = ::GetFileAttributesW(Wide(path));
-    const bool directory =
-        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    ::SetLastError(directory ? kIsDirectoryError : error);
-  }
+  KeepOpenFailure(path);
   return nullptr;
 }
 
@@ -260,15 +268,35 @@ int64_t winTellStream(std::FILE* stream) {
   return position;
 }
 
+int64_t winSizeStream(std::FILE* stream);
+
+// The runtime drops what it has buffered before it finds that a seek goes to
+// before the start: the seek fails with the stream moved past the bytes it
+// had buffered. Such a seek is refused here, the stream untouched.
+bool GoesBeforeTheStart(std::FILE* stream, int64_t offset, int origin) {
+  if (offset >= 0) return false;
+  if (origin == SEEK_SET) return true;
+  const int64_t base = origin == SEEK_CUR ? ::_ftelli64(stream) : winSizeStream(stream);
+  return base >= 0 && base + offset < 0;
+}
+
 int winSeekStream(std::FILE* stream, int64_t offset, int origin) {
   if (origin != SEEK_SET && origin != SEEK_CUR && origin != SEEK_END) {
     ::SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }
+  if (GoesBeforeTheStart(stream, offset, origin)) {
+    ::SetLastError(ERROR_NEGATIVE_SEEK);
+    return -1;
+  }
   ::SetLastError(ERROR_SUCCESS);
   // fseek wherever the offset fits its long; _fseeki64 beyond. The 32-bit
   // runtime's _fseeki64 leaves the end-of-file indicator set, which a
-  // successful seek clears.
+  // successful seek clears; a seek that fails clears it too, where a failed
+  // call should leave the stream as it was.
+#if !defined(_UCRT)
+  const int atEnd = stream->_flag & _IOEOF;
+#endif
   int result;
   if (offset >= LONG_MIN && offset <= LONG_MAX) {
     result = std::fseek(stream, static_cast<long>(offset), origin);
@@ -278,7 +306,12 @@ int winSeekStream(std::FILE* stream, int64_t offset, int origin) {
     if (result == 0) stream->_flag &= ~_IOEOF;
 #endif
   }
-  if (result != 0) KeepRuntimeFailure();
+  if (result != 0) {
+    KeepRuntimeFailure();
+#if !defined(_UCRT)
+    stream->_flag |= atEnd;
+#endif
+  }
   return result;
 }
 
@@ -575,6 +608,58 @@ int64_t winReadAt(FileHandle file, void* buffer, uint32_t count, uint64_t offset
   return done;
 }
 
+// Shared as the runtime shares a file it opens ("rb": other readers and
+// writers, no deleting while open), but not inherited by programs the host
+// starts. Without backup semantics a directory is refused.
+FileHandle winOpenRead(const char16_t* path, int64_t* size) {
+  if (path == nullptr) {
+    ::SetLastError(ERROR_INVALID_PARAMETER);
+    return kNoFile;
+  }
+  const HANDLE file = ::CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    KeepOpenFailure(path);
+    return kNoFile;
+  }
+  LARGE_INTEGER length;
+  const bool disk = ::GetFileType(file) == FILE_TYPE_DISK && ::GetFileSizeEx(file, &length) != 0;
+  *size = disk ? static_cast<int64_t>(length.QuadPart) : -1;
+  return reinterpret_cast<FileHandle>(file);
+}
+
+int64_t winReadNext(FileHandle file, void* buffer, uint32_t count) {
+  if (file == kNoFile) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return -1;
+  }
+  DWORD n = 0;
+  if (::ReadFile(HandleOf(file), buffer, count, &n, nullptr) == 0) {
+    // A pipe whose writer has gone is at its end.
+    return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+  }
+  return static_cast<int64_t>(n);
+}
+
+int64_t winSeekFile(FileHandle file, int64_t offset, int origin) {
+  static_assert(SEEK_SET == FILE_BEGIN && SEEK_CUR == FILE_CURRENT && SEEK_END == FILE_END,
+                "the origins are the system's move methods");
+  if (file == kNoFile) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return -1;
+  }
+  // A pipe or a console has no position: the system would not say so.
+  if (::GetFileType(HandleOf(file)) != FILE_TYPE_DISK) {
+    ::SetLastError(ERROR_SEEK_ON_DEVICE);
+    return -1;
+  }
+  LARGE_INTEGER distance, position;
+  distance.QuadPart = offset;
+  if (::SetFilePointerEx(HandleOf(file), distance, &position, static_cast<DWORD>(origin)) == 0)
+    return -1;
+  return static_cast<int64_t>(position.QuadPart);
+}
+
 int winCloseFile(FileHandle file) {
   if (file == kNoFile) return -1;
   return ::CloseHandle(HandleOf(file)) != 0 ? 0 : -1;
@@ -616,7 +701,8 @@ constexpr Calls kWindowsCalls = {
     winSeekStream,        winEofStream,       winSizeStream,  winFlushStream,     winErrorStream,
     winCloseStream,       winFindFirst,       winFindNext,    winFindClose,       winFindInfo,
     winCompareText,       winStatPath,        winLastError,   winDriveNameLength, winOpenFile,
-    winFileSize,          winReadAt,          winCloseFile,   winFoldCase,
+    winFileSize,          winReadAt,          winCloseFile,   winOpenRead,        winReadNext,
+    winSeekFile,          winFoldCase,
 };
 
 Calls gCalls = kWindowsCalls;

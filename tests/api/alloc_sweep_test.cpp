@@ -196,6 +196,28 @@ TEST_F(AllocSweep, CreateFileOnAnExistingFile) {
       "dir/f.bin mode 0", [&] { return veskfsCreateFile(path.c_str(), 0); }, veskfsCloseFile);
 }
 
+// A file that only reads makes its buffer at its first small read. When it
+// cannot be made, that read goes straight to the caller's buffer: nothing is
+// lost and nothing is left allocated; the next small read tries again.
+TEST_F(AllocSweep, ReadWithoutRoomForABuffer) {
+  temp_.WriteFile("f.bin", "0123456789");
+  veskfsFileHandle* file = veskfsCreateFile((temp_ / "f.bin").c_str(), 0);
+  ASSERT_NE(file, nullptr);
+  const long before = LiveAllocations();
+  char buffer[10] = {};
+  FailAllocation(1);
+  EXPECT_EQ(veskfsRead(file, buffer, 4), 4u);
+  EXPECT_TRUE(AllocationFailed()) << "the read made no buffer";
+  EXPECT_EQ(LiveAllocations(), before);
+  FailAllocation(0);
+  EXPECT_EQ(veskfsRead(file, buffer + 4, 6), 6u);
+  EXPECT_EQ(std::string(buffer, 10), "0123456789");
+  EXPECT_EQ(LiveAllocations(), before + 1) << "the buffer, made by this read";
+  EXPECT_EQ(veskfsRead(file, buffer, 1), 0u);
+  EXPECT_EQ(veskfsError(file), 1);
+  veskfsCloseFile(file);
+}
+
 TEST_F(AllocSweep, CreateFileMakingDirectories) {
   temp_.MakeDir("dir");
   const std::string path = temp_ / "dir:new/sub/f.bin";

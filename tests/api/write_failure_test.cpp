@@ -152,7 +152,9 @@ TEST_F(WriteFailure, SoundFilesFlushAndCloseTrue) {
 
 // Each read and write is one call of the runtime while the direction stays;
 // a change of direction adds the one seek C asks for, and a refused direction
-// makes none. (Here for the counting shims this binary links.)
+// makes none. A file that only reads makes one call for the first small read,
+// which fills its buffer, and none for the reads the buffer serves. (Here for
+// the counting shims this binary links.)
 using RuntimeCalls = WriteFailure;
 TEST_F(RuntimeCalls, OnePerOperationWhileTheDirectionStays) {
   enum Op { kRead, kWrite, kTell };
@@ -161,10 +163,10 @@ TEST_F(RuntimeCalls, OnePerOperationWhileTheDirectionStays) {
     std::vector<Op> ops;
     std::vector<long> calls;  // counted for each op
   } cases[] = {
-      {0, {kRead, kRead, kRead}, {1, 1, 1}},
+      {0, {kRead, kRead, kRead, kTell}, {1, 0, 0, 0}},
       {1, {kWrite, kWrite, kTell, kWrite}, {1, 1, 1, 1}},
       {3, {kRead, kRead, kWrite, kWrite, kRead, kRead}, {1, 1, 2, 1, 2, 1}},
-      {0, {kRead, kWrite, kRead}, {1, 0, 1}},
+      {0, {kRead, kWrite, kRead}, {1, 0, 0}},
       {1, {kWrite, kRead, kWrite}, {1, 0, 1}},
       // An appending write is written out before it is told.
       {5, {kWrite, kTell, kTell}, {1, 2, 1}},

@@ -115,9 +115,9 @@ int64_t FakeTell(std::FILE*) {
 }
 
 // A position that does not fit 32 bits is a failure, never a wrapped number
-// that would pass for a valid position.
+// that would pass for a valid position (a stream's, told by the runtime).
 TEST_F(NativeFileTest, TellFailsBeyondTheLargest32BitPosition) {
-  FilePtr file = Open("x", 0);
+  FilePtr file = Open("x", 3);
   ASSERT_NE(file, nullptr);
   const struct {
     int64_t reported;
@@ -137,14 +137,20 @@ TEST_F(NativeFileTest, TellFailsBeyondTheLargest32BitPosition) {
   }
 }
 
-// The same through the real stream: a seek past the end uses no disk.
-TEST_F(NativeFileTest, TellFailsPastTwoGibibytesOnARealStream) {
-  FilePtr file = Open("x", 0);
-  ASSERT_NE(file, nullptr);
-  ASSERT_EQ(file->Seek(INT32_MAX, 0), 0);
-  EXPECT_EQ(file->Tell(), INT32_MAX);
-  ASSERT_EQ(file->Seek(1, 1), 0);
-  EXPECT_EQ(file->Tell(), -1);
+// The same through a real file, in a mode that reads through a stream and in
+// the one that reads through the library's own buffer: a seek past the end
+// uses no disk.
+TEST_F(NativeFileTest, TellFailsPastTwoGibibytesOnARealFile) {
+  for (const int32_t mode : {0, 3}) {
+    SCOPED_TRACE(mode);
+    FilePtr file = Open("x", mode);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->Seek(INT32_MAX, 0), 0);
+    EXPECT_EQ(file->Tell(), INT32_MAX);
+    ASSERT_EQ(file->Seek(1, 1), 0);
+    EXPECT_EQ(file->Tell(), -1);
+    EXPECT_EQ(file->Tell64(), int64_t{INT32_MAX} + 1);
+  }
 }
 
 TEST_F(NativeFileTest, ResizeIsDeclined) {

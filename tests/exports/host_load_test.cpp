@@ -345,7 +345,9 @@ TEST(HostUnload, EndsTheMountsAndLeavesAStubsFileOpen) {
   ASSERT_FALSE(HasFailure());
   mount("app:", (temp / "app").c_str());
   mount("other:", (temp / "other").c_str());
-  StreamStub* abandoned = createStub("f.bin", 0);
+  // A file opened for reading and writing is a stream of the C runtime (one
+  // only read is a handle of the library's own, which no host can reach).
+  StreamStub* abandoned = createStub("f.bin", 3);
   ASSERT_NE(abandoned, nullptr);
   ASSERT_EQ(exclusiveOpen(), DWORD{ERROR_SHARING_VIOLATION}) << "the stub's file is not open";
 

@@ -171,10 +171,13 @@ TEST_F(StreamStubTest, ErrorIsPassedThroughUnreduced) {
   ASSERT_NE(runtimeEof, 0);
   EXPECT_EQ(stub->error(stub->file), runtimeEof);
 
-  // A runtime whose end-of-file flag is another bit value.
+  // A runtime whose end-of-file flag is another bit value, under a stub whose
+  // file is a runtime stream (one opened for reading and writing).
+  StubPtr both = OpenStub("slot.dat", 3);
+  ASSERT_NE(both, nullptr);
   platform::Calls& calls = platform::calls();
   calls.eofStream = [](std::FILE*) { return 0x40; };
-  const int32_t reported = stub->error(stub->file);
+  const int32_t reported = both->error(both->file);
   calls = platform::defaultCalls();
   EXPECT_EQ(reported, 0x40);
 }

@@ -462,5 +462,46 @@ TEST_F(PlatformFiles, FilesReadAtOffsets) {
   EXPECT_EQ(os.closeFile(file), 0);
 }
 
+// Files opened for reading through the library's own buffer: a regular file
+// gives its length, a directory is refused with the reason, and the file's own
+// position reads in turn and seeks from every origin.
+TEST_F(PlatformFiles, FilesReadInTurn) {
+  const Calls& os = calls();
+  tmp_.WriteFile("file.bin", "0123456789");
+  tmp_.MakeDir("dir");
+  int64_t size = 99;
+  EXPECT_EQ(os.openRead(W("missing").c_str(), &size), kNoFile);
+  EXPECT_EQ(os.lastError(), ErrorCode::kNotFound);
+  for (const char* name : {"dir", "dir/"}) {
+    EXPECT_EQ(os.openRead(W(name).c_str(), &size), kNoFile) << name;
+    EXPECT_EQ(os.lastError(), ErrorCode::kIsADirectory) << name;
+  }
+  EXPECT_EQ(os.openRead(W("file.bin/x").c_str(), &size), kNoFile);
+  EXPECT_EQ(os.lastError(), ErrorCode::kNotADirectory);
+  EXPECT_EQ(size, 99) << "no size for what did not open";
+
+  const FileHandle file = os.openRead(W("file.bin").c_str(), &size);
+  ASSERT_NE(file, kNoFile);
+  EXPECT_EQ(size, 10);
+  const struct {
+    int64_t offset;
+    int origin;
+    int64_t position;  // -1: the seek fails
+    const char* read;  // what 3 bytes from there read
+  } steps[] = {
+      {0, SEEK_CUR, 0, "012"}, {0, SEEK_CUR, 3, "345"},   {-2, SEEK_END, 8, "89"},
+      {1, SEEK_SET, 1, "123"}, {-1, SEEK_SET, -1, "456"}, {20, SEEK_SET, 20, ""},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(std::to_string(step.offset) + " from " + std::to_string(step.origin));
+    EXPECT_EQ(os.seekFile(file, step.offset, step.origin), step.position);
+    char buffer[4] = {};
+    const int64_t n = os.readNext(file, buffer, 3);
+    ASSERT_EQ(n, static_cast<int64_t>(std::string(step.read).size()));
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), step.read);
+  }
+  EXPECT_EQ(os.closeFile(file), 0);
+}
+
 }  // namespace
 }  // namespace veskfs::platform

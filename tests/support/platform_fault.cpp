@@ -128,6 +128,15 @@ int FaultyCloseFile(platform::FileHandle file) {
   const int result = gReal.closeFile(file);
   return fail ? -1 : result;
 }
+platform::FileHandle FaultyOpenRead(const platform::PathUnit* path, int64_t* size) {
+  return Fail() ? platform::kNoFile : gReal.openRead(path, size);
+}
+int64_t FaultyReadNext(platform::FileHandle file, void* buffer, uint32_t count) {
+  return Fail() ? -1 : gReal.readNext(file, buffer, count);
+}
+int64_t FaultySeekFile(platform::FileHandle file, int64_t offset, int origin) {
+  return Fail() ? -1 : gReal.seekFile(file, offset, origin);
+}
 
 // Every file and directory below the tree's root, a file with its content.
 std::map<std::string, std::string> TreeState(const TempDir& tree) {
@@ -199,6 +208,9 @@ PlatformFaults::PlatformFaults() {
   table.fileSize = FaultyFileSize;
   table.readAt = FaultyReadAt;
   table.closeFile = FaultyCloseFile;
+  table.openRead = FaultyOpenRead;
+  table.readNext = FaultyReadNext;
+  table.seekFile = FaultySeekFile;
   // eofStream, errorStream, compareText, driveNameLength and foldCase stay as they
   // are: see the header.
 }

@@ -6,7 +6,8 @@
 // attributes all ones, createDirectory 0, the conversions (utf8ToUtf16,
 // utf16ToUtf8, utf8ToPath, pathToUtf8) 0, openStream null,
 // tellStream -1, seekStream -1, flushStream EOF (writing out nothing), findFirst
-// no search, findNext -1, openFile no file, fileSize -1, readAt -1. readStream
+// no search, findNext -1, openFile and openRead no file, fileSize -1, readAt,
+// readNext and seekFile -1. readStream
 // and writeStream fail short: they move half the elements asked for (none of
 // one) and return that count. closeStream, findClose and closeFile release what
 // they were given, as the OS does when it reports a failed close, and then

@@ -1,0 +1,203 @@
+#include "backend/native_read_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "backend/error.h"
+
+namespace veskfs {
+namespace {
+
+// The runtime's own buffer for a file on a local disk, and the larger one a
+// long file is read through in sequence: a sixteenth of the system calls. A
+// read after a seek would fill all of the larger one, which small reads at
+// scattered places do not want; from the first seek on a refill asks for the
+// smaller size.
+constexpr uint32_t kSmallFill = 4096;
+constexpr uint32_t kLargeFill = 64 * 1024;
+
+bool IsOrigin(int32_t origin) {
+  return origin == SEEK_SET || origin == SEEK_CUR || origin == SEEK_END;
+}
+
+// a + b, false when it would not fit.
+bool Add(int64_t a, int64_t b, int64_t* sum) {
+  if ((b > 0 && a > INT64_MAX - b) || (b < 0 && a < INT64_MIN - b)) return false;
+  *sum = a + b;
+  return true;
+}
+
+}  // namespace
+
+NativeReadFile::~NativeReadFile() {
+  if (file_ != platform::kNoFile) platform::calls().closeFile(file_);
+}
+
+uint32_t NativeReadFile::FillBytes() const {
+  const bool long_ = Regular() && size_ >= int64_t{kLargeFill};
+  return long_ && !seeked_ ? kLargeFill : kSmallFill;
+}
+
+int64_t NativeReadFile::ReadOnce(void* buffer, uint32_t count) {
+  const platform::Calls& os = platform::calls();
+  const int64_t got = Regular() ? os.readAt(file_, buffer, count, static_cast<uint64_t>(offset_))
+                                : os.readNext(file_, buffer, count);
+  if (got < 0) {
+    SetErrorFromSystem();
+    return -1;
+  }
+  if (Regular()) offset_ += got;
+  if (got == 0) atEnd_ = true;
+  return got;
+}
+
+int64_t NativeReadFile::Refill() {
+  const uint32_t fill = FillBytes();
+  if (!buffer_) {
+    buffer_.reset(new (std::nothrow) char[fill]);
+    if (!buffer_) return kNoBuffer;
+    capacity_ = fill;
+  }
+  next_ = end_ = 0;
+  const int64_t got = ReadOnce(buffer_.get(), std::min(fill, capacity_));
+  if (got > 0) end_ = static_cast<uint32_t>(got);
+  return got;
+}
+
+// As a stream reads: from what is buffered, then through a refill when less
+// than a refill is wanted, else straight into the caller's buffer. A regular
+// file's read comes back short only at its end. Once a read has run into the
+// end, none is tried until a seek.
+uint32_t NativeReadFile::Read(void* buffer, uint32_t count) {
+  if (count == 0) return 0;
+  if (buffer == nullptr || file_ == platform::kNoFile) return Fail(ErrorCode::kBadArgument, 0u);
+  if (atEnd_) return 0;
+  auto* out = static_cast<char*>(buffer);
+  uint32_t done = 0;
+  while (done < count) {
+    const uint32_t want = count - done;
+    if (Buffered() != 0) {
+      const uint32_t take = std::min(Buffered(), want);
+      std::memcpy(out + done, buffer_.get() + next_, take);
+      next_ += take;
+      done += take;
+      continue;
+    }
+    if (want < FillBytes()) {
+      const int64_t got = Refill();
+      if (got > 0) continue;
+      if (got != kNoBuffer) break;  // the end, or a failure
+    }
+    // At least a refill is wanted, or no buffer could be made.
+    const int64_t got = ReadOnce(out + done, want);
+    if (got <= 0) break;
+    done += static_cast<uint32_t>(got);
+    if (Regular() && static_cast<uint32_t>(got) < want) {
+      atEnd_ = true;
+      break;
+    }
+  }
+  return done;
+}
+
+uint32_t NativeReadFile::Write(const void*, uint32_t count) {
+  if (count == 0) return 0;
+  return Fail(ErrorCode::kBadArgument, 0u);
+}
+
+int64_t NativeReadFile::Tell64() {
+  if (file_ == platform::kNoFile) return -1;
+  if (Regular()) return offset_ - Buffered();
+  const int64_t at = platform::calls().seekFile(file_, 0, SEEK_CUR);
+  if (at < 0) {
+    SetErrorFromSystem();
+    return -1;
+  }
+  if (at < Buffered()) return Fail<int64_t>(ErrorCode::kIo, -1);
+  return at - Buffered();
+}
+
+// Positions are 32-bit. One at or past 2 GiB cannot be told and gives -1, never
+// a wrapped number that would look like a valid position; Tell64 tells it.
+int32_t NativeReadFile::Tell() {
+  const int64_t position = Tell64();
+  if (position < 0) return -1;  // Tell64 said why
+  if (position > INT32_MAX) return Fail(ErrorCode::kNotSupported, -1);
+  return static_cast<int32_t>(position);
+}
+
+// A regular file's position is only a number here: a seek asks the OS nothing
+// but the length, for a seek from the end. What was buffered is dropped.
+int32_t NativeReadFile::Seek64(int64_t offset, int32_t origin) {
+  if (file_ == platform::kNoFile) return -1;
+  if (!IsOrigin(origin)) return Fail(ErrorCode::kBadArgument, -1);
+  const platform::Calls& os = platform::calls();
+  if (Regular()) {
+    int64_t base = 0;
+    if (origin == SEEK_CUR) base = offset_ - Buffered();
+    if (origin == SEEK_END) {
+      base = os.fileSize(file_);
+      if (base < 0) {
+        SetErrorFromSystem();
+        return -1;
+      }
+    }
+    int64_t target = 0;
+    if (!Add(base, offset, &target) || target < 0) return Fail(ErrorCode::kBadArgument, -1);
+    offset_ = target;
+  } else {
+    if (origin == SEEK_CUR && !Add(offset, -int64_t{Buffered()}, &offset))
+      return Fail(ErrorCode::kBadArgument, -1);
+    if (os.seekFile(file_, offset, origin) < 0) {
+      SetErrorFromSystem();
+      return -1;
+    }
+  }
+  next_ = end_ = 0;
+  atEnd_ = false;
+  seeked_ = true;
+  return 0;
+}
+
+int32_t NativeReadFile::Seek(int32_t offset, int32_t origin) {
+  return Seek64(offset, origin);
+}
+
+// Nothing is ever written through the file: its length is the OS's. A device
+// or a pipe has none.
+int64_t NativeReadFile::Size() {
+  if (file_ == platform::kNoFile) return -1;
+  if (!Regular()) return 0;
+  const int64_t size = platform::calls().fileSize(file_);
+  if (size < 0) SetErrorFromSystem();
+  return size;
+}
+
+int32_t NativeReadFile::Error() {
+  return atEnd_ ? platform::kEndOfFileIndicator : 0;
+}
+
+bool NativeReadFile::Resize(uint32_t) {
+  return Fail(ErrorCode::kNotSupported, false);
+}
+
+bool NativeReadFile::Flush() {
+  return file_ != platform::kNoFile;
+}
+
+bool NativeReadFile::Close() {
+  if (file_ == platform::kNoFile) return false;
+  const platform::FileHandle file = file_;
+  file_ = platform::kNoFile;
+  buffer_.reset();
+  capacity_ = next_ = end_ = 0;
+  if (platform::calls().closeFile(file) != 0) {
+    SetErrorFromSystem();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace veskfs
