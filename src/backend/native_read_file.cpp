@@ -40,15 +40,24 @@ uint32_t NativeReadFile::FillBytes() const {
   return long_ && !seeked_ ? kLargeFill : kSmallFill;
 }
 
+// A seek of a regular file only moved offset_: the OS's position follows
+// here, at the read that needs it.
 int64_t NativeReadFile::ReadOnce(void* buffer, uint32_t count) {
   const platform::Calls& os = platform::calls();
-  const int64_t got = Regular() ? os.readAt(file_, buffer, count, static_cast<uint64_t>(offset_))
-                                : os.readNext(file_, buffer, count);
+  if (Regular() && osOffset_ != offset_) {
+    if (os.seekFile(file_, offset_, SEEK_SET) != offset_) {
+      SetErrorFromSystem();
+      return -1;
+    }
+    osOffset_ = offset_;
+  }
+  const int64_t got = os.readNext(file_, buffer, count);
   if (got < 0) {
     SetErrorFromSystem();
     return -1;
   }
-  if (Regular()) offset_ += got;
+  offset_ += got;
+  osOffset_ = offset_;
   if (got == 0) atEnd_ = true;
   return got;
 }
@@ -94,10 +103,6 @@ uint32_t NativeReadFile::Read(void* buffer, uint32_t count) {
     const int64_t got = ReadOnce(out + done, want);
     if (got <= 0) break;
     done += static_cast<uint32_t>(got);
-    if (Regular() && static_cast<uint32_t>(got) < want) {
-      atEnd_ = true;
-      break;
-    }
   }
   return done;
 }
@@ -128,25 +133,26 @@ int32_t NativeReadFile::Tell() {
   return static_cast<int32_t>(position);
 }
 
-// A regular file's position is only a number here: a seek asks the OS nothing
-// but the length, for a seek from the end. What was buffered is dropped.
+// A regular file's position is only a number here: a seek from the start or
+// from the position asks the OS nothing (the next read moves the OS's
+// position when it must), one from the end asks it to go there. What was
+// buffered is dropped.
 int32_t NativeReadFile::Seek64(int64_t offset, int32_t origin) {
   if (file_ == platform::kNoFile) return -1;
   if (!IsOrigin(origin)) return Fail(ErrorCode::kBadArgument, -1);
   const platform::Calls& os = platform::calls();
-  if (Regular()) {
-    int64_t base = 0;
-    if (origin == SEEK_CUR) base = offset_ - Buffered();
-    if (origin == SEEK_END) {
-      base = os.fileSize(file_);
-      if (base < 0) {
-        SetErrorFromSystem();
-        return -1;
-      }
-    }
+  if (Regular() && origin != SEEK_END) {
+    const int64_t base = origin == SEEK_CUR ? offset_ - Buffered() : 0;
     int64_t target = 0;
     if (!Add(base, offset, &target) || target < 0) return Fail(ErrorCode::kBadArgument, -1);
     offset_ = target;
+  } else if (Regular()) {
+    const int64_t at = os.seekFile(file_, offset, SEEK_END);
+    if (at < 0) {
+      SetErrorFromSystem();
+      return -1;
+    }
+    offset_ = osOffset_ = at;
   } else {
     if (origin == SEEK_CUR && !Add(offset, -int64_t{Buffered()}, &offset))
       return Fail(ErrorCode::kBadArgument, -1);

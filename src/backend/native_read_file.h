@@ -5,8 +5,8 @@
 // runtime stream costs an allocation for itself, one for its buffer, and a
 // look at the file of its own, more than the system calls that do the work.
 // Here a read that fills the caller's buffer goes straight to it, the buffer is
-// made only for reads smaller than itself, and a regular file is read at
-// positions kept here, so that neither a seek nor a tell needs the OS. Seen
+// made only for reads smaller than itself, and a regular file's position is
+// kept here, so that a tell needs no system call and a seek none of its own. Seen
 // from the caller it reads, seeks and ends as a stream opened "rb" does.
 #ifndef VESKFS_BACKEND_NATIVE_READ_FILE_H
 #define VESKFS_BACKEND_NATIVE_READ_FILE_H
@@ -68,6 +68,7 @@ class NativeReadFile final : public IFile {
   // Where the next read of the OS starts in a regular file; the position is
   // that, less what is buffered. A device's is the OS's own.
   int64_t offset_ = 0;
+  int64_t osOffset_ = 0;  // the OS's position in a regular file
   std::unique_ptr<char[]> buffer_;
   uint32_t capacity_ = 0;  // the buffer's size, 0 until it is made
   uint32_t next_ = 0;

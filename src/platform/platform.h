@@ -142,12 +142,11 @@ struct Calls {
   int (*closeFile)(FileHandle file);
 
   // Files opened for reading only, which the library reads through a buffer
-  // of its own (closed with closeFile, measured with fileSize). openRead opens
-  // an existing file for reading, sharing it with other readers and writers as
-  // openStream does, and refuses a directory (the reason: it is one). *size is
-  // the length of a regular file, read with readAt at the library's own
-  // positions; -1 for anything else (a device, a pipe), read in turn with
-  // readNext and moved with seekFile.
+  // of its own with readNext and seekFile (closed with closeFile, measured
+  // with fileSize). openRead opens an existing file for reading, sharing it
+  // with other readers and writers as openStream does, and refuses a
+  // directory (the reason: it is one). *size is the length of a regular file;
+  // -1 for anything else (a device, a pipe).
   FileHandle (*openRead)(const PathUnit* path, int64_t* size);
   // One read of the OS at the file's own position, which moves: the bytes read,
   // 0 at the end, -1 on failure.

@@ -141,28 +141,37 @@ TEST_F(NativeReadFileTest, ReadsAsARuntimeStreamDoes) {
   }
 }
 
-// What the fake readAt was asked for, in turn.
+// What the OS was asked to read, in turn.
 std::vector<uint32_t> gAsked;
-int64_t CountingReadAt(platform::FileHandle file, void* buffer, uint32_t count, uint64_t offset) {
+int64_t CountingReadNext(platform::FileHandle file, void* buffer, uint32_t count) {
   gAsked.push_back(count);
-  return platform::defaultCalls().readAt(file, buffer, count, offset);
+  return platform::defaultCalls().readNext(file, buffer, count);
+}
+
+int gSeeks = 0;
+int64_t CountingSeekFile(platform::FileHandle file, int64_t offset, int origin) {
+  ++gSeeks;
+  return platform::defaultCalls().seekFile(file, offset, origin);
 }
 
 // A whole small file read at once goes straight into the caller's buffer in
 // one call; smaller reads share refills: of the runtime's size for a short
-// file and after a seek, of 64 KiB while a long file is read in turn.
+// file and after a seek, of 64 KiB while a long file is read in turn. Seeks
+// move the OS's position only when a read needs it there.
 TEST_F(NativeReadFileTest, ReadsMakeTheCallsABufferSaves) {
   const struct {
     size_t size;
     std::vector<uint32_t> reads;  // 0: seek to 100
     std::vector<uint32_t> asked;
+    int seeks;  // of the OS
   } cases[] = {
-      {4096, {4096, 1}, {4096, 4096}},  // the second runs into the end
-      {4096, {10, 10, 10, 4000}, {4096}},
-      {200000, {4096, 4096, 4096}, {65536}},
-      {200000, {70000}, {70000}},
-      {200000, {100, 0, 100, 100}, {65536, 4096}},
-      {200000, {1, 65535, 1}, {65536, 65536}},
+      {4096, {4096, 1}, {4096, 4096}, 0},  // the second runs into the end
+      {4096, {10, 10, 10, 4000}, {4096}, 0},
+      {4096, {0, 0, 10}, {4096}, 1},
+      {200000, {4096, 4096, 4096}, {65536}, 0},
+      {200000, {70000}, {70000}, 0},
+      {200000, {100, 0, 100, 100}, {65536, 4096}, 1},
+      {200000, {1, 65535, 1}, {65536, 65536}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.size) + " bytes, read " + std::to_string(c.reads.size()));
@@ -171,7 +180,9 @@ TEST_F(NativeReadFileTest, ReadsMakeTheCallsABufferSaves) {
     FilePtr file(fs_->CreateFile("f.bin", 0));
     ASSERT_NE(file, nullptr);
     gAsked.clear();
-    platform::calls().readAt = CountingReadAt;
+    gSeeks = 0;
+    platform::calls().readNext = CountingReadNext;
+    platform::calls().seekFile = CountingSeekFile;
     std::vector<char> buffer(70000);
     for (const uint32_t count : c.reads) {
       if (count == 0) {
@@ -185,17 +196,18 @@ TEST_F(NativeReadFileTest, ReadsMakeTheCallsABufferSaves) {
     }
     platform::calls() = platform::defaultCalls();
     EXPECT_EQ(gAsked, c.asked);
+    EXPECT_EQ(gSeeks, c.seeks);
   }
 }
 
-// How many more calls of readAt fail.
+// How many more reads of the OS fail.
 int gFailures = 0;
-int64_t FailingReadAt(platform::FileHandle file, void* buffer, uint32_t count, uint64_t offset) {
+int64_t FailingReadNext(platform::FileHandle file, void* buffer, uint32_t count) {
   if (gFailures > 0) {
     --gFailures;
     return -1;
   }
-  return platform::defaultCalls().readAt(file, buffer, count, offset);
+  return platform::defaultCalls().readNext(file, buffer, count);
 }
 
 // A read that fails gives what it had already, keeps the position where those
@@ -207,7 +219,7 @@ TEST_F(NativeReadFileTest, AFailedReadLosesNothing) {
   ASSERT_NE(file, nullptr);
   char buffer[8192];
   ASSERT_EQ(file->Read(buffer, 10), 10u);  // the first 4096 are buffered
-  platform::calls().readAt = FailingReadAt;
+  platform::calls().readNext = FailingReadNext;
   gFailures = 1;
   EXPECT_EQ(file->Read(buffer, 5000), 4086u) << "what the buffer held";
   EXPECT_EQ(file->Error(), 0);
