@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "backend/error.h"
 
@@ -14,7 +15,7 @@ namespace {
 // long file is read through in sequence: a sixteenth of the system calls. A
 // read after a seek would fill all of the larger one, which small reads at
 // scattered places do not want; from the first seek on a refill asks for the
-// smaller size.
+// smaller size again.
 constexpr uint32_t kSmallFill = 4096;
 constexpr uint32_t kLargeFill = 64 * 1024;
 
@@ -35,9 +36,16 @@ NativeReadFile::~NativeReadFile() {
   if (file_ != platform::kNoFile) platform::calls().closeFile(file_);
 }
 
-uint32_t NativeReadFile::FillBytes() const {
-  const bool long_ = Regular() && size_ >= int64_t{kLargeFill};
-  return long_ && !seeked_ ? kLargeFill : kSmallFill;
+// The larger buffer is for a long file read in turn: from its second read on,
+// with no seek before. A file read whole at once never needs it, nor its
+// length, which is asked for only when this is first to be decided.
+uint32_t NativeReadFile::FillBytes() {
+  if (!readBefore_ || seeked_) return kSmallFill;
+  if (size_ == platform::kUnmeasured) {
+    const int64_t size = platform::calls().fileSize(file_);
+    size_ = size >= 0 ? size : 0;
+  }
+  return size_ >= int64_t{kLargeFill} ? kLargeFill : kSmallFill;
 }
 
 // A seek of a regular file only moved offset_: the OS's position follows
@@ -62,12 +70,18 @@ int64_t NativeReadFile::ReadOnce(void* buffer, uint32_t count) {
   return got;
 }
 
+// The buffer is made at the first refill, and made larger (once, when a long
+// file goes on being read in turn) if that can be done; a smaller one serves
+// when it cannot.
 int64_t NativeReadFile::Refill() {
   const uint32_t fill = FillBytes();
-  if (!buffer_) {
-    buffer_.reset(new (std::nothrow) char[fill]);
+  if (capacity_ < fill) {
+    std::unique_ptr<char[]> larger(new (std::nothrow) char[fill]);
+    if (larger) {
+      buffer_ = std::move(larger);
+      capacity_ = fill;
+    }
     if (!buffer_) return kNoBuffer;
-    capacity_ = fill;
   }
   next_ = end_ = 0;
   const int64_t got = ReadOnce(buffer_.get(), std::min(fill, capacity_));
@@ -104,6 +118,7 @@ uint32_t NativeReadFile::Read(void* buffer, uint32_t count) {
     if (got <= 0) break;
     done += static_cast<uint32_t>(got);
   }
+  readBefore_ = true;
   return done;
 }
 

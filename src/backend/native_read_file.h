@@ -48,7 +48,7 @@ class NativeReadFile final : public IFile {
   bool HasFile() const { return file_ != platform::kNoFile; }
 
  private:
-  bool Regular() const { return size_ >= 0; }
+  bool Regular() const { return size_ >= 0 || size_ == platform::kUnmeasured; }
   // Bytes read into the buffer and not yet handed out.
   uint32_t Buffered() const { return end_ - next_; }
   // One read of up to count bytes at the position: the bytes read, 0 at the
@@ -61,7 +61,7 @@ class NativeReadFile final : public IFile {
 
   // How much a refill asks for; a read of at least as much goes straight to
   // the caller's buffer.
-  uint32_t FillBytes() const;
+  uint32_t FillBytes();
 
   platform::FileHandle file_ = platform::kNoFile;
   int64_t size_ = -1;
@@ -73,8 +73,9 @@ class NativeReadFile final : public IFile {
   uint32_t capacity_ = 0;  // the buffer's size, 0 until it is made
   uint32_t next_ = 0;
   uint32_t end_ = 0;
-  bool atEnd_ = false;   // a read ran into the end; cleared by a seek
-  bool seeked_ = false;  // reads are scattered from the first seek on
+  bool atEnd_ = false;       // a read ran into the end; cleared by a seek
+  bool seeked_ = false;      // reads are scattered from the first seek on
+  bool readBefore_ = false;  // a read has been made
 };
 
 }  // namespace veskfs

@@ -42,6 +42,9 @@ struct FindRecord {
 using FindHandle = intptr_t;
 constexpr FindHandle kNoSearch = -1;
 
+// What openRead gives for a regular file whose length it did not ask for.
+constexpr int64_t kUnmeasured = -2;
+
 // A file open for reading at chosen offsets; kNoFile when none is open.
 using FileHandle = intptr_t;
 constexpr FileHandle kNoFile = -1;
@@ -145,8 +148,10 @@ struct Calls {
   // of its own with readNext and seekFile (closed with closeFile, measured
   // with fileSize). openRead opens an existing file for reading, sharing it
   // with other readers and writers as openStream does, and refuses a
-  // directory (the reason: it is one). *size is the length of a regular file;
-  // -1 for anything else (a device, a pipe).
+  // directory (the reason: it is one). *size is the length of a regular file,
+  // or kUnmeasured where the open does not give it (Windows: asking is one
+  // more call, which a file read whole does not need); -1 for anything else
+  // (a device, a pipe).
   FileHandle (*openRead)(const PathUnit* path, int64_t* size);
   // One read of the OS at the file's own position, which moves: the bytes read,
   // 0 at the end, -1 on failure.

@@ -622,9 +622,7 @@ FileHandle winOpenRead(const char16_t* path, int64_t* size) {
     KeepOpenFailure(path);
     return kNoFile;
   }
-  LARGE_INTEGER length;
-  const bool disk = ::GetFileType(file) == FILE_TYPE_DISK && ::GetFileSizeEx(file, &length) != 0;
-  *size = disk ? static_cast<int64_t>(length.QuadPart) : -1;
+  *size = ::GetFileType(file) == FILE_TYPE_DISK ? kUnmeasured : -1;
   return reinterpret_cast<FileHandle>(file);
 }
 

@@ -156,8 +156,9 @@ int64_t CountingSeekFile(platform::FileHandle file, int64_t offset, int origin) 
 
 // A whole small file read at once goes straight into the caller's buffer in
 // one call; smaller reads share refills: of the runtime's size for a short
-// file and after a seek, of 64 KiB while a long file is read in turn. Seeks
-// move the OS's position only when a read needs it there.
+// file, at the first read and after a seek, of 64 KiB while a long file is
+// read on in turn. Seeks move the OS's position only when a read needs it
+// there.
 TEST_F(NativeReadFileTest, ReadsMakeTheCallsABufferSaves) {
   const struct {
     size_t size;
@@ -168,10 +169,11 @@ TEST_F(NativeReadFileTest, ReadsMakeTheCallsABufferSaves) {
       {4096, {4096, 1}, {4096, 4096}, 0},  // the second runs into the end
       {4096, {10, 10, 10, 4000}, {4096}, 0},
       {4096, {0, 0, 10}, {4096}, 1},
-      {200000, {4096, 4096, 4096}, {65536}, 0},
+      {200000, {4096, 4096, 4096}, {4096, 65536}, 0},
       {200000, {70000}, {70000}, 0},
-      {200000, {100, 0, 100, 100}, {65536, 4096}, 1},
-      {200000, {1, 65535, 1}, {65536, 65536}, 0},
+      {200000, {100, 0, 100, 100}, {4096, 4096}, 1},
+      {200000, {1, 65535, 1}, {4096, 65536}, 0},
+      {200000, {100, 100, 4000, 100}, {4096, 65536}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.size) + " bytes, read " + std::to_string(c.reads.size()));

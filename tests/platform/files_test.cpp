@@ -482,7 +482,8 @@ TEST_F(PlatformFiles, FilesReadInTurn) {
 
   const FileHandle file = os.openRead(W("file.bin").c_str(), &size);
   ASSERT_NE(file, kNoFile);
-  EXPECT_EQ(size, 10);
+  EXPECT_TRUE(size == 10 || size == kUnmeasured) << size;
+  EXPECT_EQ(os.fileSize(file), 10);
   const struct {
     int64_t offset;
     int origin;
