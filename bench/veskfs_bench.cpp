@@ -346,6 +346,19 @@ void AddW2(const char* id, uint32_t chunk, const char* what, double libcTarget,
           });
         },
         libcTarget},
+       // (floor) the system call alone, one read(2) per chunk: what any way
+       // that hands the bytes to the caller's buffer must make.
+       {"read(2)",
+        [chunk] {
+          return MakeRunner([chunk] {
+            uint64_t ok = 0;
+            const int fd = ::open(gFix.big.c_str(), O_RDONLY);
+            if (fd < 0) return ok;
+            while (::read(fd, gBuffer, chunk) == static_cast<ssize_t>(chunk)) ++ok;
+            ::close(fd);
+            return ok;
+          });
+        }},
        {"physfs",
         [chunk] {
           const bool mounted = PhysfsMount(gFix.root, nullptr);

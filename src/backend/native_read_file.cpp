@@ -90,9 +90,9 @@ int64_t NativeReadFile::Refill() {
 }
 
 // As a stream reads: from what is buffered, then through a refill when less
-// than a refill is wanted, else straight into the caller's buffer. A regular
-// file's read comes back short only at its end. Once a read has run into the
-// end, none is tried until a seek.
+// than a refill is wanted, else straight into the caller's buffer, until the
+// count is read or a read of the OS gives nothing. Once a read has run into
+// the end, none is tried until a seek.
 uint32_t NativeReadFile::Read(void* buffer, uint32_t count) {
   if (count == 0) return 0;
   if (buffer == nullptr || file_ == platform::kNoFile) return Fail(ErrorCode::kBadArgument, 0u);
