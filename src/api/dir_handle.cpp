@@ -17,7 +17,8 @@ void CloseDirHandle(veskfsDirHandle* dir) {
 DirHandlePtr OpenDirHandle(PathString path) {
   DirHandlePtr dir(new veskfsDirHandle);
   dir->path = std::move(path);
-  dir->backend = OpenNativeBackend(dir->path.c_str());
+  dir->native = OpenNativeBackend(dir->path.c_str());
+  dir->backend = dir->native;
   if (dir->backend == nullptr) return nullptr;
   return dir;
 }
@@ -35,6 +36,20 @@ veskfsBool WithPath(veskfsDirHandle* dir, const char* path, Operation operation)
   return Guarded<veskfsBool>(0, [&] {
     const NormalizedText text(path);
     return operation(dir->backend, text.c_str()) ? 1 : 0;
+  });
+}
+
+// The existence tests: on the host's file system the text goes, measured, to
+// the inline test of NativeFileSystem, which asks the OS from this frame;
+// anything else takes the backend's virtual operation.
+template <typename Native, typename Operation>
+veskfsBool Exists(veskfsDirHandle* dir, const char* path, Native native, Operation operation) {
+  if (!Usable(dir) || path == nullptr) return Fail(ErrorCode::kBadArgument, 0);
+  return Guarded<veskfsBool>(0, [&] {
+    const NormalizedText text(path);
+    const bool answered =
+        dir->native != nullptr ? native(*dir->native, text) : operation(dir->backend, text.c_str());
+    return answered ? 1 : 0;
   });
 }
 
@@ -68,14 +83,22 @@ VESKFS_API void VESKFS_CALL veskfsCloseDir(veskfsDirHandle* dir) {
 
 VESKFS_API veskfsBool VESKFS_CALL veskfsIsFileExist(veskfsDirHandle* dir, const char* path,
                                                     veskfsBool* exists) {
-  return WithPath(dir, path,
-                  [&](IFileSystem* fs, const char* p) { return fs->IsFileExist(p, exists); });
+  return Exists(
+      dir, path,
+      [&](NativeFileSystem& fs, const NormalizedText& p) {
+        return fs.IsFileExist(p.c_str(), p.size(), exists);
+      },
+      [&](IFileSystem* fs, const char* p) { return fs->IsFileExist(p, exists); });
 }
 
 VESKFS_API veskfsBool VESKFS_CALL veskfsIsDirectoryExist(veskfsDirHandle* dir, const char* path,
                                                          veskfsBool* exists) {
-  return WithPath(dir, path,
-                  [&](IFileSystem* fs, const char* p) { return fs->IsDirectoryExist(p, exists); });
+  return Exists(
+      dir, path,
+      [&](NativeFileSystem& fs, const NormalizedText& p) {
+        return fs.IsDirectoryExist(p.c_str(), p.size(), exists);
+      },
+      [&](IFileSystem* fs, const char* p) { return fs->IsDirectoryExist(p, exists); });
 }
 
 VESKFS_API veskfsBool VESKFS_CALL veskfsStat(veskfsDirHandle* dir, const char* path,

@@ -9,9 +9,16 @@
 #include "backend/text.h"
 #include "veskfs.h"
 
-// A directory handle: owns its backend.
+namespace veskfs {
+class NativeFileSystem;
+}
+
+// A directory handle: owns its backend. native is the same object when the
+// backend is the host's file system (always, for a handle veskfsOpenDir
+// made), so that the existence tests can reach it without a virtual call.
 struct veskfsDirHandle {
   veskfs::IFileSystem* backend = nullptr;
+  veskfs::NativeFileSystem* native = nullptr;
   veskfs::PathString path;  // as opened, slashes normalised
 };
 

@@ -48,9 +48,9 @@ void SetErrorOfUnreachableDirectory(const OsString& path) {
   }
 }
 
-IFileSystem* OpenNativeBackend(const char* path) {
+NativeFileSystem* OpenNativeBackend(const char* path) {
   if (path == nullptr || path[0] == '\0')
-    return Fail<IFileSystem*>(ErrorCode::kBadArgument, nullptr);
+    return Fail<NativeFileSystem*>(ErrorCode::kBadArgument, nullptr);
   size_t length = std::strlen(path);
   if (path[length - 1] == ':') --length;  // a directory part cut at ':' keeps it
   PathString text(path, length);
@@ -58,14 +58,15 @@ IFileSystem* OpenNativeBackend(const char* path) {
   OsString root;
   Utf8ToOs(text.c_str(), text.size(), root);
   if (root.empty()) {
-    return Fail<IFileSystem*>(length == 0 ? ErrorCode::kBadArgument : ErrorCode::kBadName, nullptr);
+    return Fail<NativeFileSystem*>(length == 0 ? ErrorCode::kBadArgument : ErrorCode::kBadName,
+                                   nullptr);
   }
   const uint32_t attributes = platform::calls().getFileAttributes(root.c_str());
   if (attributes == kInvalidAttributes) {
     SetErrorOfUnreachableDirectory(root);
     return nullptr;
   }
-  if (!IsDirectory(attributes)) return Fail<IFileSystem*>(ErrorCode::kNotADirectory, nullptr);
+  if (!IsDirectory(attributes)) return Fail<NativeFileSystem*>(ErrorCode::kNotADirectory, nullptr);
   if (root.back() != '/') root.push_back('/');
   return new NativeFileSystem(std::move(root));
 }
@@ -74,10 +75,10 @@ bool NativeFileSystem::FullPath(const char* path, OsPath& full) const {
   return full.Assign(root_, path, std::strlen(path));
 }
 
-uint32_t NativeFileSystem::Attributes(const char* path) const {
+uint32_t NativeFileSystem::ConvertedAttributes(const char* path, size_t bytes) const {
   OsPath full;
-  return FullPath(path, full) ? platform::calls().getFileAttributes(full.c_str())
-                              : kInvalidAttributes;
+  return full.Assign(root_, path, bytes) ? platform::calls().getFileAttributes(full.c_str())
+                                         : kInvalidAttributes;
 }
 
 namespace {
@@ -143,18 +144,12 @@ IFileEnum* NativeFileSystem::CreateEnum(const char* path) {
   return enumerator.release();
 }
 
-// A null flag pointer has nowhere to put the answer: no answer is given.
 bool NativeFileSystem::IsFileExist(const char* path, uint8_t* exists) {
-  if (exists == nullptr) return Fail(ErrorCode::kBadArgument, false);
-  const uint32_t attributes = Attributes(path);
-  *exists = attributes != kInvalidAttributes && (attributes & kDirectoryAttribute) == 0 ? 1 : 0;
-  return true;
+  return IsFileExist(path, std::strlen(path), exists);
 }
 
 bool NativeFileSystem::IsDirectoryExist(const char* path, uint8_t* exists) {
-  if (exists == nullptr) return Fail(ErrorCode::kBadArgument, false);
-  *exists = IsDirectory(Attributes(path)) ? 1 : 0;
-  return true;
+  return IsDirectoryExist(path, std::strlen(path), exists);
 }
 
 bool NativeFileSystem::Stat(const char* path, FileInfo* info) {

@@ -3,14 +3,21 @@
 #ifndef VESKFS_BACKEND_NATIVE_FILE_SYSTEM_H
 #define VESKFS_BACKEND_NATIVE_FILE_SYSTEM_H
 
+#include <cstring>
+#include <type_traits>
+
+#include "backend/error.h"
 #include "backend/interfaces.h"
 #include "backend/text.h"
+#include "platform/platform.h"
 
 namespace veskfs {
 
+class NativeFileSystem;
+
 // A new file system rooted at path (UTF-8; one trailing ':' is ignored), or
 // null unless path names an existing directory. path may be null.
-IFileSystem* OpenNativeBackend(const char* path);
+NativeFileSystem* OpenNativeBackend(const char* path);
 
 // Sets the thread's last error for a directory path (in the OS's form) that
 // the system could not reach, saying "not a directory" for "file.txt/" on
@@ -38,11 +45,58 @@ class NativeFileSystem final : public IFileSystem {
 
   const OsString& root() const { return root_; }
 
+  // IsFileExist and IsDirectoryExist on text already measured (bytes long,
+  // path[bytes] its NUL). Inline, with Attributes below, so that the existence
+  // tests of a directory handle make the system call from the exported
+  // function's own frame: after a system call on a machine that mitigates
+  // speculation, every return on the way back to the host is mispredicted, and
+  // one frame fewer is measurable (bench/RESULTS.md, W4).
+  bool IsFileExist(const char* path, size_t bytes, uint8_t* exists) const {
+    return Answer(path, bytes, 0, exists);
+  }
+  bool IsDirectoryExist(const char* path, size_t bytes, uint8_t* exists) const {
+    return Answer(path, bytes, platform::kDirectoryAttribute, exists);
+  }
+
  private:
+  // Where the OS takes a path's bytes as they are (utf8ToPath would only copy
+  // them), a short path is the root and the text copied into a buffer of the
+  // caller's frame; anything else (a conversion, a long path) goes through
+  // OsPath out of line.
+  static constexpr size_t kShortPath = 256;
+
+  // The attributes of the entry at measured path: platform::kInvalidAttributes
+  // when there is none or path cannot be converted.
+  uint32_t Attributes(const char* path, size_t bytes) const {
+    if constexpr (std::is_same_v<platform::PathUnit, char>) {
+      // Both lengths are of text in memory (each below PTRDIFF_MAX): the sum
+      // cannot wrap.
+      if (root_.size() + bytes < kShortPath) {
+        char full[kShortPath];
+        std::memcpy(full, root_.data(), root_.size());
+        std::memcpy(full + root_.size(), path, bytes + 1);
+        return platform::calls().getFileAttributes(full);
+      }
+    }
+    return ConvertedAttributes(path, bytes);
+  }
+  uint32_t ConvertedAttributes(const char* path, size_t bytes) const;
+
+  // *exists: whether path names an entry whose directory bit is directory.
+  // A null exists has nowhere to put the answer: no answer is given.
+  bool Answer(const char* path, size_t bytes, uint32_t directory, uint8_t* exists) const {
+    if (exists == nullptr) return Fail(ErrorCode::kBadArgument, false);
+    const uint32_t attributes = Attributes(path, bytes);
+    *exists = attributes != platform::kInvalidAttributes &&
+                      (attributes & platform::kDirectoryAttribute) == directory
+                  ? 1
+                  : 0;
+    return true;
+  }
+
   // The root followed directly by the OS's form of path. False when path
   // cannot be converted: the root alone would name another place.
   bool FullPath(const char* path, OsPath& full) const;
-  uint32_t Attributes(const char* path) const;
 
   const OsString root_;
 };

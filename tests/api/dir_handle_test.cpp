@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/api_helpers.h"
+#include "backend/native_file_system.h"
 
 namespace veskfs::test {
 namespace {
@@ -47,6 +48,8 @@ TEST(OpenDir, KeepsThePathWithSlashesNormalisedAndRootsTheBackendThere) {
     DirPtr dir = OpenDir(c.given);
     ASSERT_NE(dir, nullptr);
     EXPECT_NE(dir->backend, nullptr);
+    EXPECT_EQ(static_cast<IFileSystem*>(dir->native), dir->backend)
+        << "the existence tests reach the host's file system directly";
     EXPECT_EQ(dir->path, c.kept);
     veskfsBool exists = 0;
     EXPECT_TRUE(veskfsIsFileExist(dir.get(), "inside.txt", &exists));
@@ -194,6 +197,57 @@ TEST(DirFunctions, NativeBackendTellsFilesFromDirectories) {
     exists = 7;
     EXPECT_TRUE(veskfsIsDirectoryExist(dir.get(), c.path, &exists));
     EXPECT_EQ(exists, c.isDirectory);
+  }
+}
+
+// A relative path of length bytes: directories of 99 bytes, then a file name
+// starting with 'f'.
+std::string RelativeOfLength(size_t length) {
+  std::string relative;
+  while (length - relative.size() > 101) relative += std::string(99, 'd') + "/";
+  return relative + "f" + std::string(length - relative.size() - 1, 'x');
+}
+
+// The full path at lengths around the sizes of path buffers kept on the stack
+// (256 bytes, 260 units) and, on POSIX, far beyond them: every length answers
+// alike, with either separator. Windows refuses full paths past 260 units, so
+// there the lengths stay below that.
+TEST(DirFunctions, ExistenceTestsAnswerAtEveryLengthOfTheFullPath) {
+  TempDir tmp;
+  DirPtr dir = OpenDir(tmp.path());
+  ASSERT_NE(dir, nullptr);
+  const size_t root = tmp.path().size() + 1;  // with its '/'
+#ifdef _WIN32
+  const size_t lengths[] = {200, 240, 254, 255};
+#else
+  const size_t lengths[] = {254, 255, 256, 257, 259, 260, 261, 1000};
+#endif
+  for (const size_t length : lengths) {
+    ASSERT_GT(length, root + 101) << "the temporary directory's path is too long for this test";
+    SCOPED_TRACE("full path of " + std::to_string(length) + " bytes");
+    const std::string file = RelativeOfLength(length - root);
+    tmp.WriteFile(file, "x");
+    std::string missing = file;
+    missing[missing.rfind('/') + 1] = 'g';
+    const std::string parent = file.substr(0, file.rfind('/'));
+    struct Case {
+      std::string path;
+      veskfsBool isFile, isDirectory;
+    };
+    const Case cases[] = {
+        {file, 1, 0},        {Backslashed(file), 1, 0}, {missing, 0, 0},
+        {parent, 0, 1},      {parent + "/", 0, 1},      {Backslashed(parent) + "\\", 0, 1},
+        {file + "/x", 0, 0},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.path);
+      veskfsBool exists = 7;
+      EXPECT_TRUE(veskfsIsFileExist(dir.get(), c.path.c_str(), &exists));
+      EXPECT_EQ(exists, c.isFile);
+      exists = 7;
+      EXPECT_TRUE(veskfsIsDirectoryExist(dir.get(), c.path.c_str(), &exists));
+      EXPECT_EQ(exists, c.isDirectory);
+    }
   }
 }
 
