@@ -66,9 +66,11 @@ class NativeFileSystem final : public IFileSystem {
   static constexpr size_t kShortPath = 256;
 
   // The attributes of the entry at measured path: platform::kInvalidAttributes
-  // when there is none or path cannot be converted.
+  // when there is none or path cannot be converted. (A template only so that
+  // the copy is not compiled where a path unit is not a byte.)
+  template <typename Unit = platform::PathUnit>
   uint32_t Attributes(const char* path, size_t bytes) const {
-    if constexpr (std::is_same_v<platform::PathUnit, char>) {
+    if constexpr (std::is_same_v<Unit, char>) {
       // Both lengths are of text in memory (each below PTRDIFF_MAX): the sum
       // cannot wrap.
       if (root_.size() + bytes < kShortPath) {
