@@ -73,14 +73,14 @@ class NativeFileSystem final : public IFileSystem {
     if constexpr (std::is_same_v<Unit, char>) {
       // Both lengths are of text in memory (each below PTRDIFF_MAX): the sum
       // cannot wrap.
-      if (root_.size() + bytes < kShortPath) {
-        char full[kShortPath];
-        std::memcpy(full, root_.data(), root_.size());
-        std::memcpy(full + root_.size(), path, bytes + 1);
-        return platform::calls().getFileAttributes(full);
-      }
+      if (root_.size() + bytes >= kShortPath) return ConvertedAttributes(path, bytes);
+      char full[kShortPath];
+      std::memcpy(full, root_.data(), root_.size());
+      std::memcpy(full + root_.size(), path, bytes + 1);
+      return platform::calls().getFileAttributes(full);
+    } else {
+      return ConvertedAttributes(path, bytes);
     }
-    return ConvertedAttributes(path, bytes);
   }
   uint32_t ConvertedAttributes(const char* path, size_t bytes) const;
 
