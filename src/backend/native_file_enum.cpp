@@ -58,31 +58,36 @@ bool NativeFileEnum::Init(const char* dirPath, const char* relPath) {
   return true;
 }
 
+// A step is one call of the search; only a name that starts with '.' can be
+// "." or "..", which are passed over by a further step (at most two). The
+// search fills current_ itself: an entry passed over is never read.
 bool NativeFileEnum::MoveNext() {
-  const platform::Calls& os = platform::calls();
-  // A loop rather than a call per skipped entry. The search fills current_
-  // itself: an entry "." or ".." left there is never read, since either a later
-  // step overwrites it or the walk has finished, and no accessor answers then.
-  for (;;) {
-    if (finished_) return false;
-    bool found;
-    if (findHandle_ == platform::kNoSearch) {
-      PathString pattern;
-      pattern.reserve(dirPath_.size() + 3);
-      pattern.append(dirPath_).append("*.*");
-      findHandle_ = os.findFirst(pattern.c_str(), &current_);
-      found = findHandle_ != platform::kNoSearch;
-    } else {
-      found = os.findNext(findHandle_, &current_) == 0;
-    }
-    finished_ = !found;
-    if (!found) return false;
-    // Only a name that starts with '.' can be one of the two.
-    if (current_.name[0] == '.' &&
-        (os.compareText(current_.name, ".") == 0 || os.compareText(current_.name, "..") == 0))
-      continue;
-    return true;
+  if (finished_) return false;
+  if (findHandle_ == platform::kNoSearch) return StartSearch();
+  if (platform::calls().findNext(findHandle_, &current_) != 0) {
+    finished_ = true;
+    return false;
   }
+  if (current_.name[0] == '.' && IsDotOrDotDot()) return MoveNext();
+  return true;
+}
+
+bool NativeFileEnum::StartSearch() {
+  PathString pattern;
+  pattern.reserve(dirPath_.size() + 3);
+  pattern.append(dirPath_).append("*.*");
+  findHandle_ = platform::calls().findFirst(pattern.c_str(), &current_);
+  if (findHandle_ == platform::kNoSearch) {
+    finished_ = true;
+    return false;
+  }
+  if (current_.name[0] == '.' && IsDotOrDotDot()) return MoveNext();
+  return true;
+}
+
+bool NativeFileEnum::IsDotOrDotDot() const {
+  const platform::Calls& os = platform::calls();
+  return os.compareText(current_.name, ".") == 0 || os.compareText(current_.name, "..") == 0;
 }
 
 void NativeFileEnum::Reset() {
@@ -95,7 +100,7 @@ void NativeFileEnum::Reset() {
 bool NativeFileEnum::GetName(char** name) {
   if (name == nullptr) return Fail(ErrorCode::kBadArgument, false);
   if (!Positioned()) return Fail(ErrorCode::kNotFound, false);
-  *name = NewTextArray(current_.name, current_.nameBytes);
+  *name = NewNameArray(current_.name, current_.nameBytes);
   return true;
 }
 

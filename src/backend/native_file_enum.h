@@ -31,6 +31,10 @@ class NativeFileEnum final : public IFileEnum {
  private:
   bool Positioned() const { return !finished_ && findHandle_ != platform::kNoSearch; }
   void CloseSearch();
+  // The first step: opens the search.
+  bool StartSearch();
+  // Whether the current entry is "." or ".." (apart: seldom asked).
+  [[gnu::noinline]] bool IsDotOrDotDot() const;
 
   PathString dirPath_;
   PathString relPath_;

@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstring>
 
-#include "backend/name_array.h"
 #include "platform/platform.h"
 
 namespace veskfs {
@@ -17,13 +16,6 @@ PathString NormalizedCopy(const char* text) {
   PathString copy(text);
   NormalizeSlashes(copy);
   return copy;
-}
-
-char* NewTextArray(const char* text, size_t length) {
-  char* array = TakeNameArray(length + 1);
-  std::memcpy(array, text, length);
-  array[length] = '\0';
-  return array;
 }
 
 NormalizedText::NormalizedText(const char* text) : text_(text), size_(std::strlen(text)) {

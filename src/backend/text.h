@@ -39,11 +39,6 @@ class NormalizedText {
   size_t size_;
 };
 
-// A new[] array holding length bytes of text and a NUL, for names handed to
-// the caller: a name array (backend/name_array.h), which veskfsFreeName takes
-// back.
-char* NewTextArray(const char* text, size_t length);
-
 // Replace out with the conversion of text; empty on empty input or failure.
 void Utf8ToWide(const char* text, size_t bytes, WideString& out);
 // Replace out with the OS's form of UTF-8 text; empty on empty input or

@@ -1,6 +1,7 @@
 #include "backend/zip_enum.h"
 
 #include "backend/error.h"
+#include "backend/name_array.h"
 
 namespace veskfs {
 
@@ -32,7 +33,7 @@ bool ZipEnum::GetName(char** name) {
   if (name == nullptr) return Fail(ErrorCode::kBadArgument, false);
   if (!Positioned()) return Fail(ErrorCode::kNotFound, false);
   const std::string_view leaf = index_->Leaf((*index_)[current_]);
-  *name = NewTextArray(leaf.data(), leaf.size());
+  *name = NewNameArray(leaf.data(), leaf.size());
   return true;
 }
 
@@ -45,7 +46,7 @@ bool ZipEnum::GetFullName(char** name) {
   full.reserve(relPath_.size() + leaf.size() + 1);
   full.append(relPath_).append(leaf);
   if (entry.IsDirectory()) full.push_back('/');
-  *name = NewTextArray(full.c_str(), full.size());
+  *name = NewNameArray(full.c_str(), full.size());
   return true;
 }
 

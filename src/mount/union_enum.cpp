@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "backend/error.h"
+#include "backend/name_array.h"
 #include "mount/case_lookup.h"
 
 namespace veskfs {
@@ -11,7 +12,7 @@ namespace {
 
 // A name array (backend/name_array.h), which veskfsFreeName takes back.
 char* NewArray(const PathString& text) {
-  return NewTextArray(text.c_str(), text.size());
+  return NewNameArray(text.c_str(), text.size());
 }
 
 }  // namespace

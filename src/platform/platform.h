@@ -190,6 +190,27 @@ constexpr bool kNamesDifferByCase = true;
 Calls& calls();
 const Calls& defaultCalls();
 
+// A pointer of its own for every thread, under a key, with a hook the OS
+// calls as a thread ends (for a pointer that is set), on that thread. The
+// pointer is a ThreadValue, which names its own hook, so that the OS's calling
+// convention for the hook stays in this layer. These are not in the table:
+// they are asked for every name handed out and given back, where a call
+// through the table would cost more than the rest of the step.
+struct ThreadValue {
+  void (*atThreadEnd)(ThreadValue* self) = nullptr;
+};
+using ThreadKey = uintptr_t;
+// False when the OS has no key left.
+bool createThreadKey(ThreadKey* key);
+// From then on no hook of the key runs as a thread ends; what the threads
+// held under it is the caller's to release (the OS may also run the hooks
+// of the values still set, once, within the call: they must allow that).
+void deleteThreadKey(ThreadKey key);
+// The calling thread's pointer, null until it sets one.
+ThreadValue* threadValue(ThreadKey key);
+// False, nothing set, when the OS cannot hold it.
+bool setThreadValue(ThreadKey key, ThreadValue* value);
+
 }  // namespace veskfs::platform
 
 #endif  // VESKFS_PLATFORM_PLATFORM_H

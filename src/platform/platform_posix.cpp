@@ -11,6 +11,7 @@
 // be opened again.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -342,12 +343,20 @@ struct Search {
   std::string prefix;
 };
 
+// Whether the entry name in the search's directory is one, where the entry
+// itself does not say (a link is followed, as the attribute query does). Apart
+// from nextMatch: its stat buffer would cost every other entry a larger frame.
+[[gnu::noinline]] bool StatSaysDirectory(DIR* dir, const char* name) {
+  struct stat st;
+  return ::fstatat(::dirfd(dir), name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+}
+
 // Fills record from the next entry whose name begins with the prefix. The name
 // stays in the directory stream's entry, which readdir keeps until its next
 // call on the stream: the record points there.
 bool nextMatch(Search* search, FindRecord* record) {
   const size_t prefixLength = search->prefix.size();
-  while (struct dirent* entry = ::readdir(search->dir)) {
+  while (const struct dirent* entry = ::readdir(search->dir)) {
     if (prefixLength != 0 && std::strncmp(entry->d_name, search->prefix.c_str(), prefixLength) != 0)
       continue;
     const size_t length = std::strlen(entry->d_name);
@@ -357,16 +366,9 @@ bool nextMatch(Search* search, FindRecord* record) {
     record->size = 0;
     record->nameBytes = static_cast<uint32_t>(length);
     record->name = entry->d_name;
-    bool isDirectory = false;
-    if (entry->d_type == DT_DIR) {
-      isDirectory = true;
-    } else if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-      // Only here does the entry itself not say what it is (a link is
-      // followed, as the attribute query does).
-      struct stat st;
-      isDirectory =
-          ::fstatat(::dirfd(search->dir), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-    }
+    const unsigned char type = entry->d_type;
+    const bool isDirectory = type == DT_DIR || ((type == DT_UNKNOWN || type == DT_LNK) &&
+                                                StatSaysDirectory(search->dir, entry->d_name));
     record->attrib = isDirectory ? kDirectoryAttribute : kNormalAttribute;
     return true;
   }
@@ -610,6 +612,32 @@ Calls& calls() {
 }
 const Calls& defaultCalls() {
   return kPosixCalls;
+}
+
+namespace {
+void EndOfThread(void* value) {
+  auto* held = static_cast<ThreadValue*>(value);
+  held->atThreadEnd(held);
+}
+}  // namespace
+
+bool createThreadKey(ThreadKey* key) {
+  pthread_key_t made;
+  if (::pthread_key_create(&made, EndOfThread) != 0) return false;
+  *key = static_cast<ThreadKey>(made);
+  return true;
+}
+
+void deleteThreadKey(ThreadKey key) {
+  ::pthread_key_delete(static_cast<pthread_key_t>(key));
+}
+
+ThreadValue* threadValue(ThreadKey key) {
+  return static_cast<ThreadValue*>(::pthread_getspecific(static_cast<pthread_key_t>(key)));
+}
+
+bool setThreadValue(ThreadKey key, ThreadValue* value) {
+  return ::pthread_setspecific(static_cast<pthread_key_t>(key), value) == 0;
 }
 
 }  // namespace veskfs::platform

@@ -714,4 +714,32 @@ const Calls& defaultCalls() {
   return kWindowsCalls;
 }
 
+// Fiber-local storage rather than thread-local: only it calls a hook as a
+// thread ends, without a DllMain (and for a library linked into a program).
+namespace {
+void WINAPI EndOfThread(void* value) {
+  auto* held = static_cast<ThreadValue*>(value);
+  held->atThreadEnd(held);
+}
+}  // namespace
+
+bool createThreadKey(ThreadKey* key) {
+  const DWORD made = ::FlsAlloc(EndOfThread);
+  if (made == FLS_OUT_OF_INDEXES) return false;
+  *key = static_cast<ThreadKey>(made);
+  return true;
+}
+
+void deleteThreadKey(ThreadKey key) {
+  ::FlsFree(static_cast<DWORD>(key));
+}
+
+ThreadValue* threadValue(ThreadKey key) {
+  return static_cast<ThreadValue*>(::FlsGetValue(static_cast<DWORD>(key)));
+}
+
+bool setThreadValue(ThreadKey key, ThreadValue* value) {
+  return ::FlsSetValue(static_cast<DWORD>(key), value) != 0;
+}
+
 }  // namespace veskfs::platform
