@@ -5,7 +5,12 @@
 // pointer as it was. Linked into the allocation-sweep binary.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "backend/name_array.h"
 #include "support/alloc_fault.h"
@@ -158,6 +163,51 @@ TEST_F(EnumSweep, NamesGivenBackKeepOneArray) {
   ReleaseNameArrays();
   EXPECT_EQ(LiveAllocations(), before);
   EXPECT_GT(withHandle, before);
+}
+
+// Each thread keeps the array it gave back for its own next name, and that
+// array goes back to the heap as the thread ends. The threads are all alive
+// at once, more of them than the library keeps an array for each.
+TEST_F(EnumSweep, ArraysKeptForThreadsGoBackAsTheyEnd) {
+  constexpr int kThreads = 100;
+  constexpr int kEntries = 3;
+  for (int i = 0; i < kEntries; ++i) tmp_.WriteFile("many/entry-" + std::to_string(i), "");
+  const std::string path = tmp_ / "many/";
+  std::vector<int> named(kThreads, 0);
+  std::vector<std::thread> threads;
+  threads.reserve(kThreads);
+  std::mutex lock;
+  std::condition_variable changed;
+  int walked = 0;
+  bool finish = false;
+
+  ReleaseNameArrays();
+  const long before = LiveAllocations();
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      veskfsEnumHandle* e = veskfsCreateEnum(path.c_str());
+      while (e != nullptr && veskfsMoveNext(e)) {
+        char* name = nullptr;
+        if (veskfsGetName(e, &name) && std::strncmp(name, "entry-", 6) == 0) ++named[t];
+        veskfsFreeName(name);
+      }
+      veskfsCloseEnum(e);
+      std::unique_lock<std::mutex> hold(lock);
+      ++walked;
+      changed.notify_all();
+      changed.wait(hold, [&] { return finish; });
+    });
+  }
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait(hold, [&] { return walked == kThreads; });
+    finish = true;
+    changed.notify_all();
+  }
+  for (std::thread& thread : threads) thread.join();
+  ReleaseNameArrays();  // this thread's, and the one shared by the threads past the slots
+  EXPECT_EQ(LiveAllocations(), before);
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(named[t], kEntries) << "thread " << t;
 }
 
 // A refused call, out of memory or not, leaves nothing behind: no handle

@@ -4,10 +4,13 @@
 // library, so only its exports can be reached.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -360,6 +363,60 @@ TEST(HostUnload, EndsTheMountsAndLeavesAStubsFileOpen) {
   // be removed.
   ::_fcloseall();
   EXPECT_EQ(exclusiveOpen(), DWORD{0});
+#endif
+}
+
+// A name given back is kept for its thread's next one, and given back to the
+// heap as the thread ends: a thread that ends after the library was unloaded
+// must find nothing of it left to call.
+TEST(HostUnload, AThreadEndingAfterTheUnloadCallsNothingOfTheLibrary) {
+#ifndef _WIN32
+  GTEST_SKIP() << "the POSIX form is tests/mount/unload_test.cpp";
+#else
+  TempDir temp;
+  temp.WriteFile("dir/a.txt", "a");
+  const std::string path = temp / "dir/";
+  Library library;
+  ASSERT_TRUE(library.loaded());
+  const auto createEnum = VESKFS_GET(library, veskfsCreateEnum);
+  const auto moveNext = VESKFS_GET(library, veskfsMoveNext);
+  const auto getName = VESKFS_GET(library, veskfsGetName);
+  const auto freeName = VESKFS_GET(library, veskfsFreeName);
+  const auto closeEnum = VESKFS_GET(library, veskfsCloseEnum);
+  ASSERT_FALSE(HasFailure());
+
+  std::mutex lock;
+  std::condition_variable changed;
+  int step = 0;  // 1: walked; 2: end
+  int names = 0;
+  std::thread other([&] {
+    veskfsEnumHandle* e = createEnum(path.c_str());
+    int seen = 0;
+    while (e != nullptr && moveNext(e)) {
+      char* name = nullptr;
+      seen += getName(e, &name);
+      freeName(name);
+    }
+    closeEnum(e);
+    std::unique_lock<std::mutex> hold(lock);
+    names = seen;
+    step = 1;
+    changed.notify_all();
+    changed.wait(hold, [&] { return step == 2; });
+  });
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait(hold, [&] { return step == 1; });
+  }
+  EXPECT_EQ(names, 1);
+  ASSERT_TRUE(library.Unload());
+  EXPECT_EQ(::GetModuleHandleW(L"veskfs.dll"), nullptr) << "the library stayed loaded";
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    step = 2;
+  }
+  changed.notify_all();
+  other.join();
 #endif
 }
 

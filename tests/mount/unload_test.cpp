@@ -18,6 +18,7 @@
 #ifndef _WIN32
 #include <dirent.h>
 #include <dlfcn.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,7 +55,113 @@ Function Find(void* library, const char* name) {
   return reinterpret_cast<Function>(dlsym(library, name));
 }
 
+// The library's calls that walk a directory, taking and giving back each name.
+struct Walker {
+  decltype(&veskfsCreateEnum) createEnum;
+  decltype(&veskfsMoveNext) moveNext;
+  decltype(&veskfsGetName) getName;
+  decltype(&veskfsFreeName) freeName;
+  decltype(&veskfsCloseEnum) closeEnum;
+  std::string path;
+
+  explicit Walker(void* library)
+      : createEnum(Find<decltype(createEnum)>(library, "veskfsCreateEnum")),
+        moveNext(Find<decltype(moveNext)>(library, "veskfsMoveNext")),
+        getName(Find<decltype(getName)>(library, "veskfsGetName")),
+        freeName(Find<decltype(freeName)>(library, "veskfsFreeName")),
+        closeEnum(Find<decltype(closeEnum)>(library, "veskfsCloseEnum")) {}
+  bool found() const {
+    return createEnum != nullptr && moveNext != nullptr && getName != nullptr &&
+           freeName != nullptr && closeEnum != nullptr;
+  }
+  // The names seen.
+  int Walk() const {
+    int names = 0;
+    veskfsEnumHandle* e = createEnum(path.c_str());
+    while (e != nullptr && moveNext(e)) {
+      char* name = nullptr;
+      names += getName(e, &name);
+      freeName(name);
+    }
+    closeEnum(e);
+    return names;
+  }
+};
+
+// A thread of POSIX's own (std::thread would allocate through the counted
+// operator new, and free it as the thread ends) that walks once when told,
+// then waits to be told to end.
+struct WalkingThread {
+  const Walker* walker;
+  pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+  pthread_cond_t changed = PTHREAD_COND_INITIALIZER;
+  int step = 0;  // 1: walk; 2: walked; 3: end
+  int names = 0;
+
+  static void* Run(void* self) {
+    auto* t = static_cast<WalkingThread*>(self);
+    t->WaitFor(1);
+    const int names = t->walker->Walk();
+    pthread_mutex_lock(&t->lock);
+    t->names = names;
+    pthread_mutex_unlock(&t->lock);
+    t->Tell(2);
+    t->WaitFor(3);
+    return nullptr;
+  }
+  void Tell(int next) {
+    pthread_mutex_lock(&lock);
+    step = next;
+    pthread_cond_broadcast(&changed);
+    pthread_mutex_unlock(&lock);
+  }
+  void WaitFor(int wanted) {
+    pthread_mutex_lock(&lock);
+    while (step != wanted) pthread_cond_wait(&changed, &lock);
+    pthread_mutex_unlock(&lock);
+  }
+};
+
 #endif
+
+// A name given back is kept for the next one its thread takes. Unloading gives
+// back what every thread keeps, a thread still running included, and that
+// thread, ending after the library's code is gone, calls none of it.
+TEST(Unload, GivesBackTheNameArraysKeptForThreads) {
+#ifdef _WIN32
+  GTEST_SKIP() << "loads the library with dlopen; Windows loads it with LoadLibrary";
+#else
+  TempDir temp;
+  temp.WriteFile("dir/a.txt", "a");
+  temp.WriteFile("dir/b.txt", "b");
+
+  void* library = dlopen(VESKFS_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  Walker walker(library);
+  walker.path = temp / "dir/";
+  ASSERT_TRUE(walker.found());
+  WalkingThread other;
+  other.walker = &walker;
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, nullptr, WalkingThread::Run, &other), 0);
+
+  const long before = LiveAllocations();
+  other.Tell(1);
+  other.WaitFor(2);
+  EXPECT_EQ(walker.Walk(), 2);
+  EXPECT_EQ(other.names, 2);
+  ASSERT_GT(LiveAllocations(), before) << "no name array was kept: unloading has none to give back";
+
+  ASSERT_EQ(dlclose(library), 0) << dlerror();
+  ASSERT_EQ(dlopen(VESKFS_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr)
+      << "the library stayed loaded: its teardown has not run";
+  EXPECT_EQ(LiveAllocations(), before);
+
+  other.Tell(3);
+  ASSERT_EQ(pthread_join(thread, nullptr), 0);
+  EXPECT_EQ(LiveAllocations(), before);
+#endif
+}
 
 TEST(Unload, ReleasesTheMountsAndLeavesStubsOpen) {
 #ifdef _WIN32
