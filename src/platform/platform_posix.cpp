@@ -499,15 +499,30 @@ size_t posixDriveNameLength(const char*) {
   return 0;
 }
 
-FileHandle posixOpenFile(const char* path) {
+// The files the library reads through a buffer of its own. Opened as fopen
+// opens for "rb", with the descriptor kept from programs the host starts; the
+// look at what was opened refuses a directory and tells a regular file, whose
+// length it gives, from a device or a pipe.
+FileHandle posixOpenRead(const char* path, int64_t* size) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return kNoFile;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  const bool looked = ::fstat(fd, &st) == 0;
+  if (!looked || S_ISDIR(st.st_mode)) {
+    const int reason = looked ? EISDIR : errno;
     ::close(fd);
+    errno = reason;
     return kNoFile;
   }
+  *size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1;
   return static_cast<FileHandle>(fd);
+}
+
+// An archive's file is opened as a file that is only read; its length is
+// asked for when it is needed.
+FileHandle posixOpenFile(const char* path) {
+  int64_t size;
+  return posixOpenRead(path, &size);
 }
 
 int64_t posixFileSize(FileHandle file) {
@@ -531,25 +546,6 @@ int64_t posixReadAt(FileHandle file, void* buffer, uint32_t count, uint64_t offs
     done += static_cast<uint32_t>(n);
   }
   return done;
-}
-
-// The files the library reads through a buffer of its own. Opened as fopen
-// opens for "rb", with the descriptor kept from programs the host starts; the
-// look at what was opened refuses a directory and tells a regular file, read
-// at offsets, from a device or a pipe, read in turn.
-FileHandle posixOpenRead(const char* path, int64_t* size) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return kNoFile;
-  struct stat st;
-  const bool looked = ::fstat(fd, &st) == 0;
-  if (!looked || S_ISDIR(st.st_mode)) {
-    const int reason = looked ? EISDIR : errno;
-    ::close(fd);
-    errno = reason;
-    return kNoFile;
-  }
-  *size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1;
-  return static_cast<FileHandle>(fd);
 }
 
 int64_t posixReadNext(FileHandle file, void* buffer, uint32_t count) {
