@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "backend/native_file_system.h"
-#include "backend/zip_file_system.h"
+#include "fs/native/native_file_system.h"
+#include "fs/zip/zip_file_system.h"
 
 namespace {
 

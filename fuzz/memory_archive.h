@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/platform.h"
+#include "os/os.h"
 
 namespace veskfs::fuzz {
 

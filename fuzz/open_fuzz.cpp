@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "backend/text.h"
+#include "core/text.h"
 #include "fuzz_tree.h"
 #include "veskfs.h"
 

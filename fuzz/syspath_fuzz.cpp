@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "backend/text.h"
+#include "core/text.h"
 #include "fuzz_tree.h"
 #include "mount/mount_table.h"
 #include "veskfs.h"

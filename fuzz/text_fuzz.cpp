@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "backend/text.h"
+#include "core/text.h"
 #include "fuzz_tree.h"
-#include "platform/platform.h"
+#include "os/os.h"
+#include "os/os_path.h"
 
 using veskfs::PathString;
 using veskfs::WideString;

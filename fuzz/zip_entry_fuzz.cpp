@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "backend/zip_file_system.h"
+#include "fs/zip/zip_file_system.h"
 #include "fuzz_tree.h"
 #include "memory_archive.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "backend/zip_file_system.h"
+#include "fs/zip/zip_file_system.h"
 #include "fuzz_tree.h"
 #include "memory_archive.h"
 

@@ -2,9 +2,9 @@
 // functions, each a thin pass to one backend operation.
 #include <cstdint>
 
-#include "api/frame.h"
+#include "api/export_guard.h"
 #include "api/handles.h"
-#include "backend/native_file_system.h"
+#include "fs/native/native_file_system.h"
 
 namespace veskfs {
 

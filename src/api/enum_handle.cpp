@@ -1,9 +1,9 @@
 // Enumeration handles: made like file handles, closed by the same routine.
 #include <memory>
 
-#include "api/frame.h"
+#include "api/export_guard.h"
 #include "api/handles.h"
-#include "backend/name_array.h"
+#include "fs/name_array.h"
 
 namespace veskfs {
 namespace {

@@ -1,5 +1,5 @@
 // The exported error functions: this thread's last error and its sentence.
-#include "backend/error.h"
+#include "core/error.h"
 #include "veskfs.h"
 
 using namespace veskfs;

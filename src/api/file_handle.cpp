@@ -1,7 +1,7 @@
 // File handles, and the close routine that file and enumeration handles share.
 #include <memory>
 
-#include "api/frame.h"
+#include "api/export_guard.h"
 #include "api/handles.h"
 
 namespace veskfs {

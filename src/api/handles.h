@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "backend/interfaces.h"
-#include "backend/text.h"
+#include "core/text.h"
+#include "fs/file_system.h"
 #include "veskfs.h"
 
 namespace veskfs {

@@ -2,8 +2,9 @@
 #include <cstring>
 
 #include "api/handles.h"
-#include "backend/error.h"
-#include "platform/platform.h"
+#include "core/error.h"
+#include "os/os.h"
+#include "os/os_path.h"
 
 namespace veskfs {
 

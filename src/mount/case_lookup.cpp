@@ -2,7 +2,8 @@
 
 #include <memory>
 
-#include "platform/platform.h"
+#include "os/os.h"
+#include "os/os_path.h"
 
 namespace veskfs {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "backend/interfaces.h"
-#include "backend/text.h"
+#include "core/text.h"
+#include "fs/file_system.h"
 
 namespace veskfs {
 

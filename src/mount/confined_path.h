@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "backend/text.h"
+#include "core/text.h"
 
 namespace veskfs {
 

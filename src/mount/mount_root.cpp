@@ -1,8 +1,8 @@
 #include "mount/mount_root.h"
 
-#include "backend/error.h"
-#include "backend/native_file_system.h"
-#include "backend/zip_file_system.h"
+#include "core/error.h"
+#include "fs/native/native_file_system.h"
+#include "fs/zip/zip_file_system.h"
 
 namespace veskfs {
 

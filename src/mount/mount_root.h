@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "backend/interfaces.h"
-#include "backend/text.h"
+#include "core/text.h"
+#include "fs/file_system.h"
 #include "veskfs.h"
 
 namespace veskfs {

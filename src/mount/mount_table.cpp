@@ -5,7 +5,7 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "backend/error.h"
+#include "core/error.h"
 #include "mount/mount_root.h"
 
 namespace veskfs {

@@ -13,8 +13,8 @@
 #include <memory>
 #include <string_view>
 
-#include "backend/interfaces.h"
-#include "backend/text.h"
+#include "core/text.h"
+#include "fs/file_system.h"
 #include "mount/overlay_file_system.h"
 #include "mount/table_lock.h"
 

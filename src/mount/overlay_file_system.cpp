@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include "backend/error.h"
-#include "backend/file_info.h"
+#include "core/error.h"
+#include "core/file_info.h"
 #include "mount/case_lookup.h"
 #include "mount/confined_path.h"
 #include "mount/union_enum.h"
-#include "platform/platform.h"
+#include "os/os.h"
 
 namespace veskfs {
 namespace {

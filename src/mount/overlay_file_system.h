@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/interfaces.h"
-#include "backend/text.h"
+#include "core/text.h"
+#include "fs/file_system.h"
 #include "mount/mount_root.h"
 
 namespace veskfs {

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <memory>
 
-#include "backend/error.h"
-#include "backend/name_array.h"
+#include "core/error.h"
+#include "fs/name_array.h"
 #include "mount/case_lookup.h"
 
 namespace veskfs {

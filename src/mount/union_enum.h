@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/file_info.h"
-#include "backend/interfaces.h"
-#include "backend/text.h"
+#include "core/file_info.h"
+#include "core/text.h"
+#include "fs/file_system.h"
 
 namespace veskfs {
 

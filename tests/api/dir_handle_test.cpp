@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "api/api_helpers.h"
-#include "backend/native_file_system.h"
+#include "fs/native/native_file_system.h"
 
 namespace veskfs::test {
 namespace {

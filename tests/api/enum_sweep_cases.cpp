@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "backend/name_array.h"
+#include "fs/name_array.h"
 #include "support/alloc_fault.h"
 #include "support/temp_dir.h"
 #include "veskfs.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "backend/error.h"
+#include "core/error.h"
 #include "mount/mount_fixture.h"
-#include "platform/platform.h"
+#include "os/os.h"
 #include "support/temp_dir.h"
 #include "support/zip_writer.h"
 #include "veskfs.h"

@@ -12,7 +12,7 @@
 
 #include "mount/case_lookup.h"
 #include "mount/mount_fixture.h"
-#include "platform/platform.h"
+#include "os/os.h"
 #include "support/temp_dir.h"
 #include "veskfs.h"
 

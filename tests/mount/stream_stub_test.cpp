@@ -8,7 +8,7 @@
 #include <string>
 
 #include "mount/mount_fixture.h"
-#include "platform/platform.h"
+#include "os/os.h"
 #include "support/temp_dir.h"
 #include "veskfs.h"
 

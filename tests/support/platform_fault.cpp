@@ -10,8 +10,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "backend/name_array.h"
-#include "platform/platform.h"
+#include "fs/name_array.h"
+#include "os/os.h"
 #include "support/alloc_fault.h"
 #include "support/temp_dir.h"
 

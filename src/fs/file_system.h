@@ -1,0 +1,96 @@
+// The three backend interfaces: a directory tree, an open file, a directory
+// enumerator. The handle functions and the mount table hold only these.
+//
+// Each object belongs to whoever received it and is ended by deleting it
+// through its interface. No object refers to the one that made it, so files and
+// enumerators outlive their file system. Paths are NUL-terminated UTF-8 with '/'
+// separators, relative to the file system's directory, never null; CreateFile
+// is never given an empty one. An allocation failure propagates as
+// std::bad_alloc; the exported functions turn it into their failure value.
+//
+// An operation that fails for a reason of its own (a missing file, a mode it
+// does not know, a device error) sets the thread's last error (backend/error.h)
+// before it returns its failure value; an operation that succeeds leaves it
+// alone.
+#ifndef VESKFS_FS_FILE_SYSTEM_H
+#define VESKFS_FS_FILE_SYSTEM_H
+
+#include <cstdint>
+
+#include "core/file_info.h"
+
+namespace veskfs {
+
+// A file opened for reading only writes nothing and one opened for writing
+// only reads nothing (0). Once a write has failed, or come up short, Write
+// returns 0 until a successful Seek; Flush and Close report the failure for
+// the rest of the file's life.
+class IFile {
+ public:
+  // Closes the file if Close has not.
+  virtual ~IFile() = default;
+  virtual uint32_t Read(void* buffer, uint32_t count) = 0;
+  virtual uint32_t Write(const void* buffer, uint32_t count) = 0;
+  virtual int32_t Tell() = 0;
+  virtual int32_t Seek(int32_t offset, int32_t origin) = 0;
+  // The full position, -1 on failure.
+  virtual int64_t Tell64() = 0;
+  // As Seek with a 64-bit offset: 0 on success; on failure non-zero, the
+  // position unchanged.
+  virtual int32_t Seek64(int64_t offset, int32_t origin) = 0;
+  // The length a reader of this file would see now, bytes written through it
+  // included; the position and the end-of-file state stay as they are. -1 on
+  // failure.
+  virtual int64_t Size() = 0;
+  // Non-zero once a read has met the end of the file.
+  virtual int32_t Error() = 0;
+  virtual bool Resize(uint32_t size) = 0;
+  // Hands what is buffered to the OS. True when every byte written so far has
+  // reached it without error.
+  virtual bool Flush() = 0;
+  // Closes the file; every later call fails. True when every byte written has
+  // reached the OS and the close succeeded. False on a second call.
+  virtual bool Close() = 0;
+};
+
+class IFileEnum {
+ public:
+  virtual ~IFileEnum() = default;
+  virtual bool MoveNext() = 0;
+  virtual void Reset() = 0;
+  // On true, *name holds a new[] array owned by the caller.
+  virtual bool GetName(char** name) = 0;
+  virtual bool GetFullName(char** name) = 0;
+  virtual bool IsDirectory() = 0;
+  // Fills *info for the current entry; false outside an entry or when it cannot
+  // be had, *info then untouched.
+  virtual bool GetInfo(FileInfo* info) = 0;
+};
+
+class IFileSystem {
+ public:
+  virtual ~IFileSystem() = default;
+  // mode is one of the open modes of the handle functions (0-5, or 8 and above
+  // by its low three bits); a negative mode opens nothing and makes nothing.
+  virtual IFile* CreateFile(const char* path, int32_t mode) = 0;
+  virtual IFileEnum* CreateEnum(const char* path) = 0;
+  // exists is a one-byte bool (0 or 1), written only when the result is true.
+  virtual bool IsFileExist(const char* path, uint8_t* exists) = 0;
+  virtual bool DeleteDirectory(const char* path) = 0;
+  virtual bool IsDirectoryExist(const char* path, uint8_t* exists) = 0;
+  // Fills *info for the entry at path ("" is the file system's own directory).
+  // A missing entry is an answer: type kMissing, and true. False, *info
+  // untouched, when the question cannot be answered (access refused, a name
+  // that cannot be converted).
+  virtual bool Stat(const char* path, FileInfo* info) = 0;
+  virtual bool DeleteFile(const char* path) = 0;
+  virtual bool RenameFile(const char* from, const char* to) = 0;
+  virtual bool CopyFile(const char* from, const char* to, uint32_t flag) = 0;
+  virtual bool MoveFile(const char* from, const char* to, uint32_t flag) = 0;
+  virtual bool BeginTrans() = 0;
+  virtual bool CommitTrans() = 0;
+};
+
+}  // namespace veskfs
+
+#endif  // VESKFS_FS_FILE_SYSTEM_H

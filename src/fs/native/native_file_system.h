@@ -1,0 +1,104 @@
+// NativeFileSystem: a directory of the host file system, in which paths are
+// opened, enumerated and tested. Made only by OpenNativeBackend.
+#ifndef VESKFS_FS_NATIVE_NATIVE_FILE_SYSTEM_H
+#define VESKFS_FS_NATIVE_NATIVE_FILE_SYSTEM_H
+
+#include <cstring>
+#include <type_traits>
+
+#include "core/error.h"
+#include "core/text.h"
+#include "fs/file_system.h"
+#include "os/os.h"
+#include "os/os_path.h"
+
+namespace veskfs {
+
+class NativeFileSystem;
+
+// A new file system rooted at path (UTF-8; one trailing ':' is ignored), or
+// null unless path names an existing directory. path may be null.
+NativeFileSystem* OpenNativeBackend(const char* path);
+
+class NativeFileSystem final : public IFileSystem {
+ public:
+  // root: in the OS's form, '/' separators, ending in '/'. Kept as given: a
+  // relative root is resolved by the OS at each use.
+  explicit NativeFileSystem(OsString root) : root_(std::move(root)) {}
+
+  IFile* CreateFile(const char* path, int32_t mode) override;
+  IFileEnum* CreateEnum(const char* path) override;
+  bool IsFileExist(const char* path, uint8_t* exists) override;
+  bool DeleteDirectory(const char* path) override;
+  bool IsDirectoryExist(const char* path, uint8_t* exists) override;
+  bool Stat(const char* path, FileInfo* info) override;
+  bool DeleteFile(const char* path) override;
+  bool RenameFile(const char* from, const char* to) override;
+  bool CopyFile(const char* from, const char* to, uint32_t flag) override;
+  bool MoveFile(const char* from, const char* to, uint32_t flag) override;
+  bool BeginTrans() override;
+  bool CommitTrans() override;
+
+  const OsString& root() const { return root_; }
+
+  // IsFileExist and IsDirectoryExist on text already measured (bytes long,
+  // path[bytes] its NUL). Inline, with Attributes below, so that the existence
+  // tests of a directory handle make the system call from the exported
+  // function's own frame: after a system call on a machine that mitigates
+  // speculation, every return on the way back to the host is mispredicted, and
+  // one frame fewer is measurable (bench/RESULTS.md, W4).
+  bool IsFileExist(const char* path, size_t bytes, uint8_t* exists) const {
+    return Answer(path, bytes, 0, exists);
+  }
+  bool IsDirectoryExist(const char* path, size_t bytes, uint8_t* exists) const {
+    return Answer(path, bytes, platform::kDirectoryAttribute, exists);
+  }
+
+ private:
+  // Where the OS takes a path's bytes as they are (utf8ToPath would only copy
+  // them), a short path is the root and the text copied into a buffer of the
+  // caller's frame; anything else (a conversion, a long path) goes through
+  // OsPath out of line.
+  static constexpr size_t kShortPath = 256;
+
+  // The attributes of the entry at measured path: platform::kInvalidAttributes
+  // when there is none or path cannot be converted. (A template only so that
+  // the copy is not compiled where a path unit is not a byte.)
+  template <typename Unit = platform::PathUnit>
+  uint32_t Attributes(const char* path, size_t bytes) const {
+    if constexpr (std::is_same_v<Unit, char>) {
+      // Both lengths are of text in memory (each below PTRDIFF_MAX): the sum
+      // cannot wrap.
+      if (root_.size() + bytes >= kShortPath) return ConvertedAttributes(path, bytes);
+      char full[kShortPath];
+      std::memcpy(full, root_.data(), root_.size());
+      std::memcpy(full + root_.size(), path, bytes + 1);
+      return platform::calls().getFileAttributes(full);
+    } else {
+      return ConvertedAttributes(path, bytes);
+    }
+  }
+  uint32_t ConvertedAttributes(const char* path, size_t bytes) const;
+
+  // *exists: whether path names an entry whose directory bit is directory.
+  // A null exists has nowhere to put the answer: no answer is given.
+  bool Answer(const char* path, size_t bytes, uint32_t directory, uint8_t* exists) const {
+    if (exists == nullptr) return Fail(ErrorCode::kBadArgument, false);
+    const uint32_t attributes = Attributes(path, bytes);
+    *exists = attributes != platform::kInvalidAttributes &&
+                      (attributes & platform::kDirectoryAttribute) == directory
+                  ? 1
+                  : 0;
+    return true;
+  }
+
+  // The root followed directly by the OS's form of path. False when path
+  // cannot be converted: the root alone would name another place.
+  bool FullPath(const char* path, OsPath& full) const;
+
+  const OsString root_;
+};
+
+}  // namespace veskfs
+
+#endif  // VESKFS_FS_NATIVE_NATIVE_FILE_SYSTEM_H

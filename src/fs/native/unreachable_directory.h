@@ -1,0 +1,16 @@
+// The reason given for a directory that could not be reached.
+#ifndef VESKFS_FS_NATIVE_UNREACHABLE_DIRECTORY_H
+#define VESKFS_FS_NATIVE_UNREACHABLE_DIRECTORY_H
+
+#include "os/os_path.h"
+
+namespace veskfs {
+
+// Sets the thread's last error for a directory path (in the OS's form) that
+// the system could not reach, saying "not a directory" for "file.txt/" on
+// every system.
+void SetErrorOfUnreachableDirectory(const OsString& path);
+
+}  // namespace veskfs
+
+#endif  // VESKFS_FS_NATIVE_UNREACHABLE_DIRECTORY_H

@@ -1,0 +1,48 @@
+// Little-endian fields of the zip format, read from bytes already in memory.
+#ifndef VESKFS_FS_ZIP_ZIP_BYTES_H
+#define VESKFS_FS_ZIP_ZIP_BYTES_H
+
+#include <cstdint>
+
+namespace veskfs::zip {
+
+inline uint16_t Get16(const unsigned char* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+inline uint32_t Get32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+inline uint64_t Get64(const unsigned char* p) {
+  return static_cast<uint64_t>(Get32(p)) | (static_cast<uint64_t>(Get32(p + 4)) << 32);
+}
+
+// Record signatures.
+constexpr uint32_t kLocalHeader = 0x04034b50;
+constexpr uint32_t kCentralHeader = 0x02014b50;
+constexpr uint32_t kEndRecord = 0x06054b50;
+constexpr uint32_t kZip64EndRecord = 0x06064b50;
+constexpr uint32_t kZip64Locator = 0x07064b50;
+
+// Fixed sizes of the records, before their variable parts.
+constexpr uint32_t kLocalHeaderBytes = 30;
+constexpr uint32_t kCentralHeaderBytes = 46;
+constexpr uint32_t kEndRecordBytes = 22;
+constexpr uint32_t kZip64EndRecordBytes = 56;
+constexpr uint32_t kZip64LocatorBytes = 20;
+
+// Extra field tags.
+constexpr uint16_t kZip64Extra = 0x0001;
+constexpr uint16_t kUnicodePathExtra = 0x7075;
+constexpr uint16_t kTimestampExtra = 0x5455;
+
+// General-purpose flag bits.
+constexpr uint16_t kFlagEncrypted = 0x0001;
+constexpr uint16_t kFlagUtf8 = 0x0800;
+
+constexpr uint16_t kMethodStored = 0;
+constexpr uint16_t kMethodDeflated = 8;
+
+}  // namespace veskfs::zip
+
+#endif  // VESKFS_FS_ZIP_ZIP_BYTES_H

@@ -1,0 +1,297 @@
+#include "fs/zip/zip_entry_reader.h"
+
+#include <cstdio>
+#include <new>
+
+#include "fs/zip/zip_bytes.h"
+
+namespace veskfs {
+namespace {
+
+using namespace zip;
+
+// Compressed bytes read from the archive at a time.
+constexpr uint32_t kInputBytes = 16 * 1024;
+// Bytes decoded at a time when a forward seek passes over them.
+constexpr uint32_t kSkipBytes = 8 * 1024;
+
+// Checkpoints: one a stretch of at least this much output, at most so many.
+constexpr uint64_t kCheckpointSpacing = 1 << 20;
+constexpr size_t kMaxCheckpoints = 32;
+
+}  // namespace
+
+std::unique_ptr<ZipEntryReader> ZipEntryReader::Open(std::shared_ptr<const ZipArchiveFile> archive,
+                                                     const ZipEntry& entry, ZipStatus* status) {
+  if ((entry.flags & ZipEntry::kEncrypted) != 0 ||
+      (entry.method != kMethodStored && entry.method != kMethodDeflated)) {
+    *status = ZipStatus::kNotSupported;
+    return nullptr;
+  }
+  const uint64_t fileSize = archive->size();
+  unsigned char header[kLocalHeaderBytes];
+  if (entry.localOffset > fileSize || fileSize - entry.localOffset < kLocalHeaderBytes) {
+    *status = ZipStatus::kCorrupt;
+    return nullptr;
+  }
+  if (!archive->ReadExact(header, kLocalHeaderBytes, entry.localOffset)) {
+    *status = ZipStatus::kIoError;
+    return nullptr;
+  }
+  const uint64_t dataStart =
+      entry.localOffset + kLocalHeaderBytes + Get16(header + 26) + Get16(header + 28);
+  if (Get32(header) != kLocalHeader || dataStart > fileSize ||
+      entry.compressedSize > fileSize - dataStart ||
+      (entry.method == kMethodStored && entry.compressedSize != entry.size)) {
+    *status = ZipStatus::kCorrupt;
+    return nullptr;
+  }
+  std::unique_ptr<ZipEntryReader> reader(new ZipEntryReader(std::move(archive), entry, dataStart));
+  if (reader->deflated_) {
+    reader->input_.reset(new unsigned char[kInputBytes]);
+    reader->inflater_ = Inflater::Start();
+  }
+  *status = ZipStatus::kOk;
+  return reader;
+}
+
+ZipEntryReader::ZipEntryReader(std::shared_ptr<const ZipArchiveFile> archive, const ZipEntry& entry,
+                               uint64_t dataStart)
+    : archive_(std::move(archive)),
+      dataStart_(dataStart),
+      compressedSize_(entry.compressedSize),
+      size_(entry.size),
+      expectedCrc_(entry.crc),
+      deflated_(entry.method == kMethodDeflated) {}
+
+ZipEntryReader::~ZipEntryReader() = default;
+
+void ZipEntryReader::Fail(ZipStatus status) {
+  lastStatus_ = status;
+  SetError(ErrorCodeOf(status));
+  if (status == ZipStatus::kCorrupt) damaged_ = true;
+}
+
+void ZipEntryReader::Account(const unsigned char* data, uint64_t count, uint64_t at) {
+  if (at > summed_ || at + count <= summed_) return;
+  const uint64_t skip = summed_ - at;
+  uint64_t left = count - skip;
+  const unsigned char* p = data + skip;
+  while (left > 0) {
+    const uInt piece = static_cast<uInt>(left < (1u << 30) ? left : (1u << 30));
+    crc_ = static_cast<uint32_t>(crc32(crc_, p, piece));
+    p += piece;
+    left -= piece;
+  }
+  summed_ += count - skip;
+  if (summed_ == size_ && crc_ != expectedCrc_) Fail(ZipStatus::kCorrupt);
+}
+
+bool ZipEntryReader::Decode(unsigned char* out, uint32_t count) {
+  z_stream& stream = inflater_->stream();
+  stream.next_out = out;
+  stream.avail_out = count;
+  while (stream.avail_out > 0) {
+    if (stream.avail_in == 0 && consumed_ < compressedSize_) {
+      const uint64_t left = compressedSize_ - consumed_;
+      const uint32_t piece = left < kInputBytes ? static_cast<uint32_t>(left) : kInputBytes;
+      if (!archive_->ReadExact(input_.get(), piece, dataStart_ + consumed_)) {
+        Fail(ZipStatus::kIoError);
+        break;
+      }
+      consumed_ += piece;
+      stream.next_in = input_.get();
+      stream.avail_in = piece;
+    }
+    const int result = inflate(&stream, Z_NO_FLUSH);
+    if (result == Z_MEM_ERROR) {
+      // The decoder stops for good after this: the next read starts it again.
+      restart_ = true;
+      throw std::bad_alloc();
+    }
+    if (result == Z_OK) continue;
+    // The end of the data before the entry's size, no progress with all the
+    // input given (Z_BUF_ERROR), or data that is not deflate: damage.
+    if (result != Z_STREAM_END || stream.avail_out != 0) Fail(ZipStatus::kCorrupt);
+    break;
+  }
+  const uint32_t produced = count - stream.avail_out;
+  Account(out, produced, decoded_);
+  decoded_ += produced;
+  if (produced != count || damaged_) return false;
+  MaybeKeepCheckpoint();
+  return true;
+}
+
+void ZipEntryReader::MaybeKeepCheckpoint() {
+  if (!keepCheckpoints_ || decoded_ >= size_ || checkpoints_.size() >= kMaxCheckpoints) return;
+  const uint64_t spacing =
+      size_ / kMaxCheckpoints > kCheckpointSpacing ? size_ / kMaxCheckpoints : kCheckpointSpacing;
+  const uint64_t last = checkpoints_.empty() ? 0 : checkpoints_.back().decoded;
+  if (decoded_ < last + spacing) return;
+  // Where the compressed data stands: what was read less what waits in the
+  // buffer, which a resumed decoder reads again.
+  const uint64_t inputAt = consumed_ - inflater_->stream().avail_in;
+  checkpoints_.push_back(Checkpoint{inflater_->Copy(), decoded_, inputAt});
+}
+
+const ZipEntryReader::Checkpoint* ZipEntryReader::CheckpointBefore() const {
+  const Checkpoint* best = nullptr;
+  for (const Checkpoint& checkpoint : checkpoints_) {
+    if (checkpoint.decoded > position_) break;
+    best = &checkpoint;
+  }
+  return best;
+}
+
+bool ZipEntryReader::DecodeUpTo() {
+  const bool behind = restart_ || decoded_ > position_;
+  const Checkpoint* nearest = CheckpointBefore();
+  if (behind || (nearest != nullptr && nearest->decoded > decoded_)) {
+    if (behind) keepCheckpoints_ = true;
+    if (nearest != nullptr) {
+      // A copy: the checkpoint stays for the next time. The decoder in use is
+      // replaced only once the copy exists.
+      std::unique_ptr<Inflater> resumed = nearest->state->Copy();
+      resumed->stream().next_in = nullptr;
+      resumed->stream().avail_in = 0;
+      inflater_ = std::move(resumed);
+      decoded_ = nearest->decoded;
+      consumed_ = nearest->inputAt;
+    } else {
+      if (!inflater_->Reset()) {
+        Fail(ZipStatus::kCorrupt);
+        return false;
+      }
+      inflater_->stream().avail_in = 0;
+      decoded_ = 0;
+      consumed_ = 0;
+    }
+    restart_ = false;
+  }
+  unsigned char skipped[kSkipBytes];
+  while (decoded_ < position_) {
+    const uint64_t left = position_ - decoded_;
+    if (!Decode(skipped, left < kSkipBytes ? static_cast<uint32_t>(left) : kSkipBytes))
+      return false;
+  }
+  return true;
+}
+
+// A null buffer with a count reads nothing, as a file's stream would not be
+// asked to.
+uint32_t ZipEntryReader::Read(void* buffer, uint32_t count) {
+  if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, 0u);
+  if (buffer == nullptr || count == 0) return 0;
+  if (damaged_) return veskfs::Fail(ErrorCode::kIo, 0u);
+  if (position_ >= size_) {
+    atEnd_ = true;
+    return 0;
+  }
+  const uint64_t left = size_ - position_;
+  const uint32_t wanted = left < count ? static_cast<uint32_t>(left) : count;
+  auto* out = static_cast<unsigned char*>(buffer);
+  if (deflated_) {
+    // The decoder allocates its window at its first use. Read is called
+    // straight from the exports, so no exception may leave it.
+    try {
+      if (!DecodeUpTo() || !Decode(out, wanted)) return 0;
+    } catch (const std::bad_alloc&) {
+      return veskfs::Fail(ErrorCode::kOutOfMemory, 0u);
+    }
+  } else {
+    if (!archive_->ReadExact(out, wanted, dataStart_ + position_)) {
+      Fail(ZipStatus::kIoError);
+      return 0;
+    }
+    Account(out, wanted, position_);
+    // The read that completes the sum gives nothing when it does not match.
+    if (damaged_) return 0;
+  }
+  position_ += wanted;
+  if (wanted < count) atEnd_ = true;
+  return wanted;
+}
+
+uint32_t ZipEntryReader::Write(const void*, uint32_t) {
+  return veskfs::Fail(ErrorCode::kReadOnlyFileSystem, 0u);
+}
+
+// Positions are 32-bit here: one at or past 2 GiB gives -1, never a wrapped
+// number.
+int32_t ZipEntryReader::Tell() {
+  if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, -1);
+  return position_ > INT32_MAX ? -1 : static_cast<int32_t>(position_);
+}
+
+void ZipEntryReader::SetPosition(uint64_t position) {
+  position_ = position;
+  atEnd_ = false;
+}
+
+bool ZipEntryReader::SeekBy(int64_t offset, int32_t origin) {
+  uint64_t base;
+  switch (origin) {
+    case SEEK_SET:
+      base = 0;
+      break;
+    case SEEK_CUR:
+      base = position_;
+      break;
+    case SEEK_END:
+      base = size_;
+      break;
+    default:
+      return false;
+  }
+  if (offset < 0 && static_cast<uint64_t>(-(offset + 1)) + 1 > base) return false;
+  if (offset > 0 && static_cast<uint64_t>(offset) > UINT64_MAX / 2 - base) return false;
+  SetPosition(offset < 0 ? base - (static_cast<uint64_t>(-(offset + 1)) + 1)
+                         : base + static_cast<uint64_t>(offset));
+  return true;
+}
+
+int32_t ZipEntryReader::Seek(int32_t offset, int32_t origin) {
+  return Seek64(offset, origin);
+}
+
+int64_t ZipEntryReader::Tell64() {
+  if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, int64_t{-1});
+  return static_cast<int64_t>(position_);
+}
+
+int32_t ZipEntryReader::Seek64(int64_t offset, int32_t origin) {
+  if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, -1);
+  return SeekBy(offset, origin) ? 0 : veskfs::Fail(ErrorCode::kBadArgument, -1);
+}
+
+int64_t ZipEntryReader::Size() {
+  if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, int64_t{-1});
+  return static_cast<int64_t>(size_);
+}
+
+int32_t ZipEntryReader::Error() {
+  return atEnd_ ? 1 : 0;
+}
+
+// Nothing is ever written, so nothing waits to be handed on.
+bool ZipEntryReader::Flush() {
+  return Closed() ? veskfs::Fail(ErrorCode::kBadArgument, false) : true;
+}
+
+// Ends the decoder and lets go of the archive file (closed with the last of
+// its users).
+bool ZipEntryReader::Close() {
+  if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, false);
+  checkpoints_.clear();
+  inflater_.reset();
+  input_.reset();
+  archive_.reset();
+  return true;
+}
+
+bool ZipEntryReader::Resize(uint32_t) {
+  return veskfs::Fail(ErrorCode::kReadOnlyFileSystem, false);
+}
+
+}  // namespace veskfs

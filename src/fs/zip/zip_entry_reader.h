@@ -1,0 +1,117 @@
+// ZipEntryReader: one entry of an archive, open for reading. Stored entries
+// are read straight from the archive file; deflated ones through zlib's
+// inflate. Each reader has its own position and decoder and shares only the
+// archive file, so it outlives the mount it came from.
+//
+// A seek only moves the position; the next read gets there, in a deflated
+// entry by decoding forward, or, when the position is behind the decoder, from
+// the nearest checkpoint before it or the start. Checkpoints (copies of the
+// decoder, its window included) are kept from the first seek back on, one a
+// stretch of at least 1 MiB, at most 32 to a reader: one that only reads
+// forward keeps none. The CRC-32 is summed over the bytes from the start as
+// they are first produced, and checked when it covers the whole entry: a
+// mismatch, like data that does not decode, makes the reader damaged, and
+// every read from then on gives nothing.
+#ifndef VESKFS_FS_ZIP_ZIP_ENTRY_READER_H
+#define VESKFS_FS_ZIP_ZIP_ENTRY_READER_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "fs/file_system.h"
+#include "fs/zip/zip_archive_file.h"
+#include "fs/zip/zip_index.h"
+#include "fs/zip/zip_inflater.h"
+
+namespace veskfs {
+
+class ZipEntryReader final : public IFile {
+ public:
+  // A reader of entry (a file of the archive's index), or null with *status
+  // saying why: kNotSupported for encryption or a method other than stored and
+  // deflated, kCorrupt when its local header or its data lie outside the
+  // file, kIoError when the header cannot be read.
+  static std::unique_ptr<ZipEntryReader> Open(std::shared_ptr<const ZipArchiveFile> archive,
+                                              const ZipEntry& entry, ZipStatus* status);
+
+  ZipEntryReader(const ZipEntryReader&) = delete;
+  ZipEntryReader& operator=(const ZipEntryReader&) = delete;
+  ~ZipEntryReader() override;
+
+  uint32_t Read(void* buffer, uint32_t count) override;
+  uint32_t Write(const void* buffer, uint32_t count) override;
+  int32_t Tell() override;
+  int32_t Seek(int32_t offset, int32_t origin) override;
+  int64_t Tell64() override;
+  int32_t Seek64(int64_t offset, int32_t origin) override;
+  int64_t Size() override;
+  int32_t Error() override;
+  bool Resize(uint32_t size) override;
+  bool Flush() override;
+  bool Close() override;
+
+  uint64_t Position() const { return position_; }
+  // Any position at or after 0, past the end included (reads there give
+  // nothing), as a file's stream allows.
+  void SetPosition(uint64_t position);
+  // The position moved by offset from origin (SEEK_SET, SEEK_CUR, SEEK_END);
+  // false, moving nothing, for another origin or a place before the start.
+  bool SeekBy(int64_t offset, int32_t origin);
+  // Whether the data was found damaged (see above), and what last failed.
+  bool Damaged() const { return damaged_; }
+  ZipStatus LastStatus() const { return lastStatus_; }
+
+ private:
+  ZipEntryReader(std::shared_ptr<const ZipArchiveFile> archive, const ZipEntry& entry,
+                 uint64_t dataStart);
+
+  // Sums data, produced at position at, into the CRC where it extends the
+  // bytes already summed.
+  void Account(const unsigned char* data, uint64_t count, uint64_t at);
+  // Fills out[0, count) from the decoder, which then stands count bytes
+  // further; false when the data is damaged or cannot be read. Throws
+  // std::bad_alloc when the decoder cannot allocate.
+  bool Decode(unsigned char* out, uint32_t count);
+  bool Closed() const { return archive_ == nullptr; }
+  // Takes the decoder to position_.
+  bool DecodeUpTo();
+  void Fail(ZipStatus status);
+
+  std::shared_ptr<const ZipArchiveFile> archive_;  // null once closed
+  const uint64_t dataStart_;
+  const uint64_t compressedSize_;
+  const uint64_t size_;
+  const uint32_t expectedCrc_;
+  const bool deflated_;
+
+  uint64_t position_ = 0;
+  bool atEnd_ = false;  // a read asked for bytes past the end
+  bool damaged_ = false;
+  ZipStatus lastStatus_ = ZipStatus::kOk;
+  uint32_t crc_ = 0;  // over the bytes [0, summed_)
+  uint64_t summed_ = 0;
+
+  // A decoder at decoded bytes of output, having taken inputAt bytes of the
+  // compressed data.
+  struct Checkpoint {
+    std::unique_ptr<Inflater> state;
+    uint64_t decoded;
+    uint64_t inputAt;
+  };
+  // The checkpoint nearest before position_, or null.
+  const Checkpoint* CheckpointBefore() const;
+  void MaybeKeepCheckpoint();
+
+  std::unique_ptr<Inflater> inflater_;   // deflated entries only
+  bool restart_ = false;                 // the decoder failed to allocate and must start again
+  uint64_t decoded_ = 0;                 // bytes the decoder has produced since its start
+  uint64_t consumed_ = 0;                // compressed bytes read into it
+  bool keepCheckpoints_ = false;         // set by the first seek back
+  std::vector<Checkpoint> checkpoints_;  // by decoded
+  std::unique_ptr<unsigned char[]> input_;
+};
+
+}  // namespace veskfs
+
+#endif  // VESKFS_FS_ZIP_ZIP_ENTRY_READER_H

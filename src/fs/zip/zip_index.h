@@ -1,0 +1,83 @@
+// ZipIndex: an archive's central directory, read once at mount time into a
+// compact table sorted by (directory, name), so that an entry is found by a
+// binary search and the entries of one directory are one range of it.
+//
+// Directories that entry paths imply are entries of their own. Entries whose
+// names are refused (see MakeZipEntryName) are listed nowhere. Of two entries
+// with one name, a directory wins over a file, and of two files the later one
+// in the table (an update appended to the archive).
+#ifndef VESKFS_FS_ZIP_ZIP_INDEX_H
+#define VESKFS_FS_ZIP_ZIP_INDEX_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "fs/zip/zip_archive_file.h"
+
+namespace veskfs {
+
+// One entry: 48 bytes beside its name.
+struct ZipEntry {
+  static constexpr uint16_t kDirectory = 1;
+  static constexpr uint16_t kEncrypted = 2;
+
+  uint64_t localOffset;  // of its local header in the file
+  uint64_t compressedSize;
+  uint64_t size;
+  uint32_t crc;
+  uint32_t modified;    // seconds since 1970 (UTC)
+  uint32_t nameOffset;  // into the index's names
+  uint16_t nameLength;
+  uint16_t dirLength;  // bytes before the last '/' of the name; 0 at the top
+  uint16_t method;
+  uint16_t flags;
+
+  bool IsDirectory() const { return (flags & kDirectory) != 0; }
+};
+
+class ZipIndex {
+ public:
+  // Reads the central directory of archive: kOk, or why not (the index is
+  // then empty). Out of memory propagates as std::bad_alloc.
+  ZipStatus Build(const ZipArchiveFile& archive);
+
+  size_t size() const { return entries_.size(); }
+  const ZipEntry& operator[](size_t i) const { return entries_[i]; }
+
+  // The full name ("a/b/c") and the last part ("c") of an entry.
+  std::string_view Name(const ZipEntry& entry) const {
+    return std::string_view(names_.data() + entry.nameOffset, entry.nameLength);
+  }
+  std::string_view Leaf(const ZipEntry& entry) const {
+    const size_t skip = entry.dirLength == 0 ? 0 : entry.dirLength + 1u;
+    return Name(entry).substr(skip);
+  }
+
+  // The entry named path (no '/' at either end), or null. The empty path is
+  // the top directory, which has no entry.
+  const ZipEntry* Find(std::string_view path) const;
+  // The range [first, second) of the entries directly in directory dir ("" for
+  // the top) whose last part starts with prefix, in byte order.
+  std::pair<size_t, size_t> Children(std::string_view dir, std::string_view prefix) const;
+
+  // Bytes the index holds: its table and its names.
+  size_t MemoryBytes() const { return entries_.capacity() * sizeof(ZipEntry) + names_.capacity(); }
+
+ private:
+  ZipStatus Parse(const ZipArchiveFile& archive);
+  // The first entry not before (dir, leaf) in the order.
+  size_t LowerBound(std::string_view dir, std::string_view leaf) const;
+  void AddImpliedDirectories();
+  void SortAndResolve();
+
+  std::vector<ZipEntry> entries_;
+  std::string names_;
+};
+
+}  // namespace veskfs
+
+#endif  // VESKFS_FS_ZIP_ZIP_INDEX_H

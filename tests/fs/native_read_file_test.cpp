@@ -1,0 +1,290 @@
+// Files opened for reading only: read through the library's own buffer, they
+// must read, seek, tell and end exactly as a runtime stream on the same file
+// does, and make the system calls the buffer is there to save.
+#include "fs/native/native_read_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#endif
+
+#include "core/error.h"
+#include "fs/file_system.h"
+#include "fs/native/native_file_system.h"
+#include "os/os.h"
+#include "support/temp_dir.h"
+
+namespace veskfs {
+namespace {
+
+using FileSystemPtr = std::unique_ptr<IFileSystem>;
+using FilePtr = std::unique_ptr<IFile>;
+
+// Bytes that differ from their neighbours, so that a read from a wrong place
+// shows.
+std::string Content(size_t size) {
+  std::string content(size, '\0');
+  uint32_t state = 12345;
+  for (char& byte : content) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<char>(state >> 23);
+  }
+  return content;
+}
+
+class NativeReadFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs_.reset(OpenNativeBackend(tmp_.path().c_str()));
+    ASSERT_NE(fs_, nullptr);
+  }
+  void TearDown() override { platform::calls() = platform::defaultCalls(); }
+
+  test::TempDir tmp_;
+  FileSystemPtr fs_;
+};
+
+// One step of a walk through a file, and what the two files answered.
+struct Step {
+  enum Kind { kRead, kSeek, kTell, kError } kind;
+  int64_t value;  // the count to read, or the offset to seek to
+  int32_t origin;
+};
+
+std::string Describe(const Step& step) {
+  static const char* const kNames[] = {"read", "seek", "tell", "error"};
+  return std::string(kNames[step.kind]) + " " + std::to_string(step.value) + " from " +
+         std::to_string(step.origin);
+}
+
+// Reads of every size around the two fill sizes, seeks from every origin, in
+// and out of the file and before its start, in an order that is the same on
+// every run.
+std::vector<Step> Walk(size_t fileSize, size_t steps) {
+  static const int64_t kCounts[] = {1, 7, 100, 4095, 4096, 4097, 9000, 65535, 65536, 70000};
+  std::vector<Step> walk;
+  uint32_t state = 99;
+  auto next = [&state](uint32_t below) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % below;
+  };
+  const auto size = static_cast<int64_t>(fileSize);
+  for (size_t i = 0; i < steps; ++i) {
+    const uint32_t pick = next(10);
+    if (pick < 5) {
+      walk.push_back({Step::kRead, kCounts[next(10)], 0});
+    } else if (pick < 8) {
+      const auto origin = static_cast<int32_t>(next(3));
+      int64_t offset = static_cast<int64_t>(next(static_cast<uint32_t>(size + 200))) - 100;
+      if (origin == 2) offset -= size;
+      if (origin == 1) offset = static_cast<int64_t>(next(20000)) - 10000;
+      walk.push_back({Step::kSeek, offset, origin});
+    } else {
+      walk.push_back({pick == 8 ? Step::kTell : Step::kError, 0, 0});
+    }
+  }
+  return walk;
+}
+
+// Mode 0 reads through the library's buffer, mode 3 through a runtime stream
+// (here only read): every answer must be the same, and every read must give
+// the file's own bytes from the position told.
+TEST_F(NativeReadFileTest, ReadsAsARuntimeStreamDoes) {
+  for (const size_t size : {size_t{5000}, size_t{150000}}) {
+    SCOPED_TRACE(size);
+    const std::string content = Content(size);
+    tmp_.WriteFile("f.bin", content);
+    FilePtr own(fs_->CreateFile("f.bin", 0));
+    FilePtr stream(fs_->CreateFile("f.bin", 3));
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(stream, nullptr);
+    std::vector<char> a(70000), b(70000);
+    int64_t position = 0;
+    for (const Step& step : Walk(size, 400)) {
+      SCOPED_TRACE(Describe(step));
+      switch (step.kind) {
+        case Step::kRead: {
+          const auto count = static_cast<uint32_t>(step.value);
+          const uint32_t got = own->Read(a.data(), count);
+          ASSERT_EQ(got, stream->Read(b.data(), count));
+          const auto from = static_cast<size_t>(std::min<int64_t>(position, size));
+          ASSERT_EQ(std::string(a.data(), got), content.substr(from, got));
+          position += got;
+          break;
+        }
+        case Step::kSeek: {
+          const int32_t result = own->Seek(static_cast<int32_t>(step.value), step.origin);
+          ASSERT_EQ(result, stream->Seek(static_cast<int32_t>(step.value), step.origin));
+          if (result == 0) position = own->Tell64();
+          break;
+        }
+        case Step::kTell:
+          ASSERT_EQ(own->Tell(), stream->Tell());
+          ASSERT_EQ(own->Tell64(), position);
+          break;
+        case Step::kError:
+          ASSERT_EQ(own->Error(), stream->Error());
+          break;
+      }
+    }
+    EXPECT_EQ(own->Size(), static_cast<int64_t>(size));
+  }
+}
+
+// What the OS was asked to read, in turn.
+std::vector<uint32_t> gAsked;
+int64_t CountingReadNext(platform::FileHandle file, void* buffer, uint32_t count) {
+  gAsked.push_back(count);
+  return platform::defaultCalls().readNext(file, buffer, count);
+}
+
+int gSeeks = 0;
+int64_t CountingSeekFile(platform::FileHandle file, int64_t offset, int origin) {
+  ++gSeeks;
+  return platform::defaultCalls().seekFile(file, offset, origin);
+}
+
+// A whole small file read at once goes straight into the caller's buffer in
+// one call; smaller reads share refills: of the runtime's size for a short
+// file, at the first read and after a seek, of 64 KiB while a long file is
+// read on in turn. Seeks move the OS's position only when a read needs it
+// there.
+TEST_F(NativeReadFileTest, ReadsMakeTheCallsABufferSaves) {
+  const struct {
+    size_t size;
+    std::vector<uint32_t> reads;  // 0: seek to 100
+    std::vector<uint32_t> asked;
+    int seeks;  // of the OS
+  } cases[] = {
+      {4096, {4096, 1}, {4096, 4096}, 0},  // the second runs into the end
+      {4096, {10, 10, 10, 4000}, {4096}, 0},
+      {4096, {0, 0, 10}, {4096}, 1},
+      {200000, {4096, 4096, 4096}, {4096, 65536}, 0},
+      {200000, {70000}, {70000}, 0},
+      {200000, {100, 0, 100, 100}, {4096, 4096}, 1},
+      {200000, {1, 65535, 1}, {4096, 65536}, 0},
+      {200000, {100, 100, 4000, 100}, {4096, 65536}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " bytes, read " + std::to_string(c.reads.size()));
+    const std::string content = Content(c.size);
+    tmp_.WriteFile("f.bin", content);
+    FilePtr file(fs_->CreateFile("f.bin", 0));
+    ASSERT_NE(file, nullptr);
+    gAsked.clear();
+    gSeeks = 0;
+    platform::calls().readNext = CountingReadNext;
+    platform::calls().seekFile = CountingSeekFile;
+    std::vector<char> buffer(70000);
+    for (const uint32_t count : c.reads) {
+      if (count == 0) {
+        ASSERT_EQ(file->Seek(100, 0), 0);
+        continue;
+      }
+      const int64_t at = file->Tell64();
+      const uint32_t got = file->Read(buffer.data(), count);
+      ASSERT_EQ(std::string(buffer.data(), got),
+                content.substr(static_cast<size_t>(std::min<int64_t>(at, c.size)), count));
+    }
+    platform::calls() = platform::defaultCalls();
+    EXPECT_EQ(gAsked, c.asked);
+    EXPECT_EQ(gSeeks, c.seeks);
+  }
+}
+
+// How many more reads of the OS fail.
+int gFailures = 0;
+int64_t FailingReadNext(platform::FileHandle file, void* buffer, uint32_t count) {
+  if (gFailures > 0) {
+    --gFailures;
+    return -1;
+  }
+  return platform::defaultCalls().readNext(file, buffer, count);
+}
+
+// A read that fails gives what it had already, keeps the position where those
+// bytes end and is no end of the file: the next read goes on from there.
+TEST_F(NativeReadFileTest, AFailedReadLosesNothing) {
+  const std::string content = Content(10000);
+  tmp_.WriteFile("f.bin", content);
+  FilePtr file(fs_->CreateFile("f.bin", 0));
+  ASSERT_NE(file, nullptr);
+  char buffer[8192];
+  ASSERT_EQ(file->Read(buffer, 10), 10u);  // the first 4096 are buffered
+  platform::calls().readNext = FailingReadNext;
+  gFailures = 1;
+  EXPECT_EQ(file->Read(buffer, 5000), 4086u) << "what the buffer held";
+  EXPECT_EQ(file->Error(), 0);
+  EXPECT_EQ(file->Tell(), 4096);
+  gFailures = 1;
+  ClearError();
+  EXPECT_EQ(file->Read(buffer, 8192), 0u);
+  EXPECT_NE(LastError(), ErrorCode::kNone);
+  EXPECT_EQ(file->Tell(), 4096);
+  EXPECT_EQ(file->Read(buffer, 8192), 5904u);
+  EXPECT_EQ(std::string(buffer, 5904), content.substr(4096));
+  EXPECT_NE(file->Error(), 0);
+}
+
+TEST_F(NativeReadFileTest, AClosedFileDoesNothing) {
+  tmp_.WriteFile("f.bin", "abc");
+  FilePtr file(fs_->CreateFile("f.bin", 0));
+  ASSERT_NE(file, nullptr);
+  char buffer[4];
+  ASSERT_EQ(file->Read(buffer, 1), 1u);
+  EXPECT_TRUE(file->Flush());
+  EXPECT_TRUE(file->Close());
+  EXPECT_FALSE(file->Close()) << "a second close";
+  EXPECT_FALSE(file->Flush());
+  EXPECT_EQ(file->Read(buffer, 1), 0u);
+  EXPECT_EQ(file->Tell(), -1);
+  EXPECT_EQ(file->Seek(0, 0), -1);
+  EXPECT_EQ(file->Size(), -1);
+  EXPECT_EQ(file->Write("x", 1), 0u);
+  EXPECT_EQ(tmp_.ReadFile("f.bin"), "abc");
+}
+
+// A pipe has no length and no position of its own to seek to: it is read in
+// turn, up to its end.
+TEST_F(NativeReadFileTest, APipeIsReadInTurn) {
+#ifdef _WIN32
+  GTEST_SKIP() << "named pipes are not files of a directory on Windows";
+#else
+  const std::string pipe = tmp_ / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string content = Content(10000);
+  std::thread writer([&] {
+    std::FILE* out = std::fopen(pipe.c_str(), "wb");
+    if (out == nullptr) return;
+    std::fwrite(content.data(), 1, 3000, out);
+    std::fflush(out);
+    std::fwrite(content.data() + 3000, 1, content.size() - 3000, out);
+    std::fclose(out);
+  });
+  FilePtr file(fs_->CreateFile("pipe", 0));
+  ASSERT_NE(file, nullptr);
+  std::string got;
+  char buffer[5000];
+  got.append(buffer, file->Read(buffer, 10));
+  EXPECT_EQ(file->Tell(), -1) << "a pipe has no position";
+  EXPECT_NE(file->Seek(0, 0), 0);
+  for (uint32_t n; (n = file->Read(buffer, sizeof buffer)) != 0;) got.append(buffer, n);
+  writer.join();
+  EXPECT_EQ(got, content);
+  EXPECT_NE(file->Error(), 0);
+  EXPECT_EQ(file->Size(), 0);
+#endif
+}
+
+}  // namespace
+}  // namespace veskfs

@@ -1,0 +1,336 @@
+// Reading archive entries: stored and deflated data, positions, the CRC check,
+// damage confined to its entry, and what cannot be opened.
+#include "fs/zip/zip_entry_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/error.h"
+#include "fs/zip/zip_file_system.h"
+#include "fs/zip_test_helpers.h"
+#include "os/os.h"
+#include "support/zip_writer.h"
+
+namespace veskfs {
+namespace {
+
+using test::FilePtr;
+using test::MakeZip;
+using test::MountBytes;
+using test::TempDir;
+using test::ZipMember;
+
+std::string Text(size_t bytes) {
+  std::string text;
+  for (size_t i = 0; text.size() < bytes; ++i)
+    text += "line " + std::to_string(i * 7919 % 10007) + "\n";
+  text.resize(bytes);
+  return text;
+}
+
+std::string ReadAll(IFile& file) {
+  std::string content;
+  char buffer[1000];
+  for (uint32_t n; (n = file.Read(buffer, sizeof buffer)) > 0;) content.append(buffer, n);
+  return content;
+}
+
+class ZipEntryReaderTest : public ::testing::Test {
+ protected:
+  void Mount(const std::vector<ZipMember>& entries) {
+    ZipStatus status;
+    fs_ = MountBytes(tmp_, MakeZip(entries), &status);
+    ASSERT_NE(fs_, nullptr);
+  }
+  ZipFileSystem& Zip() { return static_cast<ZipFileSystem&>(*fs_); }
+  FilePtr Open(const char* path) { return FilePtr(fs_->CreateFile(path, 0)); }
+  // Why the entry at path does not open (kOk when it does).
+  ZipStatus OpenStatus(const char* path) {
+    const ZipEntry* entry = Zip().index().Find(path);
+    if (entry == nullptr || entry->IsDirectory()) return ZipStatus::kNotFound;
+    ZipStatus status;
+    ZipEntryReader::Open(Zip().archive(), *entry, &status);
+    return status;
+  }
+
+  TempDir tmp_;
+  test::FileSystemPtr fs_;
+};
+
+TEST_F(ZipEntryReaderTest, SeeksAndReadsMatchTheContentInBothMethods) {
+  const std::string content = Text(200000);
+  Mount({{"stored.txt", content}, {"deflated.txt", content, true}});
+  for (const char* name : {"stored.txt", "deflated.txt"}) {
+    SCOPED_TRACE(name);
+    FilePtr file = Open(name);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->Size(), static_cast<int64_t>(content.size()));
+    const struct {
+      int32_t offset;
+      int32_t origin;
+      int32_t position;  // after the seek
+      uint32_t count;
+    } steps[] = {
+        {1000, SEEK_SET, 1000, 10},     {150000, SEEK_SET, 150000, 5000},
+        {-20000, SEEK_CUR, 135000, 70}, {0, SEEK_SET, 0, 1},
+        {-10, SEEK_END, 199990, 10},    {65536, SEEK_SET, 65536, 40000},
+        {-1, SEEK_CUR, 105535, 2},      {5, SEEK_CUR, 105542, 3},
+    };
+    for (const auto& s : steps) {
+      SCOPED_TRACE(s.position);
+      ASSERT_EQ(file->Seek(s.offset, s.origin), 0);
+      EXPECT_EQ(file->Tell(), s.position);
+      std::string chunk(s.count, '\0');
+      ASSERT_EQ(file->Read(&chunk[0], s.count), s.count);
+      EXPECT_EQ(chunk, content.substr(static_cast<size_t>(s.position), s.count));
+      EXPECT_EQ(file->Tell(), s.position + static_cast<int32_t>(s.count));
+      EXPECT_EQ(file->Error(), 0);
+    }
+    // Past the end: the seek works, a read gives nothing and marks the end,
+    // which the next seek clears. Before the start, and an unknown origin, fail.
+    ASSERT_EQ(file->Seek(10, SEEK_END), 0);
+    EXPECT_EQ(file->Tell(), 200010);
+    char byte;
+    EXPECT_EQ(file->Read(&byte, 1), 0u);
+    EXPECT_NE(file->Error(), 0);
+    EXPECT_EQ(file->Seek(-1, SEEK_SET), -1);
+    EXPECT_EQ(file->Seek(0, 7), -1);
+    EXPECT_EQ(file->Tell(), 200010) << "a failed seek moves nothing";
+    ASSERT_EQ(file->Seek(-3, SEEK_END), 0);
+    EXPECT_EQ(file->Error(), 0);
+    char tail[8];
+    EXPECT_EQ(file->Read(tail, sizeof tail), 3u) << "a read short at the end";
+    EXPECT_EQ(std::string(tail, 3), content.substr(content.size() - 3));
+    EXPECT_NE(file->Error(), 0);
+    EXPECT_EQ(file->Read(nullptr, 5), 0u);
+    EXPECT_EQ(file->Write("x", 1), 0u);
+    EXPECT_FALSE(file->Resize(0));
+  }
+}
+
+// Compressed bytes the archive reads, counted at the platform table.
+uint64_t gBytesRead = 0;
+int64_t CountingReadAt(platform::FileHandle file, void* buffer, uint32_t count, uint64_t offset) {
+  const int64_t n = platform::defaultCalls().readAt(file, buffer, count, offset);
+  if (n > 0) gBytesRead += static_cast<uint64_t>(n);
+  return n;
+}
+
+// After the first seek back, a pass keeps checkpoints: a later seek back
+// decodes from the nearest one, not from the start.
+TEST_F(ZipEntryReaderTest, SeeksBackResumeFromACheckpoint) {
+  const std::string content = Text(4 << 20);
+  Mount({{"big.txt", content, true}});
+  const uint64_t compressed = Zip().index().Find("big.txt")->compressedSize;
+  FilePtr file = Open("big.txt");
+  ASSERT_NE(file, nullptr);
+  platform::calls().readAt = CountingReadAt;
+  const auto readAt = [&](int32_t at, uint32_t count) {
+    gBytesRead = 0;
+    std::string chunk(count, '\0');
+    EXPECT_EQ(file->Seek(at, SEEK_SET), 0);
+    EXPECT_EQ(file->Read(&chunk[0], count), count);
+    EXPECT_TRUE(chunk == content.substr(static_cast<size_t>(at), count)) << "at " << at;
+    return gBytesRead;
+  };
+  const int32_t size = static_cast<int32_t>(content.size());
+  readAt(size - 100, 100);                              // forward from the start: no checkpoints
+  const uint64_t fromStart = readAt(size - 1000, 100);  // back: from the start, keeping some
+  const uint64_t fromCheckpoint = readAt(size - 5000, 100);
+  const uint64_t early = readAt(10, 100);  // before every checkpoint: the start again
+  platform::calls() = platform::defaultCalls();
+  EXPECT_GE(fromStart, compressed) << "the first seek back decodes from the start";
+  EXPECT_LT(fromCheckpoint, compressed / 2) << "a later one from a checkpoint near it";
+  EXPECT_LT(early, compressed / 8);
+  // Every byte still reads as it should, checkpoints or not.
+  ASSERT_EQ(file->Seek(0, SEEK_SET), 0);
+  EXPECT_EQ(ReadAll(*file), content);
+  EXPECT_FALSE(static_cast<ZipEntryReader&>(*file).Damaged());
+}
+
+TEST_F(ZipEntryReaderTest, ACrcMismatchFailsTheReadThatCompletesTheEntry) {
+  const std::string content = Text(5000);
+  ZipMember stored{"stored.txt", content};
+  stored.crc = test::Crc32(content) ^ 1;
+  ZipMember deflated{"deflated.txt", content, true};
+  deflated.crc = test::Crc32(content) ^ 0x80000000u;
+  Mount({stored, deflated, {"good.txt", content, true}});
+  for (const char* name : {"stored.txt", "deflated.txt"}) {
+    SCOPED_TRACE(name);
+    {
+      FilePtr whole = Open(name);
+      ASSERT_NE(whole, nullptr);
+      std::string buffer(content.size(), '\0');
+      EXPECT_EQ(whole->Read(&buffer[0], static_cast<uint32_t>(buffer.size())), 0u);
+      EXPECT_TRUE(static_cast<ZipEntryReader&>(*whole).Damaged());
+      EXPECT_EQ(LastError(), ErrorCode::kIo) << "a mismatch is an I/O error";
+      ClearError();
+      EXPECT_EQ(whole->Read(&buffer[0], 1), 0u) << "damaged stays damaged";
+      EXPECT_EQ(LastError(), ErrorCode::kIo);
+    }
+    // In pieces: every piece but the one that completes the sum is handed out.
+    FilePtr pieces = Open(name);
+    ASSERT_NE(pieces, nullptr);
+    char buffer[1000];
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(pieces->Read(buffer, sizeof buffer), 1000u);
+    EXPECT_EQ(pieces->Read(buffer, sizeof buffer), 0u);
+    EXPECT_TRUE(static_cast<ZipEntryReader&>(*pieces).Damaged());
+    // A part short of the end is not checked. A read to the end is checked
+    // when the bytes before it were summed: always in a deflated entry, which
+    // is decoded from its start, and in a stored one only once they were read.
+    FilePtr part = Open(name);
+    ASSERT_EQ(part->Seek(2000, SEEK_SET), 0);
+    EXPECT_EQ(part->Read(buffer, sizeof buffer), 1000u);
+    ASSERT_EQ(part->Seek(4000, SEEK_SET), 0);
+    const bool deflated = std::string(name) == "deflated.txt";
+    EXPECT_EQ(part->Read(buffer, sizeof buffer), deflated ? 0u : 1000u);
+  }
+  FilePtr good = Open("good.txt");
+  ASSERT_NE(good, nullptr);
+  EXPECT_EQ(ReadAll(*good), content) << "damage stays in its entry";
+}
+
+TEST_F(ZipEntryReaderTest, DataThatDoesNotInflateFailsItsEntryOnly) {
+  const std::string content = Text(3000);
+  ZipMember garbage{"garbage.txt", content};
+  garbage.method = 8;  // stored text recorded as deflated
+  Mount({garbage, {"good.txt", content, true}});
+  FilePtr file = Open("garbage.txt");
+  ASSERT_NE(file, nullptr);
+  EXPECT_LT(ReadAll(*file).size(), content.size());
+  EXPECT_TRUE(static_cast<ZipEntryReader&>(*file).Damaged());
+  FilePtr good = Open("good.txt");
+  EXPECT_EQ(ReadAll(*good), content);
+}
+
+TEST_F(ZipEntryReaderTest, EntriesThatCannotBeReadExistButDoNotOpen) {
+  ZipMember encrypted{"secret.txt", "xxxx"};
+  encrypted.flags = 1;
+  ZipMember bzip2{"bzip2.txt", "yyyy"};
+  bzip2.method = 12;
+  Mount({encrypted, bzip2, {"dir/x.txt", "x"}});
+  const struct {
+    const char* path;
+    ZipStatus status;
+    ErrorCode error;
+  } cases[] = {
+      {"secret.txt", ZipStatus::kNotSupported, ErrorCode::kNotSupported},
+      {"bzip2.txt", ZipStatus::kNotSupported, ErrorCode::kNotSupported},
+      {"dir", ZipStatus::kNotFound, ErrorCode::kIsADirectory},
+      {"missing.txt", ZipStatus::kNotFound, ErrorCode::kNotFound},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(Open(c.path), nullptr);
+    EXPECT_EQ(OpenStatus(c.path), c.status);
+    EXPECT_EQ(LastError(), c.error);
+  }
+  uint8_t exists = 0;
+  ASSERT_TRUE(fs_->IsFileExist("secret.txt", &exists));
+  EXPECT_EQ(exists, 1);
+  for (int32_t mode : {1, 2, 3, 4, 5, 6, 7, 9, 13, -1, -8}) {
+    SCOPED_TRACE(mode);
+    EXPECT_EQ(fs_->CreateFile("dir/x.txt", mode), nullptr);
+    EXPECT_EQ(fs_->CreateFile("new.txt", mode), nullptr);
+    EXPECT_EQ(LastError(), mode < 0 ? ErrorCode::kBadArgument : ErrorCode::kReadOnlyFileSystem);
+  }
+  FilePtr eight(fs_->CreateFile("dir/x.txt", 8));
+  ASSERT_NE(eight, nullptr) << "mode 8 reads, as mode 0 does";
+  EXPECT_EQ(ReadAll(*eight), "x");
+  EXPECT_FALSE(fs_->DeleteFile("dir/x.txt"));
+  EXPECT_FALSE(fs_->RenameFile("dir/x.txt", "y"));
+  EXPECT_FALSE(fs_->CopyFile("dir/x.txt", "y", 0));
+  EXPECT_FALSE(fs_->MoveFile("dir/x.txt", "y", 0));
+  EXPECT_FALSE(fs_->DeleteDirectory("dir"));
+  EXPECT_FALSE(fs_->BeginTrans());
+  EXPECT_FALSE(fs_->CommitTrans());
+  FilePtr still = Open("dir/x.txt");
+  ASSERT_NE(still, nullptr);
+  EXPECT_EQ(ReadAll(*still), "x");
+}
+
+TEST_F(ZipEntryReaderTest, DamagedLocalHeadersFailTheirEntry) {
+  const std::string good = MakeZip({{"a.txt", "alpha"}, {"b.txt", "beta", true}});
+  const size_t second = good.find("PK\x03\x04", 4);
+  const size_t central = good.find("PK\x01\x02");
+  const struct {
+    const char* what;
+    size_t at;
+    char value;
+    const char* damaged;
+    const char* intact;
+  } cases[] = {
+      {"a local signature", second + 2, 'X', "b.txt", "a.txt"},
+      {"a name running past the end", second + 27, '\x7F', "b.txt", "a.txt"},
+      {"a stored entry whose two sizes differ", central + 21, '\x01', "a.txt", "b.txt"},
+      {"a local offset past the end", central + 45, '\x40', "a.txt", "b.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = good;
+    bytes[c.at] = c.value;
+    ZipStatus status;
+    fs_.reset();
+    fs_ = MountBytes(tmp_, bytes, &status);
+    ASSERT_NE(fs_, nullptr);
+    EXPECT_EQ(Open(c.damaged), nullptr);
+    EXPECT_EQ(LastError(), ErrorCode::kIo);
+    EXPECT_EQ(OpenStatus(c.damaged), ZipStatus::kCorrupt);
+    FilePtr other = Open(c.intact);
+    ASSERT_NE(other, nullptr);
+    EXPECT_FALSE(ReadAll(*other).empty());
+  }
+}
+
+// One mount, one archive file, several threads each with its own entries'
+// positions.
+TEST_F(ZipEntryReaderTest, ThreadsReadOneArchiveAtOnce) {
+  const std::string content = Text(150000);
+  Mount({{"a.txt", content, true}, {"b.txt", content}});
+  std::vector<std::string> results(6);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < results.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 3; ++round) {
+        FilePtr file(fs_->CreateFile(t % 2 == 0 ? "a.txt" : "b.txt", 0));
+        results[t] = file ? ReadAll(*file) : std::string();
+        if (results[t] != content) return;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (size_t t = 0; t < results.size(); ++t) EXPECT_TRUE(results[t] == content) << "thread " << t;
+}
+
+TEST_F(ZipEntryReaderTest, AnOpenEntryOutlivesItsFileSystem) {
+  const std::string content = Text(100000);
+  Mount({{"a.txt", content, true}, {"b.txt", content}});
+  FilePtr a = Open("a.txt");
+  FilePtr b = Open("b.txt");
+  FilePtr again = Open("a.txt");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  char first[10];
+  ASSERT_EQ(a->Read(first, sizeof first), 10u);
+  fs_.reset();
+  EXPECT_EQ(std::string(first, 10) + ReadAll(*a), content);
+  EXPECT_EQ(ReadAll(*b), content);
+  EXPECT_EQ(ReadAll(*again), content) << "each entry has its own position";
+  // Closing: every later call fails, a second close too.
+  EXPECT_TRUE(a->Flush());
+  EXPECT_TRUE(a->Close());
+  char byte;
+  EXPECT_EQ(a->Read(&byte, 1), 0u);
+  EXPECT_EQ(a->Seek(0, SEEK_SET), -1);
+  EXPECT_EQ(a->Tell64(), -1);
+  EXPECT_EQ(a->Size(), -1);
+  EXPECT_FALSE(a->Flush());
+  EXPECT_FALSE(a->Close());
+}
+
+}  // namespace
+}  // namespace veskfs

@@ -1,0 +1,25 @@
+# A source of the fs layer, compiled against that layer's include tree, builds
+# with an include of its own layer and fails with one of the mount layer above.
+# -DCXX=<compiler> -DTREE=<layer include tree> -DINCLUDE=<public headers> -DWORK=<scratch>
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+function(compile name text)
+  file(WRITE ${WORK}/${name}.cpp "${text}\nint main() { return 0; }\n")
+  execute_process(COMMAND ${CXX} -std=c++17 -fsyntax-only -I${INCLUDE} -I${TREE} ${WORK}/${name}.cpp
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  set(${name}_result ${result} PARENT_SCOPE)
+  set(${name}_output "${output}" PARENT_SCOPE)
+endfunction()
+compile(own "#include \"fs/file_system.h\"\n#include \"os/os.h\"")
+if(NOT own_result EQUAL 0)
+  message(FATAL_ERROR "an include of the layer's own folder did not build:\n${own_output}")
+endif()
+compile(upward "#include \"mount/mount_table.h\"")
+if(upward_result EQUAL 0)
+  message(FATAL_ERROR "an include of the mount layer built from the fs layer's tree")
+endif()
+string(FIND "${upward_output}" "mount/mount_table.h" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "the failure did not name the include:\n${upward_output}")
+endif()
+file(REMOVE_RECURSE ${WORK})
