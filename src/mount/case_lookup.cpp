@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "os/os.h"
+#include "core/case_fold.h"
 #include "os/os_path.h"
 
 namespace veskfs {
@@ -46,7 +46,6 @@ std::u32string FoldName(std::string_view name) {
   Utf8ToWide(name.data(), name.size(), wide);
   std::u32string folded;
   folded.reserve(wide.size());
-  const platform::Calls& os = platform::calls();
   for (size_t i = 0; i < wide.size(); ++i) {
     uint32_t unit = wide[i];
     if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
@@ -54,7 +53,7 @@ std::u32string FoldName(std::string_view name) {
       unit = 0x10000 + ((unit - 0xD800) << 10) + (wide[i + 1] - 0xDC00u);
       ++i;
     }
-    folded.push_back(static_cast<char32_t>(os.foldCase(unit)));
+    folded.push_back(FoldCase(unit));
   }
   return folded;
 }

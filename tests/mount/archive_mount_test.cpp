@@ -247,5 +247,36 @@ TEST_F(ArchiveMount, CaseInsensitiveLooksUpArchiveNamesOnEveryOs) {
   EXPECT_EQ(ReadThroughStub("folds:ReadMe.txt"), "mixed") << "an exact spelling is never folded";
 }
 
+// Simple case folding, not lower(upper(c)) of the C library: the Turkic I's
+// fold to nothing but themselves, on every OS alike.
+TEST_F(ArchiveMount, CaseInsensitiveFoldsByUnicodeSimpleFolding) {
+  ZipMember dotted(u8"\u0130stanbul.txt", "dotted capital");
+  dotted.flags = 0x0800;  // a UTF-8 name
+  ZipMember sharp(u8"stra\u00dfe.txt", "sharp s");
+  sharp.flags = 0x0800;
+  temp_.WriteFile("turkic.zip", MakeZip({{"i.txt", "plain i"}, dotted, sharp}));
+  ASSERT_TRUE(MountWith("fold:", temp_ / "turkic.zip", VESKFS_MOUNT_CASE_INSENSITIVE));
+  const struct {
+    const char* path;
+    const char* content;
+  } cases[] = {
+      {"fold:I.TXT", "plain i"},
+      {"fold:i.txt", "plain i"},
+      {u8"fold:\u0130.txt", "(none)"},  // capital I with dot above
+      {u8"fold:\u0131.txt", "(none)"},  // small dotless i
+      {u8"fold:\u0131.TXT", "(none)"},
+      {u8"fold:\u0130stanbul.txt", "dotted capital"},
+      {"fold:istanbul.txt", "(none)"},
+      {"fold:Istanbul.txt", "(none)"},
+      {u8"fold:\u0131stanbul.txt", "(none)"},
+      {u8"fold:STRA\u1e9eE.TXT", "sharp s"},  // capital sharp s folds to sharp s
+      {"fold:strasse.txt", "(none)"},         // but not to "ss"
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ReadThroughStub(c.path), c.content);
+  }
+}
+
 }  // namespace
 }  // namespace veskfs::test

@@ -21,9 +21,8 @@ namespace {
 
 constexpr uint32_t kNoCase = VESKFS_MOUNT_CASE_INSENSITIVE;
 
+// The fold is the same on every OS: archives' names are folded everywhere.
 TEST(FoldName, NamesThatDifferOnlyByCaseFoldAlike) {
-  if (!platform::kNamesDifferByCase)
-    GTEST_SKIP() << "the file system ignores case here; the library never folds";
   const struct {
     const char* a;
     const char* b;
@@ -39,7 +38,14 @@ TEST(FoldName, NamesThatDifferOnlyByCaseFoldAlike) {
       {"a", "b", false},
       {"stra\xC3\x9F"
        "e",
-       "STRASSE", false},  // simple folding: ß stays one letter
+       "STRASSE", false},                  // simple folding: ß stays one letter
+      {"\xE1\xBA\x9E", "\xC3\x9F", true},  // capital sharp s, sharp s
+      {"\xC4\xB0", "i", false},            // capital I with dot: only a Turkic fold
+      {"\xC4\xB0", "I", false},
+      {"\xC4\xB1", "i", false},  // dotless i: no fold at all
+      {"\xC4\xB1", "I", false},
+      {"\xC4\xB0", "\xC4\xB1", false},
+      {"\xE1\x8E\xA0", "\xEA\xAD\xB0", true},  // Cherokee A, small a
       {"levels", "levels2", false},
       {"\xFF", "\xFF", true},  // not UTF-8: the byte stands for itself
       {"\xFF", "\xFE", false},
@@ -174,6 +180,26 @@ TEST_F(NoCase, AnAmbiguousFoldChoosesTheSameEntryEveryTime) {
     // An exact spelling is never folded.
     EXPECT_EQ(ReadThroughStub("app:readme.txt"), "lower");
     EXPECT_EQ(ReadThroughStub("app:ReadMe.txt"), "mixed");
+  }
+}
+
+// The library's own fold, where the file system tells case apart: the Turkic
+// I's are letters of their own (archives show the same on every OS).
+TEST_F(NoCase, TheTurkicIsFindNoPlainI) {
+  if (!platform::kNamesDifferByCase)
+    GTEST_SKIP() << "the file system ignores case here and decides by its own rules";
+  temp_.WriteFile("data/i.txt", "plain i");
+  const struct {
+    const char* path;
+    const char* content;
+  } cases[] = {
+      {"app:I.TXT", "plain i"},
+      {"app:\xC4\xB0.txt", "(none)"},  // capital I with dot above
+      {"app:\xC4\xB1.txt", "(none)"},  // small dotless i
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ReadThroughStub(c.path), c.content);
   }
 }
 
