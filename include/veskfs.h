@@ -322,7 +322,11 @@ VESKFS_API void VESKFS_CALL veskFSMountPath(const char* name, const char* system
  * looked up among its directory's entries by Unicode simple case folding;
  * where two entries fold alike the byte-wise smaller is taken. Only a miss
  * costs a listing. New files keep their spelling, inside the directories
- * found. */
+ * found. The fold is the library's own, the same on every OS: each code point
+ * maps as the Unicode Character Database's CaseFolding.txt (of Unicode 15.0)
+ * maps it with status C or S, one code point to one; nothing else folds. So
+ * "SS" does not find U+00DF, and U+0130 and U+0131 find neither 'i' nor 'I'
+ * (nor each other). */
 #define VESKFS_MOUNT_CASE_INSENSITIVE 0x8u
 
 /* As veskFSMountPath, with flags and an answer: 1 when the mount was made; 0
