@@ -6,6 +6,31 @@
 #include "core/case_fold_table.h"
 
 namespace veskfs {
+namespace {
+
+// The length of the UTF-8 sequence that starts s (n bytes, the first not
+// ASCII) with its code point in out, or 0 when the bytes are not a whole,
+// shortest-form sequence of a code point that is not a surrogate.
+size_t DecodeSequence(const unsigned char* s, size_t n, char32_t& out) {
+  const unsigned lead = s[0];
+  const size_t length = lead >= 0xF8   ? 0
+                        : lead >= 0xF0 ? 4
+                        : lead >= 0xE0 ? 3
+                        : lead >= 0xC0 ? 2
+                                       : 0;
+  if (length == 0 || length > n) return 0;
+  char32_t value = lead & (0x7Fu >> length);
+  for (size_t k = 1; k < length; ++k) {
+    if ((s[k] & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (s[k] & 0x3Fu);
+  }
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};  // by length
+  if (value < kLeast[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  out = value;
+  return length;
+}
+
+}  // namespace
 
 char32_t FoldCase(char32_t codePoint) {
   using namespace case_fold_table;
@@ -18,6 +43,26 @@ char32_t FoldCase(char32_t codePoint) {
 
 const char* CaseFoldVersion() {
   return case_fold_table::kUnicodeVersion;
+}
+
+std::u32string FoldName(std::string_view name) {
+  std::u32string folded;
+  folded.reserve(name.size());
+  const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
+  for (size_t i = 0; i < name.size();) {
+    char32_t codePoint = bytes[i];
+    size_t length = 1;
+    if (codePoint >= 0x80) {
+      length = DecodeSequence(bytes + i, name.size() - i, codePoint);
+      if (length == 0) {
+        codePoint = 0xDC00 + bytes[i];
+        length = 1;
+      }
+    }
+    folded.push_back(FoldCase(codePoint));
+    i += length;
+  }
+  return folded;
 }
 
 }  // namespace veskfs

@@ -3,6 +3,9 @@
 #ifndef VESKFS_CORE_CASE_FOLD_H
 #define VESKFS_CORE_CASE_FOLD_H
 
+#include <string>
+#include <string_view>
+
 namespace veskfs {
 
 // The simple case fold of one code point: the mapping of status C or S in the
@@ -14,6 +17,13 @@ char32_t FoldCase(char32_t codePoint);
 
 // The Unicode version of the table FoldCase reads ("15.0.0").
 const char* CaseFoldVersion();
+
+// The case fold of a UTF-8 name, one code point a unit: two names that fold
+// alike name one entry for a case-insensitive lookup. The name is decoded here,
+// not by the OS, so that every build folds it alike: a byte that does not
+// start a whole, shortest-form sequence of a code point stands for itself (as
+// U+DC00 plus the byte, a value no sequence decodes to).
+std::u32string FoldName(std::string_view name);
 
 }  // namespace veskfs
 

@@ -2,9 +2,6 @@
 
 #include <memory>
 
-#include "core/case_fold.h"
-#include "os/os_path.h"
-
 namespace veskfs {
 namespace {
 
@@ -40,23 +37,6 @@ PathString FindFolded(IFileSystem& fs, const PathString& directory, std::string_
 }
 
 }  // namespace
-
-std::u32string FoldName(std::string_view name) {
-  WideString wide;
-  Utf8ToWide(name.data(), name.size(), wide);
-  std::u32string folded;
-  folded.reserve(wide.size());
-  for (size_t i = 0; i < wide.size(); ++i) {
-    uint32_t unit = wide[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
-        wide[i + 1] <= 0xDFFF) {
-      unit = 0x10000 + ((unit - 0xD800) << 10) + (wide[i + 1] - 0xDC00u);
-      ++i;
-    }
-    folded.push_back(FoldCase(unit));
-  }
-  return folded;
-}
 
 bool ResolveCase(IFileSystem& fs, std::string_view path, PathString& out) {
   out.assign(path);

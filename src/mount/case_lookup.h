@@ -7,19 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "core/case_fold.h"
 #include "core/text.h"
 #include "fs/file_system.h"
 
 namespace veskfs {
 
-// The case fold of a UTF-8 name, one code point a unit: two names that fold
-// alike name one entry for a case-insensitive lookup. Bytes that are not UTF-8
-// stand for themselves.
-std::u32string FoldName(std::string_view name);
-
 // Sets out to path as fs spells it: each component that does not exist as
-// written is replaced by the entry of its directory that folds like it (the
-// byte-wise smallest where several do, so the choice is always the same).
+// written is replaced by the entry of its directory that folds like it (by
+// FoldName; the byte-wise smallest where several do, so the choice is always
+// the same).
 // Components before the first one that matches nothing are spelt as found,
 // that one and the rest as written; "." and ".." and empty components stay as
 // they are. Every component but the last must be a directory. Returns whether

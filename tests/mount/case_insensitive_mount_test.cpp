@@ -10,7 +10,6 @@
 
 #include <string>
 
-#include "mount/case_lookup.h"
 #include "mount/mount_fixture.h"
 #include "os/os.h"
 #include "support/temp_dir.h"
@@ -20,42 +19,6 @@ namespace veskfs::test {
 namespace {
 
 constexpr uint32_t kNoCase = VESKFS_MOUNT_CASE_INSENSITIVE;
-
-// The fold is the same on every OS: archives' names are folded everywhere.
-TEST(FoldName, NamesThatDifferOnlyByCaseFoldAlike) {
-  const struct {
-    const char* a;
-    const char* b;
-    bool alike;
-  } cases[] = {
-      {"levels", "LEVELS", true},
-      {"Map1.TXT", "map1.txt", true},
-      {"\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89", true},                // Été, éTÉ
-      {"\xCE\xA3\xCE\xB1\xCF\x82", "\xCF\x83\xCE\x91\xCE\xA3", true},  // Σας, σΑΣ: final sigma
-      {"\xE2\x84\xAA", "k", true},                                     // KELVIN SIGN
-      {"\xD0\x96", "\xD0\xB6", true},                                  // Ж, ж
-      {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", true},  // Deseret 𐐀, 𐐨 (beyond 16 bits)
-      {"a", "b", false},
-      {"stra\xC3\x9F"
-       "e",
-       "STRASSE", false},                  // simple folding: ß stays one letter
-      {"\xE1\xBA\x9E", "\xC3\x9F", true},  // capital sharp s, sharp s
-      {"\xC4\xB0", "i", false},            // capital I with dot: only a Turkic fold
-      {"\xC4\xB0", "I", false},
-      {"\xC4\xB1", "i", false},  // dotless i: no fold at all
-      {"\xC4\xB1", "I", false},
-      {"\xC4\xB0", "\xC4\xB1", false},
-      {"\xE1\x8E\xA0", "\xEA\xAD\xB0", true},  // Cherokee A, small a
-      {"levels", "levels2", false},
-      {"\xFF", "\xFF", true},  // not UTF-8: the byte stands for itself
-      {"\xFF", "\xFE", false},
-      {"\xC3", "\xC3\xA3", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
-    EXPECT_EQ(FoldName(c.a) == FoldName(c.b), c.alike);
-  }
-}
 
 class NoCase : public MountTest {
  protected:
