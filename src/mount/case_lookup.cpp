@@ -46,15 +46,13 @@ std::u32string FoldName(std::string_view name) {
   Utf8ToWide(name.data(), name.size(), wide);
   std::u32string folded;
   folded.reserve(wide.size());
-  const platform::Calls& os = platform::calls();
   for (size_t i = 0; i < wide.size(); ++i) {
     uint32_t unit = wide[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
-        wide[i + 1] <= 0xDFFF) {
-      unit = 0x10000 + ((unit - 0xD800) << 10) + (wide[i + 1] - 0xDC00u);
+    if (i + 1 < wide.size() && IsSurrogatePair(wide[i], wide[i + 1])) {
+      unit = JoinSurrogates(wide[i], wide[i + 1]);
       ++i;
     }
-    folded.push_back(static_cast<char32_t>(os.foldCase(unit)));
+    folded.push_back(static_cast<char32_t>(platform::FoldCase(unit)));
   }
   return folded;
 }

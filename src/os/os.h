@@ -12,6 +12,7 @@
 
 #include "core/error.h"
 #include "core/file_info.h"
+#include "core/utf8.h"
 
 namespace veskfs::platform {
 
@@ -64,15 +65,6 @@ struct Calls {
   // Creates one directory. Non-zero on success; fails when it exists or its
   // parent is missing.
   int (*createDirectory)(const PathUnit* path);
-  // UTF-8 -> UTF-16 of srcBytes bytes (no terminator). With dstUnits 0, returns
-  // the units needed; otherwise the units written, 0 on failure (too small).
-  int (*utf8ToUtf16)(const char* src, int srcBytes, char16_t* dst, int dstUnits);
-  // UTF-16 -> UTF-8, the same conventions.
-  int (*utf16ToUtf8)(const char16_t* src, int srcUnits, char* dst, int dstBytes);
-  // UTF-8 -> the OS's path form, and back, by the same conventions: on Windows
-  // the two conversions above; elsewhere a copy of the bytes.
-  int (*utf8ToPath)(const char* src, int srcBytes, PathUnit* dst, int dstUnits);
-  int (*pathToUtf8)(const PathUnit* src, int srcUnits, char* dst, int dstBytes);
 
   // Streams of the C runtime. openStream takes one of the mode strings "rb",
   // "wb", "ab", "rb+", "wb+", "ab+" and refuses a directory in every mode.
@@ -112,8 +104,6 @@ struct Calls {
   // Windows from the record alone, without a further system call. Links are
   // followed. 0 on success; -1, *info untouched, on failure.
   int (*findInfo)(FindHandle handle, const FindRecord* record, FileInfo* info);
-  // Byte-wise comparison of two NUL-terminated texts, 0 when equal.
-  int (*compareText)(const char* a, const char* b);
 
   // Fills *info for the entry at path, following
   // links; kInfoLink is set when path itself is a link. A path that names
@@ -125,11 +115,6 @@ struct Calls {
   // GetLastError) in the library's terms; kIo for a reason it has no code for.
   // Valid straight after the failing call, before any other.
   ErrorCode (*lastError)();
-
-  // How many bytes at the start of a UTF-8 path name a drive ("C:" on
-  // Windows): they belong to the root, so their ':' never separates a
-  // directory from a name. 0 where paths have no drives.
-  size_t (*driveNameLength)(const char* path);
 
   // Files read by offset (archives): one open file serves any number of
   // readers, since no read moves a position that another one depends on.
@@ -159,13 +144,6 @@ struct Calls {
   // Moves the file's own position as fseek's origins do: the new position, or
   // -1 on failure with the position unchanged.
   int64_t (*seekFile)(FileHandle file, int64_t offset, int origin);
-
-  // The simple case fold of one Unicode code point, from the C library's case
-  // mappings (lower case of the upper case, so that every spelling of a letter
-  // folds alike); code points without a mapping, and surrogates, come back as
-  // they are. Asked where names differ by case: the file system's where
-  // kNamesDifferByCase, and an archive's everywhere.
-  uint32_t (*foldCase)(uint32_t codePoint);
 };
 
 // What the C runtime's feof gives for a stream that has run into its end
@@ -184,6 +162,38 @@ constexpr bool kNamesDifferByCase = false;
 #else
 constexpr bool kNamesDifferByCase = true;
 #endif
+
+// What a name that is not valid UTF-8 (or UTF-16) is, in the conversions of
+// paths and names (os_path.h). POSIX names are bytes, not text: every byte is
+// kept, so that every name the OS lists can be opened again. Windows names are
+// UTF-16 text: a text that is not valid does not convert, since any stand-in
+// would name what another text names.
+#ifdef _WIN32
+constexpr NotText kNotTextInNames = NotText::kRefuse;
+#else
+constexpr NotText kNotTextInNames = NotText::kKeepBytes;
+#endif
+
+// How many bytes at the start of a UTF-8 path name a drive: they belong to the
+// root, so their ':' never separates a directory from a name. On Windows "X:",
+// X an ASCII letter; POSIX paths have no drives ("Z:" is a directory so named).
+inline size_t DriveNameLength(const char* path) {
+#ifdef _WIN32
+  const char letter = path[0];
+  const bool isLetter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
+  return isLetter && path[1] == ':' ? 2 : 0;
+#else
+  (void)path;
+  return 0;
+#endif
+}
+
+// The simple case fold of one Unicode code point, from the OS's case mappings
+// (lower case of the upper case, so that every spelling of a letter folds
+// alike); code points without a mapping, and surrogates, come back as they
+// are. Asked where names differ by case: the file system's where
+// kNamesDifferByCase, and an archive's everywhere.
+uint32_t FoldCase(uint32_t codePoint);
 
 // The table in use. Tests may overwrite entries and restore them with
 // defaultCalls().

@@ -2,13 +2,9 @@
 //
 // These stand in for the Windows calls the library was designed around, with
 // the same results for the same inputs: attribute words, one-directory
-// creation, code page 65001 conversions, the six stream modes (a directory is
-// refused in every mode, as on Windows) and the "*.*" directory search.
-//
-// File names on POSIX are bytes, not text. The conversions are therefore made
-// lossless: a byte that is not part of valid UTF-8 becomes the lone surrogate
-// U+DC80 + byte and turns back into that byte, so every name the OS lists can
-// be opened again.
+// creation, the six stream modes (a directory is refused in every mode, as on
+// Windows) and the "*.*" directory search. A path is its bytes, handed to the
+// OS as they are (os_path.cpp).
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -41,149 +37,6 @@ namespace {
 static_assert(sizeof(off_t) == 8, "off_t must be 64 bits wide");
 
 constexpr uint32_t kNormalAttribute = 0x80u;
-
-// Decodes one UTF-8 sequence at s[0..n). Returns its length and sets *cp, or
-// returns 0 when the bytes do not start a valid, shortest-form sequence.
-int decodeUtf8(const unsigned char* s, int n, uint32_t* cp) {
-  const unsigned char b0 = s[0];
-  int len;
-  uint32_t value;
-  uint32_t min;
-  if (b0 < 0x80) {
-    *cp = b0;
-    return 1;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    len = 2, value = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, value = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, value = b0 & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (len > n) return 0;
-  for (int i = 1; i < len; ++i) {
-    if ((s[i] & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (s[i] & 0x3F);
-  }
-  if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  *cp = value;
-  return len;
-}
-
-int posixUtf8ToUtf16(const char* src, int srcBytes, char16_t* dst, int dstUnits) {
-  if (src == nullptr || srcBytes <= 0 || dstUnits < 0) return 0;
-  const auto* s = reinterpret_cast<const unsigned char*>(src);
-  int out = 0;
-  int i = 0;
-  // Most path text is ASCII: one byte, one unit. While the room cannot run out,
-  // the leading ASCII run is copied without a check per byte.
-  if (dstUnits == 0) {
-    while (i < srcBytes && s[i] < 0x80) ++i;
-    out = i;
-  } else if (dstUnits >= srcBytes) {
-    for (; i < srcBytes && s[i] < 0x80; ++i) dst[i] = s[i];
-    out = i;
-  }
-  while (i < srcBytes) {
-    if (s[i] < 0x80) {
-      if (dstUnits != 0) {
-        if (out >= dstUnits) return 0;
-        dst[out] = s[i];
-      }
-      ++out;
-      ++i;
-      continue;
-    }
-    uint32_t cp;
-    int len = decodeUtf8(s + i, srcBytes - i, &cp);
-    char16_t units[2];
-    int count = 1;
-    if (len == 0) {
-      units[0] = static_cast<char16_t>(0xDC00 + s[i]);  // an undecodable byte
-      len = 1;
-    } else if (cp >= 0x10000) {
-      units[0] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-      units[1] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-      count = 2;
-    } else {
-      units[0] = static_cast<char16_t>(cp);
-    }
-    if (dstUnits != 0) {
-      if (out + count > dstUnits) return 0;
-      for (int k = 0; k < count; ++k) dst[out + k] = units[k];
-    }
-    out += count;
-    i += len;
-  }
-  return out;
-}
-
-int posixUtf16ToUtf8(const char16_t* src, int srcUnits, char* dst, int dstBytes) {
-  if (src == nullptr || srcUnits <= 0 || dstBytes < 0) return 0;
-  int out = 0;
-  for (int i = 0; i < srcUnits; ++i) {
-    uint32_t u = src[i];
-    if (u < 0x80) {  // most path text: one unit, one byte
-      if (dstBytes != 0) {
-        if (out >= dstBytes) return 0;
-        dst[out] = static_cast<char>(u);
-      }
-      ++out;
-      continue;
-    }
-    unsigned char bytes[4];
-    int count;
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < srcUnits && src[i + 1] >= 0xDC00 &&
-        src[i + 1] <= 0xDFFF) {
-      uint32_t cp = 0x10000 + ((u - 0xD800) << 10) + (src[i + 1] - 0xDC00);
-      ++i;
-      bytes[0] = static_cast<unsigned char>(0xF0 | (cp >> 18));
-      bytes[1] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
-      bytes[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-      bytes[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-      count = 4;
-    } else if (u >= 0xDC80 && u <= 0xDCFF) {
-      bytes[0] = static_cast<unsigned char>(u - 0xDC00);  // the byte it stood for
-      count = 1;
-    } else {
-      // Any other lone surrogate is not text and stands for no byte. A name
-      // read from the OS never holds one (invalid bytes become U+DC80..U+DCFF);
-      // as on Windows, such a text does not convert, rather than turning into
-      // U+FFFD and naming what another text names.
-      if (u >= 0xD800 && u <= 0xDFFF) return 0;
-      if (u < 0x80) {
-        bytes[0] = static_cast<unsigned char>(u);
-        count = 1;
-      } else if (u < 0x800) {
-        bytes[0] = static_cast<unsigned char>(0xC0 | (u >> 6));
-        bytes[1] = static_cast<unsigned char>(0x80 | (u & 0x3F));
-        count = 2;
-      } else {
-        bytes[0] = static_cast<unsigned char>(0xE0 | (u >> 12));
-        bytes[1] = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
-        bytes[2] = static_cast<unsigned char>(0x80 | (u & 0x3F));
-        count = 3;
-      }
-    }
-    if (dstBytes != 0) {
-      if (out + count > dstBytes) return 0;
-      std::memcpy(dst + out, bytes, static_cast<size_t>(count));
-    }
-    out += count;
-  }
-  return out;
-}
-
-// A path is its bytes here: taken and given as they are, by the conventions
-// of the two conversions above.
-int posixCopyBytes(const char* src, int srcBytes, char* dst, int dstBytes) {
-  if (src == nullptr || srcBytes <= 0 || dstBytes < 0) return 0;
-  if (dstBytes == 0) return srcBytes;
-  if (dstBytes < srcBytes) return 0;
-  std::memcpy(dst, src, static_cast<size_t>(srcBytes));
-  return srcBytes;
-}
 
 uint32_t posixGetFileAttributes(const char* path) {
   struct stat st;
@@ -405,10 +258,6 @@ int posixFindClose(FindHandle handle) {
   return result == 0 ? 0 : -1;
 }
 
-int posixCompareText(const char* a, const char* b) {
-  return std::strcmp(a, b);
-}
-
 // The entry name, in the directory at, as FileInfo: its link bit from the
 // entry itself, the rest from what it leads to. Read-only means that this
 // process may not write it (its mode, its owner, a read-only mount).
@@ -494,11 +343,6 @@ ErrorCode posixLastError() {
   }
 }
 
-// A POSIX path has no drives: "Z:" at its start is a directory named so.
-size_t posixDriveNameLength(const char*) {
-  return 0;
-}
-
 // The files the library reads through a buffer of its own. Opened as fopen
 // opens for "rb", with the descriptor kept from programs the host starts; the
 // look at what was opened refuses a directory and tells a regular file, whose
@@ -568,36 +412,36 @@ int posixCloseFile(FileHandle file) {
   return ::close(static_cast<int>(file)) == 0 ? 0 : -1;
 }
 
-// The C library's own case tables, through a locale object of its own: the
-// process's locale (which the host may set to anything) is never consulted.
-// C.UTF-8 is built into glibc from 2.35 and ships with most other C libraries;
-// where it is missing, only ASCII letters fold.
-locale_t FoldingLocale() {
-  static const locale_t locale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-  return locale;
-}
-
-uint32_t posixFoldCase(uint32_t codePoint) {
-  if (codePoint < 0x80) {
-    return codePoint >= 'A' && codePoint <= 'Z' ? codePoint + ('a' - 'A') : codePoint;
-  }
-  if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return codePoint;
-  const locale_t locale = FoldingLocale();
-  if (locale == static_cast<locale_t>(0)) return codePoint;
-  const wint_t upper = ::towupper_l(static_cast<wint_t>(codePoint), locale);
-  return static_cast<uint32_t>(::towlower_l(upper, locale));
-}
-
-constexpr Calls kPosixCalls = {
-    posixGetFileAttributes, posixCreateDirectory, posixUtf8ToUtf16, posixUtf16ToUtf8,
-    posixCopyBytes,         posixCopyBytes,       posixOpenStream,  posixReadStream,
-    posixWriteStream,       posixTellStream,      posixSeekStream,  posixEofStream,
-    posixSizeStream,        posixFlushStream,     posixErrorStream, posixCloseStream,
-    posixFindFirst,         posixFindNext,        posixFindClose,   posixFindInfo,
-    posixCompareText,       posixStatPath,        posixLastError,   posixDriveNameLength,
-    posixOpenFile,          posixFileSize,        posixReadAt,      posixCloseFile,
-    posixOpenRead,          posixReadNext,        posixSeekFile,    posixFoldCase,
-};
+// Filled by name: an entry's place in Calls never matters.
+constexpr Calls kPosixCalls = [] {
+  Calls c{};
+  c.getFileAttributes = posixGetFileAttributes;
+  c.createDirectory = posixCreateDirectory;
+  c.openStream = posixOpenStream;
+  c.readStream = posixReadStream;
+  c.writeStream = posixWriteStream;
+  c.tellStream = posixTellStream;
+  c.seekStream = posixSeekStream;
+  c.eofStream = posixEofStream;
+  c.sizeStream = posixSizeStream;
+  c.flushStream = posixFlushStream;
+  c.errorStream = posixErrorStream;
+  c.closeStream = posixCloseStream;
+  c.findFirst = posixFindFirst;
+  c.findNext = posixFindNext;
+  c.findClose = posixFindClose;
+  c.findInfo = posixFindInfo;
+  c.statPath = posixStatPath;
+  c.lastError = posixLastError;
+  c.openFile = posixOpenFile;
+  c.fileSize = posixFileSize;
+  c.readAt = posixReadAt;
+  c.closeFile = posixCloseFile;
+  c.openRead = posixOpenRead;
+  c.readNext = posixReadNext;
+  c.seekFile = posixSeekFile;
+  return c;
+}();
 
 Calls gCalls = kPosixCalls;
 
@@ -608,6 +452,30 @@ Calls& calls() {
 }
 const Calls& defaultCalls() {
   return kPosixCalls;
+}
+
+// The C library's own case tables, through a locale object of its own: the
+// process's locale (which the host may set to anything) is never consulted.
+// C.UTF-8 is built into glibc from 2.35 and ships with most other C libraries;
+// where it is missing, only ASCII letters fold.
+namespace {
+
+locale_t FoldingLocale() {
+  static const locale_t locale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  return locale;
+}
+
+}  // namespace
+
+uint32_t FoldCase(uint32_t codePoint) {
+  if (codePoint < 0x80) {
+    return codePoint >= 'A' && codePoint <= 'Z' ? codePoint + ('a' - 'A') : codePoint;
+  }
+  if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return codePoint;
+  const locale_t locale = FoldingLocale();
+  if (locale == static_cast<locale_t>(0)) return codePoint;
+  const wint_t upper = ::towupper_l(static_cast<wint_t>(codePoint), locale);
+  return static_cast<uint32_t>(::towlower_l(upper, locale));
 }
 
 namespace {

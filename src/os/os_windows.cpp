@@ -33,6 +33,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/utf8.h"
 #include "os/os.h"
 
 namespace veskfs::platform {
@@ -40,7 +41,6 @@ namespace {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 units are the system's wide characters");
 
-constexpr UINT kUtf8CodePage = 65001;
 // ERROR_DIRECTORY_NOT_SUPPORTED ("an operation is not supported on a
 // directory"), which not every SDK's headers name.
 constexpr DWORD kIsDirectoryError = 336;
@@ -101,38 +101,6 @@ int winCreateDirectory(const char16_t* path) {
   if (::CreateDirectoryW(Wide(path), nullptr) != 0) return 1;
   if (!KeepNameTooLong(path)) KeepNotADirectory(path);
   return 0;
-}
-
-// Both conversions are strict. Without the flags every invalid sequence turns
-// into U+FFFD, so two different names would name one file: "caf\xE9" and
-// "caf\xE8" both become "caf\uFFFD", and a name holding a lone surrogate
-// would come back as another name. A text that is not valid UTF-8 (or UTF-16)
-// does not convert at all.
-constexpr DWORD kStrictToUtf16 = MB_ERR_INVALID_CHARS;
-constexpr DWORD kStrictToUtf8 = WC_ERR_INVALID_CHARS;
-
-// A count of 0 or less would mean "up to the NUL" (-1) or be refused; the
-// table's convention is that no text converts to nothing. A destination that
-// is too small gives 0: the size is asked for first, because Wine's conversion
-// fills a destination that ends inside a surrogate pair and reports success.
-int winUtf8ToUtf16(const char* src, int srcBytes, char16_t* dst, int dstUnits) {
-  if (src == nullptr || srcBytes <= 0 || dstUnits < 0) return 0;
-  const int needed =
-      ::MultiByteToWideChar(kUtf8CodePage, kStrictToUtf16, src, srcBytes, nullptr, 0);
-  if (dstUnits == 0 || needed <= 0) return needed > 0 ? needed : 0;
-  if (needed > dstUnits) return 0;
-  return ::MultiByteToWideChar(kUtf8CodePage, kStrictToUtf16, src, srcBytes,
-                               reinterpret_cast<wchar_t*>(dst), needed);
-}
-
-int winUtf16ToUtf8(const char16_t* src, int srcUnits, char* dst, int dstBytes) {
-  if (src == nullptr || srcUnits <= 0 || dstBytes < 0) return 0;
-  const int needed = ::WideCharToMultiByte(kUtf8CodePage, kStrictToUtf8, Wide(src), srcUnits,
-                                           nullptr, 0, nullptr, nullptr);
-  if (dstBytes == 0 || needed <= 0) return needed > 0 ? needed : 0;
-  if (needed > dstBytes) return 0;
-  return ::WideCharToMultiByte(kUtf8CodePage, kStrictToUtf8, Wide(src), srcUnits, dst, needed,
-                               nullptr, nullptr);
 }
 
 // The Win32 error standing for a runtime's errno value.
@@ -359,14 +327,12 @@ int winCloseStream(std::FILE* stream) {
 // could not be opened again, and handing out a stand-in would merge it with
 // another name. It is passed over.
 bool FillRecord(const _wfinddata64_t& data, FindRecord* record) {
-  const int units = static_cast<int>(::wcsnlen(data.name, sizeof data.name / sizeof data.name[0]));
-  if (units == 0) return false;
+  const size_t units = ::wcsnlen(data.name, sizeof data.name / sizeof data.name[0]);
   // At most three bytes a unit (a pair of units gives four), so 259 units and
   // the NUL always fit.
-  const int bytes =
-      ::WideCharToMultiByte(kUtf8CodePage, kStrictToUtf8, data.name, units, record->text,
-                            static_cast<int>(kFindNameBytes - 1), nullptr, nullptr);
-  if (bytes <= 0) return false;
+  const size_t bytes = Utf16ToUtf8(reinterpret_cast<const char16_t*>(data.name), units,
+                                   record->text, kFindNameBytes - 1, kNotTextInNames);
+  if (bytes == 0) return false;
   record->text[bytes] = '\0';
   record->name = record->text;
   record->nameBytes = static_cast<uint32_t>(bytes);
@@ -390,15 +356,11 @@ bool NextConvertible(FindHandle handle, FindRecord* record) {
 FindHandle winFindFirst(const char* pattern, FindRecord* record) {
   if (pattern == nullptr) return kNoSearch;
   const size_t bytes = std::strlen(pattern);
-  if (bytes == 0 || bytes > INT32_MAX) return kNoSearch;
-  const int units = winUtf8ToUtf16(pattern, static_cast<int>(bytes), nullptr, 0);
-  if (units <= 0) return kNoSearch;
-  std::wstring wide(static_cast<size_t>(units), L'\0');
-  if (::MultiByteToWideChar(kUtf8CodePage, kStrictToUtf16, pattern, static_cast<int>(bytes),
-                            &wide[0], units) != units)
-    return kNoSearch;
+  std::u16string wide(bytes, u'\0');
+  wide.resize(Utf8ToUtf16(pattern, bytes, &wide[0], bytes, kNotTextInNames));
+  if (wide.empty()) return kNoSearch;
   _wfinddata64_t data;
-  const intptr_t handle = ::_wfindfirst64(wide.c_str(), &data);
+  const intptr_t handle = ::_wfindfirst64(Wide(wide.c_str()), &data);
   if (handle == -1) return kNoSearch;
   if (FillRecord(data, record) || NextConvertible(handle, record)) return handle;
   ::_findclose(handle);
@@ -413,15 +375,6 @@ int winFindNext(FindHandle handle, FindRecord* record) {
 int winFindClose(FindHandle handle) {
   if (handle == kNoSearch) return -1;
   return ::_findclose(handle);
-}
-
-// lstrcmpA compares by the user's locale, in which some characters weigh
-// nothing: a name such as "." followed by one of them would compare equal to
-// "." and be hidden. Equal means equal bytes.
-int winCompareText(const char* a, const char* b) {
-  const int order = ::lstrcmpA(a, b);
-  if (order != 0) return order;
-  return std::strcmp(a, b);
 }
 
 // The record of a search carries all of it: no system call.
@@ -556,13 +509,6 @@ ErrorCode winLastError() {
   }
 }
 
-// "X:" at the start, X an ASCII letter, names drive X: its ':' is the root's.
-size_t winDriveNameLength(const char* path) {
-  const char letter = path[0];
-  const bool isLetter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
-  return isLetter && path[1] == ':' ? 2 : 0;
-}
-
 // Shared for reading, writing and deletion, as the runtime's streams are (so
 // an open archive does not lock its file); without backup semantics a
 // directory is refused.
@@ -663,45 +609,36 @@ int winCloseFile(FileHandle file) {
   return ::CloseHandle(HandleOf(file)) != 0 ? 0 : -1;
 }
 
-// Windows' file system ignores case itself, so nothing folds here
-// (kNamesDifferByCase is false and the library never asks).
-// Upper case, then lower case, in the invariant locale: every spelling of a
-// letter folds alike, as the C library's mappings make it on POSIX. Windows'
-// own names need no folding, but names inside an archive do.
-uint32_t winFoldCase(uint32_t codePoint) {
-  if ((codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF) return codePoint;
-  wchar_t units[2];
-  int count = 1;
-  if (codePoint >= 0x10000) {
-    units[0] = static_cast<wchar_t>(0xD800 + ((codePoint - 0x10000) >> 10));
-    units[1] = static_cast<wchar_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
-    count = 2;
-  } else {
-    units[0] = static_cast<wchar_t>(codePoint);
-  }
-  wchar_t upper[2];
-  wchar_t lower[2];
-  if (::LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, units, count, upper, 2) != count ||
-      ::LCMapStringW(LOCALE_INVARIANT, LCMAP_LOWERCASE, upper, count, lower, 2) != count)
-    return codePoint;
-  if (count == 2) {
-    if (lower[0] < 0xD800 || lower[0] > 0xDBFF || lower[1] < 0xDC00 || lower[1] > 0xDFFF)
-      return codePoint;
-    return 0x10000 + ((static_cast<uint32_t>(lower[0]) - 0xD800) << 10) +
-           (static_cast<uint32_t>(lower[1]) - 0xDC00);
-  }
-  return (lower[0] >= 0xD800 && lower[0] <= 0xDFFF) ? codePoint : lower[0];
-}
-
-constexpr Calls kWindowsCalls = {
-    winGetFileAttributes, winCreateDirectory, winUtf8ToUtf16, winUtf16ToUtf8,     winUtf8ToUtf16,
-    winUtf16ToUtf8,       winOpenStream,      winReadStream,  winWriteStream,     winTellStream,
-    winSeekStream,        winEofStream,       winSizeStream,  winFlushStream,     winErrorStream,
-    winCloseStream,       winFindFirst,       winFindNext,    winFindClose,       winFindInfo,
-    winCompareText,       winStatPath,        winLastError,   winDriveNameLength, winOpenFile,
-    winFileSize,          winReadAt,          winCloseFile,   winOpenRead,        winReadNext,
-    winSeekFile,          winFoldCase,
-};
+// Filled by name: an entry's place in Calls never matters.
+constexpr Calls kWindowsCalls = [] {
+  Calls c{};
+  c.getFileAttributes = winGetFileAttributes;
+  c.createDirectory = winCreateDirectory;
+  c.openStream = winOpenStream;
+  c.readStream = winReadStream;
+  c.writeStream = winWriteStream;
+  c.tellStream = winTellStream;
+  c.seekStream = winSeekStream;
+  c.eofStream = winEofStream;
+  c.sizeStream = winSizeStream;
+  c.flushStream = winFlushStream;
+  c.errorStream = winErrorStream;
+  c.closeStream = winCloseStream;
+  c.findFirst = winFindFirst;
+  c.findNext = winFindNext;
+  c.findClose = winFindClose;
+  c.findInfo = winFindInfo;
+  c.statPath = winStatPath;
+  c.lastError = winLastError;
+  c.openFile = winOpenFile;
+  c.fileSize = winFileSize;
+  c.readAt = winReadAt;
+  c.closeFile = winCloseFile;
+  c.openRead = winOpenRead;
+  c.readNext = winReadNext;
+  c.seekFile = winSeekFile;
+  return c;
+}();
 
 Calls gCalls = kWindowsCalls;
 
@@ -712,6 +649,35 @@ Calls& calls() {
 }
 const Calls& defaultCalls() {
   return kWindowsCalls;
+}
+
+// Upper case, then lower case, in the invariant locale: every spelling of a
+// letter folds alike, as the C library's mappings make it on POSIX. Windows'
+// own names need no folding, but names inside an archive do.
+uint32_t FoldCase(uint32_t codePoint) {
+  if ((codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF) return codePoint;
+  wchar_t units[2];
+  int count = 1;
+  if (codePoint >= 0x10000) {
+    char16_t high, low;
+    SplitSurrogates(codePoint, &high, &low);
+    units[0] = static_cast<wchar_t>(high);
+    units[1] = static_cast<wchar_t>(low);
+    count = 2;
+  } else {
+    units[0] = static_cast<wchar_t>(codePoint);
+  }
+  wchar_t upper[2];
+  wchar_t lower[2];
+  if (::LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, units, count, upper, 2) != count ||
+      ::LCMapStringW(LOCALE_INVARIANT, LCMAP_LOWERCASE, upper, count, lower, 2) != count)
+    return codePoint;
+  if (count == 2) {
+    const auto high = static_cast<char16_t>(lower[0]);
+    const auto low = static_cast<char16_t>(lower[1]);
+    return IsSurrogatePair(high, low) ? JoinSurrogates(high, low) : codePoint;
+  }
+  return (lower[0] >= 0xD800 && lower[0] <= 0xDFFF) ? codePoint : lower[0];
 }
 
 // Fiber-local storage rather than thread-local: only it calls a hook as a

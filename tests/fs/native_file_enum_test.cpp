@@ -285,6 +285,12 @@ TEST_F(NativeFileEnumTest, DotEntriesAreSkippedWhereverTheyStand) {
       {"between", {a, dot, b, dots}, {"docs/a", "docs/b/"}},
       {"last", {a, b, dots, dot}, {"docs/a", "docs/b/"}},
       {"alone", {dot, dots}, {}},
+      // Equal means equal bytes: Windows' lstrcmpA compares by locale, where
+      // some characters weigh nothing (".\xAD", a soft hyphen in code page
+      // 1252, against ".").
+      {"look-alikes",
+       {{".\xAD", false}, dot, {"..\xAD", true}, {".\xC2\xAD", false}, dots},
+       {"docs/.\xAD", "docs/..\xAD/", "docs/.\xC2\xAD"}},
   };
   EnumPtr e = Create("docs/");
   ASSERT_NE(e, nullptr);

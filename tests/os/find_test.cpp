@@ -160,24 +160,5 @@ TEST_F(PlatformFind, ListedNamesCanBeReachedAgain) {
   }
 }
 
-// The enumerator hides "." and ".." by this comparison, so equal must mean
-// equal bytes. Windows' lstrcmpA compares by locale, where some characters
-// weigh nothing (".\xAD", a soft hyphen in code page 1252, against ".").
-TEST(PlatformCompare, EqualOnlyForEqualBytes) {
-  const struct {
-    const char* a;
-    const char* b;
-    bool equal;
-  } cases[] = {
-      {".", ".", true},   {"..", "..", true},       {"", "", true},
-      {".", "..", false}, {".\xAD", ".", false},    {"..\xAD", "..", false},
-      {"a", "A", false},  {"\xC3\xA9", "e", false}, {"\xC3\xA9", "\xC3\xA9", true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(test::Hex(c.a) + "| " + test::Hex(c.b));
-    EXPECT_EQ(calls().compareText(c.a, c.b) == 0, c.equal);
-  }
-}
-
 }  // namespace
 }  // namespace veskfs::platform

@@ -53,18 +53,6 @@ uint32_t FaultyAttributes(const platform::PathUnit* path) {
 int FaultyCreateDirectory(const platform::PathUnit* path) {
   return Fail() ? 0 : gReal.createDirectory(path);
 }
-int FaultyUtf8ToUtf16(const char* src, int srcBytes, char16_t* dst, int dstUnits) {
-  return Fail() ? 0 : gReal.utf8ToUtf16(src, srcBytes, dst, dstUnits);
-}
-int FaultyUtf16ToUtf8(const char16_t* src, int srcUnits, char* dst, int dstBytes) {
-  return Fail() ? 0 : gReal.utf16ToUtf8(src, srcUnits, dst, dstBytes);
-}
-int FaultyUtf8ToPath(const char* src, int srcBytes, platform::PathUnit* dst, int dstUnits) {
-  return Fail() ? 0 : gReal.utf8ToPath(src, srcBytes, dst, dstUnits);
-}
-int FaultyPathToUtf8(const platform::PathUnit* src, int srcUnits, char* dst, int dstBytes) {
-  return Fail() ? 0 : gReal.pathToUtf8(src, srcUnits, dst, dstBytes);
-}
 std::FILE* FaultyOpen(const platform::PathUnit* path, const char16_t* mode) {
   return Fail() ? nullptr : gReal.openStream(path, mode);
 }
@@ -186,10 +174,6 @@ PlatformFaults::PlatformFaults() {
   Calls& table = platform::calls();
   table.getFileAttributes = FaultyAttributes;
   table.createDirectory = FaultyCreateDirectory;
-  table.utf8ToUtf16 = FaultyUtf8ToUtf16;
-  table.utf16ToUtf8 = FaultyUtf16ToUtf8;
-  table.utf8ToPath = FaultyUtf8ToPath;
-  table.pathToUtf8 = FaultyPathToUtf8;
   table.openStream = FaultyOpen;
   table.readStream = FaultyRead;
   table.writeStream = FaultyWrite;
@@ -211,8 +195,7 @@ PlatformFaults::PlatformFaults() {
   table.openRead = FaultyOpenRead;
   table.readNext = FaultyReadNext;
   table.seekFile = FaultySeekFile;
-  // eofStream, errorStream, compareText, driveNameLength and foldCase stay as they
-  // are: see the header.
+  // eofStream and errorStream stay as they are: see the header.
 }
 
 PlatformFaults::~PlatformFaults() {

@@ -87,8 +87,7 @@ bool NativeFileEnum::StartSearch() {
 }
 
 bool NativeFileEnum::IsDotOrDotDot() const {
-  const platform::Calls& os = platform::calls();
-  return os.compareText(current_.name, ".") == 0 || os.compareText(current_.name, "..") == 0;
+  return std::strcmp(current_.name, ".") == 0 || std::strcmp(current_.name, "..") == 0;
 }
 
 void NativeFileEnum::Reset() {
