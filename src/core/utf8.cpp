@@ -31,6 +31,29 @@ size_t DecodeUtf8(const unsigned char* s, size_t n, uint32_t* codePoint) {
   return length;
 }
 
+size_t EncodeUtf8(uint32_t codePoint, unsigned char* out) {
+  if (codePoint < 0x80) {
+    out[0] = static_cast<unsigned char>(codePoint);
+    return 1;
+  }
+  if (codePoint < 0x800) {
+    out[0] = static_cast<unsigned char>(0xC0 | (codePoint >> 6));
+    out[1] = static_cast<unsigned char>(0x80 | (codePoint & 0x3F));
+    return 2;
+  }
+  if (codePoint < 0x10000) {
+    out[0] = static_cast<unsigned char>(0xE0 | (codePoint >> 12));
+    out[1] = static_cast<unsigned char>(0x80 | ((codePoint >> 6) & 0x3F));
+    out[2] = static_cast<unsigned char>(0x80 | (codePoint & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<unsigned char>(0xF0 | (codePoint >> 18));
+  out[1] = static_cast<unsigned char>(0x80 | ((codePoint >> 12) & 0x3F));
+  out[2] = static_cast<unsigned char>(0x80 | ((codePoint >> 6) & 0x3F));
+  out[3] = static_cast<unsigned char>(0x80 | (codePoint & 0x3F));
+  return 4;
+}
+
 size_t Utf8ToUtf16(const char* src, size_t bytes, char16_t* dst, size_t room, NotText rule) {
   if (src == nullptr || bytes == 0) return 0;
   const auto* s = reinterpret_cast<const unsigned char*>(src);
@@ -78,26 +101,11 @@ size_t Utf16ToUtf8(const char16_t* src, size_t units, char* dst, size_t room, No
     const uint32_t unit = src[i];
     unsigned char bytes[4];
     size_t count;
-    if (unit < 0x80) {
-      bytes[0] = static_cast<unsigned char>(unit);
-      count = 1;
-    } else if (unit < 0x800) {
-      bytes[0] = static_cast<unsigned char>(0xC0 | (unit >> 6));
-      bytes[1] = static_cast<unsigned char>(0x80 | (unit & 0x3F));
-      count = 2;
-    } else if (unit < 0xD800 || unit > 0xDFFF) {
-      bytes[0] = static_cast<unsigned char>(0xE0 | (unit >> 12));
-      bytes[1] = static_cast<unsigned char>(0x80 | ((unit >> 6) & 0x3F));
-      bytes[2] = static_cast<unsigned char>(0x80 | (unit & 0x3F));
-      count = 3;
+    if (unit < 0xD800 || unit > 0xDFFF) {
+      count = EncodeUtf8(unit, bytes);
     } else if (i + 1 < units && IsSurrogatePair(src[i], src[i + 1])) {
-      const uint32_t codePoint = JoinSurrogates(src[i], src[i + 1]);
+      count = EncodeUtf8(JoinSurrogates(src[i], src[i + 1]), bytes);
       ++i;
-      bytes[0] = static_cast<unsigned char>(0xF0 | (codePoint >> 18));
-      bytes[1] = static_cast<unsigned char>(0x80 | ((codePoint >> 12) & 0x3F));
-      bytes[2] = static_cast<unsigned char>(0x80 | ((codePoint >> 6) & 0x3F));
-      bytes[3] = static_cast<unsigned char>(0x80 | (codePoint & 0x3F));
-      count = 4;
     } else if (rule == NotText::kKeepBytes && unit >= 0xDC80 && unit <= 0xDCFF) {
       bytes[0] = static_cast<unsigned char>(unit - 0xDC00);  // the byte it stood for
       count = 1;

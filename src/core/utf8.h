@@ -23,6 +23,9 @@ enum class NotText { kRefuse, kKeepBytes };
 // Decodes the one sequence at s[0..n) (n > 0): its length, *codePoint set;
 // 0 when the bytes do not start a valid, shortest-form sequence.
 size_t DecodeUtf8(const unsigned char* s, size_t n, uint32_t* codePoint);
+// Writes the UTF-8 of codePoint (a Unicode scalar value, or a lone surrogate
+// where the caller means one) into out[0..4): its length, 1 to 4.
+size_t EncodeUtf8(uint32_t codePoint, unsigned char* out);
 
 // The two halves of a code point past U+FFFF, and the code point of a pair.
 inline void SplitSurrogates(uint32_t codePoint, char16_t* high, char16_t* low) {

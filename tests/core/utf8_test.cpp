@@ -285,5 +285,35 @@ TEST(Utf8Codec, ArbitraryBytesRoundTrip) {
   }
 }
 
+// One code point each way, at the edges of every length: encoding gives the
+// shortest form, and decoding takes it back whole.
+TEST(Utf8Codec, OneCodePointEachWay) {
+  const struct {
+    uint32_t codePoint;
+    std::string utf8;
+  } cases[] = {
+      {0x00, std::string(1, '\0')},
+      {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},
+      {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},
+      {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.codePoint);
+    unsigned char bytes[4] = {};
+    const size_t length = EncodeUtf8(c.codePoint, bytes);
+    EXPECT_EQ(Hex(std::string(reinterpret_cast<const char*>(bytes), length)), Hex(c.utf8));
+    uint32_t back = 0xFFFFFFFFu;
+    EXPECT_EQ(DecodeUtf8(bytes, length, &back), length);
+    EXPECT_EQ(back, c.codePoint);
+    if (length > 1) {
+      EXPECT_EQ(DecodeUtf8(bytes, length - 1, &back), 0u) << "cut short";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace veskfs
