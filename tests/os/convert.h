@@ -5,6 +5,7 @@
 #include <string>
 
 #include "os/os_path.h"
+#include "support/text_cases.h"
 
 namespace veskfs::test {
 
@@ -13,18 +14,6 @@ namespace veskfs::test {
 inline OsString ToPath(const std::string& bytes) {
   OsString out;
   Utf8ToOs(bytes.data(), bytes.size(), out);
-  return out;
-}
-
-// Bytes as hex, for failure messages.
-inline std::string Hex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += kDigits[b >> 4];
-    out += kDigits[b & 15];
-    out += ' ';
-  }
   return out;
 }
 

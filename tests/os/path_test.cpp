@@ -26,19 +26,8 @@ namespace {
 using test::Hex;
 
 TEST(OsPathForm, BothWays) {
-  const struct {
-    const char* what;
-    std::string utf8;
-    std::u16string utf16;
-  } valid[] = {
-      {"ascii", "abc/def.txt", u"abc/def.txt"},
-      {"two bytes", "\xC3\xA9", u"\u00E9"},
-      {"three bytes", "\xE2\x82\xAC", u"\u20AC"},
-      {"U+FFFF", "\xEF\xBF\xBF", std::u16string(1, char16_t{0xFFFF})},
-      {"surrogate pair", "\xF0\x9F\x98\x80", u"\U0001F600"},
-      {"mixed", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z", u"a\u00E9\u20AC\U0001F600z"},
-  };
-  for (const auto& c : valid) {
+  for (const test::TextCase& c : test::ValidText()) {
+    if (c.utf8.find('\0') != std::string::npos) continue;  // a path ends at its NUL
     SCOPED_TRACE(c.what);
     OsString expected;
     if constexpr (std::is_same_v<platform::PathUnit, char16_t>) {
