@@ -14,27 +14,31 @@ namespace veskfs::fuzz {
 inline std::string gArchive;
 inline int gOpenFiles = 0;
 
-inline platform::FileHandle MemoryOpen(const platform::PathUnit*) {
+inline ErrorCode MemoryOpen(const platform::PathUnit*, platform::FileHandle* file) {
   ++gOpenFiles;
-  return 1;
+  *file = 1;
+  return ErrorCode::kNone;
 }
-inline int64_t MemorySize(platform::FileHandle) {
-  return static_cast<int64_t>(gArchive.size());
+inline ErrorCode MemorySize(platform::FileHandle, int64_t* size) {
+  *size = static_cast<int64_t>(gArchive.size());
+  return ErrorCode::kNone;
 }
-inline int64_t MemoryReadAt(platform::FileHandle, void* buffer, uint32_t count, uint64_t offset) {
-  if (offset >= gArchive.size()) return 0;
+inline ErrorCode MemoryReadAt(platform::FileHandle, void* buffer, uint32_t count, uint64_t offset,
+                              uint32_t* done) {
+  *done = 0;
+  if (offset >= gArchive.size()) return ErrorCode::kNone;
   const uint64_t left = gArchive.size() - offset;
-  const uint32_t n = left < count ? static_cast<uint32_t>(left) : count;
-  std::memcpy(buffer, gArchive.data() + offset, n);
-  return n;
+  *done = left < count ? static_cast<uint32_t>(left) : count;
+  std::memcpy(buffer, gArchive.data() + offset, *done);
+  return ErrorCode::kNone;
 }
-inline int MemoryClose(platform::FileHandle) {
+inline ErrorCode MemoryClose(platform::FileHandle) {
   --gOpenFiles;
-  return 0;
+  return ErrorCode::kNone;
 }
 
 inline void UseMemoryArchive() {
-  platform::Calls& os = platform::calls();
+  platform::Syscalls& os = platform::Calls();
   os.openFile = MemoryOpen;
   os.fileSize = MemorySize;
   os.readAt = MemoryReadAt;

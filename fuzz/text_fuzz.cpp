@@ -1,15 +1,16 @@
-// The text helpers on arbitrary bytes: the slash rule, and the UTF-8 -> UTF-16
-// -> UTF-8 round trip, which on POSIX must give back every byte it was given
-// (a file name is bytes there, and a name the OS lists must open again).
+// The text helpers on arbitrary bytes: the slash rule, and the codec's UTF-8 ->
+// UTF-16 -> UTF-8 round trip, which under kKeepBytes must give back every byte
+// it was given (a POSIX file name is bytes, and a name the OS lists must open
+// again), and which under kRefuse converts exactly the texts that are valid.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "core/text.h"
+#include "core/utf8.h"
 #include "fuzz_tree.h"
-#include "os/os.h"
-#include "os/os_path.h"
 
+using veskfs::NotText;
 using veskfs::PathString;
 using veskfs::WideString;
 
@@ -28,38 +29,65 @@ void CheckNormalizeSlashes(const uint8_t* data, size_t size) {
   FUZZ_CHECK(copy == normalized.substr(0, input.find('\0')));
 }
 
+WideString ToWide(const std::string& text, NotText rule) {
+  WideString wide(text.size(), u'\0');
+  wide.resize(veskfs::Utf8ToUtf16(text.data(), text.size(), &wide[0], wide.size(), rule));
+  return wide;
+}
+
+PathString ToNarrow(const WideString& wide, NotText rule) {
+  PathString narrow(3 * wide.size(), '\0');
+  narrow.resize(veskfs::Utf16ToUtf8(wide.data(), wide.size(), &narrow[0], narrow.size(), rule));
+  return narrow;
+}
+
+// Whether a conversion under kKeepBytes had to keep a byte: a lone U+DC80..U+DCFF.
+bool KeptBytes(const WideString& wide) {
+  for (size_t i = 0; i < wide.size(); ++i) {
+    if (i + 1 < wide.size() && veskfs::IsSurrogatePair(wide[i], wide[i + 1])) {
+      ++i;
+    } else if (wide[i] >= 0xDC80 && wide[i] <= 0xDCFF) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void CheckRoundTrip(const std::string& text) {
-  WideString wide;
-  veskfs::Utf8ToWide(text.c_str(), text.size(), wide);
+  const WideString wide = ToWide(text, NotText::kKeepBytes);
   FUZZ_CHECK(wide.size() <= text.size());
   FUZZ_CHECK(wide.find(u'\0') == WideString::npos);
   FUZZ_CHECK(wide.empty() == text.empty());
-  PathString back;
-  veskfs::WideToUtf8(wide.c_str(), wide.size(), back);
-  FUZZ_CHECK(back == text);
+  FUZZ_CHECK(ToNarrow(wide, NotText::kKeepBytes) == text);
+  // Refusing converts the valid texts alike, and nothing else.
+  const WideString strict = ToWide(text, NotText::kRefuse);
+  FUZZ_CHECK(strict == (KeptBytes(wide) ? WideString() : wide));
+  if (!strict.empty()) FUZZ_CHECK(ToNarrow(strict, NotText::kRefuse) == text);
 }
 
-// The platform calls' own protocol: a count query with no room, the exact
-// room, and one unit short.
+// The codec's protocol: a count query with no room, the exact room, and one
+// unit short.
 void CheckConversionProtocol(const std::string& text) {
   if (text.empty()) return;
-  const auto& calls = veskfs::platform::calls();
-  const int bytes = static_cast<int>(text.size());
-  const int units = calls.utf8ToUtf16(text.data(), bytes, nullptr, 0);
+  constexpr NotText kRule = NotText::kKeepBytes;
+  const size_t bytes = text.size();
+  const size_t units = veskfs::Utf8ToUtf16(text.data(), bytes, nullptr, 0, kRule);
   FUZZ_CHECK(units > 0 && units <= bytes);
-  WideString wide(static_cast<size_t>(units) + 1, u'#');
-  FUZZ_CHECK(calls.utf8ToUtf16(text.data(), bytes, &wide[0], units) == units);
-  FUZZ_CHECK(wide[static_cast<size_t>(units)] == u'#');  // nothing past the room given
-  if (units > 1) FUZZ_CHECK(calls.utf8ToUtf16(text.data(), bytes, &wide[0], units - 1) == 0);
+  WideString wide(units + 1, u'#');
+  FUZZ_CHECK(veskfs::Utf8ToUtf16(text.data(), bytes, &wide[0], units, kRule) == units);
+  FUZZ_CHECK(wide[units] == u'#');  // nothing past the room given
+  if (units > 1)
+    FUZZ_CHECK(veskfs::Utf8ToUtf16(text.data(), bytes, &wide[0], units - 1, kRule) == 0);
 
-  const int needed = calls.utf16ToUtf8(wide.data(), units, nullptr, 0);
+  const size_t needed = veskfs::Utf16ToUtf8(wide.data(), units, nullptr, 0, kRule);
   FUZZ_CHECK(needed == bytes);
-  std::string narrow(static_cast<size_t>(needed) + 1, '#');
-  FUZZ_CHECK(calls.utf16ToUtf8(wide.data(), units, &narrow[0], needed) == needed);
-  FUZZ_CHECK(narrow[static_cast<size_t>(needed)] == '#');
-  narrow.resize(static_cast<size_t>(needed));
+  std::string narrow(needed + 1, '#');
+  FUZZ_CHECK(veskfs::Utf16ToUtf8(wide.data(), units, &narrow[0], needed, kRule) == needed);
+  FUZZ_CHECK(narrow[needed] == '#');
+  narrow.resize(needed);
   FUZZ_CHECK(narrow == text);
-  if (needed > 1) FUZZ_CHECK(calls.utf16ToUtf8(wide.data(), units, &narrow[0], needed - 1) == 0);
+  if (needed > 1)
+    FUZZ_CHECK(veskfs::Utf16ToUtf8(wide.data(), units, &narrow[0], needed - 1, kRule) == 0);
 }
 
 // A lone surrogate converts only when it stands for a byte that was not UTF-8
@@ -87,8 +115,7 @@ void CheckWideInput(const uint8_t* data, size_t size) {
     if (unit == 0) break;
     wide.push_back(unit);
   }
-  PathString narrow;
-  veskfs::WideToUtf8(wide.c_str(), wide.size(), narrow);
+  const PathString narrow = ToNarrow(wide, NotText::kKeepBytes);
   FUZZ_CHECK(narrow.size() <= 3 * wide.size());
   FUZZ_CHECK(narrow.empty() == (wide.empty() || !Convertible(wide)));
   CheckRoundTrip(narrow);

@@ -191,10 +191,10 @@ VESKFS_API int32_t VESKFS_CALL veskFSCreateDirectory(const char* systemPath) {
     if (UnderReadOnlyRoot(text.view())) return Fail(ErrorCode::kReadOnlyFileSystem, 0);
     OsString osPath;
     Utf8ToOs(text.c_str(), text.size(), osPath);
-    if (platform::calls().createDirectory(osPath.c_str()) != 0) return 1;
+    const ErrorCode made = platform::Calls().createDirectory(osPath.c_str());
+    if (made == ErrorCode::kNone) return 1;
     if (osPath.empty()) return Fail(ErrorCode::kBadName, 0);
-    SetErrorFromSystem();
-    return 0;
+    return Fail(made, 0);
   });
 }
 

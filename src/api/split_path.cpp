@@ -23,13 +23,13 @@ bool SplitPath(const char* path, PathString& directory, PathString& name) {
   // A path that cannot be converted cannot be asked about; splitting it as one
   // that names nothing could pick a ':' inside an existing name.
   if (osPath.empty()) return Fail(ErrorCode::kBadName, false);
-  const bool exists =
-      platform::calls().getFileAttributes(osPath.c_str()) != platform::kInvalidAttributes;
+  FileType type;
+  const bool exists = platform::Calls().pathType(osPath.c_str(), &type) == ErrorCode::kNone;
   const size_t at = text.rfind(exists ? '/' : ':');
   // No directory to open it in: a missing file written without the ':' that
   // would say where it goes, or a bare name.
   if (at == PathString::npos) return Fail(ErrorCode::kNotFound, false);
-  if (!exists && at < platform::calls().driveNameLength(text.c_str()))
+  if (!exists && at < platform::DriveNameLength(text.c_str()))
     return Fail(ErrorCode::kNotFound, false);
   PathString namePart = text.substr(at + 1);
   text.resize(at + 1);

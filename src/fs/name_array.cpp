@@ -55,7 +55,7 @@ void LeaveAsItIs(platform::ThreadValue*) {}
 
 ThreadSlot* OwnSlot() {
   if (!gKeyReady.load(std::memory_order_acquire)) return nullptr;
-  return static_cast<ThreadSlot*>(platform::threadValue(gKey));
+  return static_cast<ThreadSlot*>(platform::GetThreadValue(gKey));
 }
 
 // A free slot for the calling thread, or gNoSlot when there is none; null when
@@ -70,7 +70,7 @@ ThreadSlot* OwnSlot() {
       break;
     }
   }
-  if (!platform::setThreadValue(gKey, claimed)) return nullptr;
+  if (!platform::SetThreadValue(gKey, claimed)) return nullptr;
   claimed->held = claimed != &gNoSlot;
   return claimed;
 }
@@ -82,7 +82,7 @@ struct KeyWhileLoaded {
   KeyWhileLoaded() {
     gNoSlot.atThreadEnd = LeaveAsItIs;
     for (ThreadSlot& slot : gSlots) slot.atThreadEnd = ReleaseAtThreadEnd;
-    if (platform::createThreadKey(&gKey)) gKeyReady.store(true);
+    if (platform::CreateThreadKey(&gKey)) gKeyReady.store(true);
   }
   ~KeyWhileLoaded() {
     gUnloaded.store(true);
@@ -96,7 +96,7 @@ struct KeyWhileLoaded {
         slot.held = false;
       }
     }
-    if (hadKey) platform::deleteThreadKey(gKey);
+    if (hadKey) platform::DeleteThreadKey(gKey);
     delete[] gShared.exchange(nullptr);
   }
 } gKeyWhileLoaded;

@@ -1,8 +1,13 @@
 // The operating-system calls the library makes, behind one table.
 //
-// Everything above this layer is the same on every OS. Each OS has one source
-// file that fills the table with its own calls; tests replace single entries to
-// make a chosen call fail. The layer keeps no state of its own.
+// The table's entries, their arguments and their results are the same on
+// every OS; each OS has one source file that fills it with its own calls, by
+// name. Tests replace single entries by name to make a chosen call fail
+// (tests/support/platform_fault.h). Every entry that can fail gives the reason
+// as its result, in the library's terms: the OS's own error (errno,
+// GetLastError) is mapped once, where the call failed, in the OS's file, and
+// ErrorCode::kNone means success. The layer's state is the table itself and
+// the case-folding locale of the POSIX file.
 #ifndef VESKFS_OS_OS_H
 #define VESKFS_OS_OS_H
 
@@ -12,29 +17,22 @@
 
 #include "core/error.h"
 #include "core/file_info.h"
+#include "core/utf8.h"
 
 namespace veskfs::platform {
 
-// Attribute word of an entry: all ones when there is no such entry (or it
-// cannot be reached), bit 0x10 set for a directory.
-constexpr uint32_t kInvalidAttributes = 0xFFFFFFFFu;
-constexpr uint32_t kDirectoryAttribute = 0x10u;
-
-// One entry of a directory search. The library reads the name, its length
-// and the directory bit; findInfo reads the rest. The times (seconds since
-// 1970 UTC) and the size are left zero where the OS would have to be asked for
-// them. The name is where the search keeps it: in text when it had to be made
-// (converted), else in the OS's own entry. Either stays valid until the next
-// findNext or findClose of the search, and no longer.
+// One entry of a directory search, the same record on every OS. The name is
+// where the search keeps it: in text when it had to be made (converted), else
+// in the OS's own entry. Either stays valid until the next findNext or
+// findClose of the search, and no longer. info is what the search itself saw,
+// where the OS tells it with the entry (Windows); findInfo reads it there, or
+// asks the OS.
 constexpr size_t kFindNameBytes = 3 * 259 + 1;  // 259 UTF-16 units as UTF-8, and a NUL
 struct FindRecord {
-  uint32_t attrib;
-  int64_t timeCreate;
-  int64_t timeAccess;
-  int64_t timeWrite;
-  int64_t size;
+  bool isDirectory;           // links followed
   uint32_t nameBytes;         // the length of name, its NUL left out
   const char* name;           // UTF-8, NUL-terminated
+  FileInfo info;              // filled by the search where the OS gives it
   char text[kFindNameBytes];  // room for a name the search makes
 };
 
@@ -58,91 +56,80 @@ using PathUnit = char16_t;
 using PathUnit = char;
 #endif
 
-struct Calls {
-  // Attributes of the entry at path; follows links.
-  uint32_t (*getFileAttributes)(const PathUnit* path);
-  // Creates one directory. Non-zero on success; fails when it exists or its
-  // parent is missing.
-  int (*createDirectory)(const PathUnit* path);
-  // UTF-8 -> UTF-16 of srcBytes bytes (no terminator). With dstUnits 0, returns
-  // the units needed; otherwise the units written, 0 on failure (too small).
-  int (*utf8ToUtf16)(const char* src, int srcBytes, char16_t* dst, int dstUnits);
-  // UTF-16 -> UTF-8, the same conventions.
-  int (*utf16ToUtf8)(const char16_t* src, int srcUnits, char* dst, int dstBytes);
-  // UTF-8 -> the OS's path form, and back, by the same conventions: on Windows
-  // the two conversions above; elsewhere a copy of the bytes.
-  int (*utf8ToPath)(const char* src, int srcBytes, PathUnit* dst, int dstUnits);
-  int (*pathToUtf8)(const PathUnit* src, int srcUnits, char* dst, int dstBytes);
+struct Syscalls {
+  // What the entry at path is, links followed: stat, GetFileAttributesW. On
+  // failure (no such entry, or it cannot be reached) *type is kMissing and the
+  // reason is given.
+  ErrorCode (*pathType)(const PathUnit* path, FileType* type);
+  // Creates one directory: mkdir, CreateDirectoryW. Fails when it exists or
+  // its parent is missing.
+  ErrorCode (*createDirectory)(const PathUnit* path);
 
   // Streams of the C runtime. openStream takes one of the mode strings "rb",
   // "wb", "ab", "rb+", "wb+", "ab+" and refuses a directory in every mode.
   // As in C, a read that follows a write (or a write that follows a read)
   // needs a seek or a flush between them; the caller makes it.
-  std::FILE* (*openStream)(const PathUnit* path, const char16_t* mode);
-  // A stream opened for writing only reads nothing, and one opened for reading
-  // only writes nothing: 0, and the stream's buffer is left as it was.
-  size_t (*readStream)(void* buffer, size_t size, size_t count, std::FILE* stream);
-  size_t (*writeStream)(const void* buffer, size_t size, size_t count, std::FILE* stream);
-  // The exact 64-bit position, -1 on failure.
-  int64_t (*tellStream)(std::FILE* stream);
-  // 0 on success; on failure non-zero, the position unchanged.
-  int (*seekStream)(std::FILE* stream, int64_t offset, int origin);
+  ErrorCode (*openStream)(const PathUnit* path, const char* mode, std::FILE** stream);
+  // fread, fwrite: *done elements moved. A reason is given whenever fewer
+  // than count moved (at the end of the file too: eofStream tells that case
+  // apart). A stream opened for writing only reads nothing, and one opened
+  // for reading only writes nothing: the stream's buffer is left as it was.
+  ErrorCode (*readStream)(void* buffer, size_t size, size_t count, std::FILE* stream, size_t* done);
+  ErrorCode (*writeStream)(const void* buffer, size_t size, size_t count, std::FILE* stream,
+                           size_t* done);
+  // The exact 64-bit position.
+  ErrorCode (*tellStream)(std::FILE* stream, int64_t* position);
+  // On failure the position is unchanged.
+  ErrorCode (*seekStream)(std::FILE* stream, int64_t offset, int origin);
+  // feof: the runtime's own value (kEndOfFileIndicator at the end).
   int (*eofStream)(std::FILE* stream);
   // The length of the stream's file as a reader of the stream would see it:
   // bytes still in the stream's buffer included (they are written out first).
-  // The position and the end-of-file state stay as they are. -1 on failure.
-  int64_t (*sizeStream)(std::FILE* stream);
-  // Hands what the stream has buffered to the OS; 0 on success.
-  int (*flushStream)(std::FILE* stream);
+  // The position and the end-of-file state stay as they are.
+  ErrorCode (*sizeStream)(std::FILE* stream, int64_t* size);
+  // Hands what the stream has buffered to the OS.
+  ErrorCode (*flushStream)(std::FILE* stream);
   // Non-zero once a read or a write of the stream has failed (its error
   // indicator); only a clearerr, which the library never makes, resets it.
   int (*errorStream)(std::FILE* stream);
-  // Takes only a stream that openStream made: it releases what openStream
-  // gave the stream (with glibc, its buffer).
-  int (*closeStream)(std::FILE* stream);
+  // Takes only a stream that openStream made, and releases what openStream
+  // gave it (with glibc, its buffer) whatever it reports.
+  ErrorCode (*closeStream)(std::FILE* stream);
 
-  // Directory search. pattern is UTF-8: a directory path up to its last '/',
-  // then the start of the names wanted, then "*.*". findFirst returns kNoSearch
-  // when the directory cannot be listed or no name matches; findNext returns 0
-  // when it filled the record.
-  FindHandle (*findFirst)(const char* pattern, FindRecord* record);
-  int (*findNext)(FindHandle handle, FindRecord* record);
-  int (*findClose)(FindHandle handle);
-  // Fills *info for the entry of the record that the search last filled; on
-  // Windows from the record alone, without a further system call. Links are
-  // followed. 0 on success; -1, *info untouched, on failure.
-  int (*findInfo)(FindHandle handle, const FindRecord* record, FileInfo* info);
-  // Byte-wise comparison of two NUL-terminated texts, 0 when equal.
-  int (*compareText)(const char* a, const char* b);
+  // Directory search: the entries of directory (a UTF-8 path ending in '/')
+  // whose names begin with prefix ("" for all; "." and ".." are entries too).
+  // The directory is opened and read entry by entry. findFirst fills the
+  // record with the first one, and gives kNoSearch when the directory cannot
+  // be listed or no name matches; findNext is false at the end, or where the
+  // OS would list no more.
+  FindHandle (*findFirst)(const char* directory, const char* prefix, FindRecord* record);
+  bool (*findNext)(FindHandle handle, FindRecord* record);
+  // Ends the search, whatever it reports.
+  ErrorCode (*findClose)(FindHandle handle);
+  // Fills *info for the entry of the record that the search last filled,
+  // links followed; on Windows from the record alone, without a further
+  // system call. *info is untouched on failure.
+  ErrorCode (*findInfo)(FindHandle handle, const FindRecord* record, FileInfo* info);
 
-  // Fills *info for the entry at path, following
-  // links; kInfoLink is set when path itself is a link. A path that names
-  // nothing (no such entry, or a part of it is not a directory) is an answer:
-  // type kMissing, 0 returned. -1, *info untouched, when the OS would not say.
-  int (*statPath)(const PathUnit* path, FileInfo* info);
-
-  // Why the last call of this table that failed on this thread failed (errno,
-  // GetLastError) in the library's terms; kIo for a reason it has no code for.
-  // Valid straight after the failing call, before any other.
-  ErrorCode (*lastError)();
-
-  // How many bytes at the start of a UTF-8 path name a drive ("C:" on
-  // Windows): they belong to the root, so their ':' never separates a
-  // directory from a name. 0 where paths have no drives.
-  size_t (*driveNameLength)(const char* path);
+  // Fills *info for the entry at path, following links; kInfoLink is set when
+  // path itself is a link. A path that names nothing (no such entry, or a
+  // part of it is not a directory) is an answer: type kMissing, success.
+  // *info is untouched on failure.
+  ErrorCode (*statPath)(const PathUnit* path, FileInfo* info);
 
   // Files read by offset (archives): one open file serves any number of
   // readers, since no read moves a position that another one depends on.
-  // openFile opens an existing file for reading, kNoFile for anything else (a
+  // openFile opens an existing file for reading, and nothing else (a
   // directory included).
-  FileHandle (*openFile)(const PathUnit* path);
-  // The size in bytes, -1 on failure.
-  int64_t (*fileSize)(FileHandle file);
-  // Reads up to count bytes from offset: the bytes read (fewer only at the end
-  // of the file), -1 on failure.
-  int64_t (*readAt)(FileHandle file, void* buffer, uint32_t count, uint64_t offset);
-  // Releases the file, whatever it reports; 0 on success.
-  int (*closeFile)(FileHandle file);
+  ErrorCode (*openFile)(const PathUnit* path, FileHandle* file);
+  // The size in bytes.
+  ErrorCode (*fileSize)(FileHandle file, int64_t* size);
+  // Reads up to count bytes from offset: *done bytes, fewer only at the end of
+  // the file.
+  ErrorCode (*readAt)(FileHandle file, void* buffer, uint32_t count, uint64_t offset,
+                      uint32_t* done);
+  // Releases the file, whatever it reports.
+  ErrorCode (*closeFile)(FileHandle file);
 
   // Files opened for reading only, which the library reads through a buffer
   // of its own with readNext and seekFile (closed with closeFile, measured
@@ -152,25 +139,19 @@ struct Calls {
   // or kUnmeasured where the open does not give it (Windows: asking is one
   // more call, which a file read whole does not need); -1 for anything else
   // (a device, a pipe).
-  FileHandle (*openRead)(const PathUnit* path, int64_t* size);
-  // One read of the OS at the file's own position, which moves: the bytes read,
-  // 0 at the end, -1 on failure.
-  int64_t (*readNext)(FileHandle file, void* buffer, uint32_t count);
-  // Moves the file's own position as fseek's origins do: the new position, or
-  // -1 on failure with the position unchanged.
-  int64_t (*seekFile)(FileHandle file, int64_t offset, int origin);
-
-  // The simple case fold of one Unicode code point, from the C library's case
-  // mappings (lower case of the upper case, so that every spelling of a letter
-  // folds alike); code points without a mapping, and surrogates, come back as
-  // they are. Asked where names differ by case: the file system's where
-  // kNamesDifferByCase, and an archive's everywhere.
-  uint32_t (*foldCase)(uint32_t codePoint);
+  ErrorCode (*openRead)(const PathUnit* path, FileHandle* file, int64_t* size);
+  // One read of the OS at the file's own position, which moves: *done bytes,
+  // 0 at the end.
+  ErrorCode (*readNext)(FileHandle file, void* buffer, uint32_t count, uint32_t* done);
+  // Moves the file's own position as fseek's origins do, to *position; on
+  // failure the position is unchanged.
+  ErrorCode (*seekFile)(FileHandle file, int64_t offset, int origin, int64_t* position);
 };
 
-// What the C runtime's feof gives for a stream that has run into its end
-// (msvcrt gives its flag bit as it is): files the library reads through its
-// own buffer report the end with the same value.
+// What the C runtime's feof gives for a stream that has run into its end:
+// 1 with glibc; msvcrt gives its flag bit as it is (_IOEOF, 0x10). Files the
+// library reads through its own buffer report the end with the same value, so
+// that the classic Error call answers alike for every file of one build.
 #ifdef _WIN32
 constexpr int32_t kEndOfFileIndicator = _IOEOF;
 #else
@@ -185,20 +166,35 @@ constexpr bool kNamesDifferByCase = false;
 constexpr bool kNamesDifferByCase = true;
 #endif
 
-// The table in use. Tests may overwrite entries and restore them with
-// defaultCalls().
-Calls& calls();
-const Calls& defaultCalls();
+// What a name that is not valid UTF-8 (or UTF-16) is, in the conversions of
+// paths and names (os_path.h). POSIX names are bytes, not text: every byte is
+// kept, so that every name the OS lists can be opened again. Windows names are
+// UTF-16 text: a text that is not valid does not convert, since any stand-in
+// would name what another text names.
+#ifdef _WIN32
+constexpr NotText kNotTextInNames = NotText::kRefuse;
+#else
+constexpr NotText kNotTextInNames = NotText::kKeepBytes;
+#endif
 
-}  // namespace veskfs::platform
+// How many bytes at the start of a UTF-8 path name a drive: they belong to the
+// root, so their ':' never separates a directory from a name. On Windows "X:",
+// X an ASCII letter; POSIX paths have no drives ("Z:" is a directory so named).
+inline size_t DriveNameLength(const char* path) {
+#ifdef _WIN32
+  const char letter = path[0];
+  const bool isLetter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
+  return isLetter && path[1] == ':' ? 2 : 0;
+#else
+  (void)path;
+  return 0;
+#endif
+}
 
-namespace veskfs {
-// Stores the reason the OS gives for the last failing call of the table on
-// this thread (errno, GetLastError), in the library's terms.
-void SetErrorFromSystem() noexcept;
-}  // namespace veskfs
-
-namespace veskfs::platform {
+// The table in use, and the one the OS's file filled. Tests replace entries
+// of Calls() and put them back from DefaultCalls().
+Syscalls& Calls();
+const Syscalls& DefaultCalls();
 
 // A pointer of its own for every thread, under a key, with a hook the OS
 // calls as a thread ends (for a pointer that is set), on that thread. The
@@ -211,15 +207,15 @@ struct ThreadValue {
 };
 using ThreadKey = uintptr_t;
 // False when the OS has no key left.
-bool createThreadKey(ThreadKey* key);
+bool CreateThreadKey(ThreadKey* key);
 // From then on no hook of the key runs as a thread ends; what the threads
 // held under it is the caller's to release (the OS may also run the hooks
 // of the values still set, once, within the call: they must allow that).
-void deleteThreadKey(ThreadKey key);
+void DeleteThreadKey(ThreadKey key);
 // The calling thread's pointer, null until it sets one.
-ThreadValue* threadValue(ThreadKey key);
+ThreadValue* GetThreadValue(ThreadKey key);
 // False, nothing set, when the OS cannot hold it.
-bool setThreadValue(ThreadKey key, ThreadValue* value);
+bool SetThreadValue(ThreadKey key, ThreadValue* value);
 
 }  // namespace veskfs::platform
 

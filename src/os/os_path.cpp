@@ -1,71 +1,81 @@
 #include "os/os_path.h"
 
-#include <climits>
 #include <cstring>
+#include <type_traits>
 
 namespace veskfs {
+namespace {
 
-// The conversions write straight into the destination, sized for the worst
-// case (a UTF-8 byte gives at most one UTF-16 unit, or one byte of a path that
-// is bytes; a unit at most three bytes), and cut it to what was written. Text
-// stops at its first NUL, as the OS would read it.
-template <typename Unit, typename Convert>
-void ConvertFromUtf8(Convert convert, const char* text, size_t bytes,
-                     std::basic_string<Unit>& out) {
-  out.clear();
-  if (bytes == 0 || bytes > INT_MAX) return;
-  out.resize(bytes);
-  int written = convert(text, static_cast<int>(bytes), &out[0], static_cast<int>(bytes));
-  out.resize(static_cast<size_t>(written > 0 ? written : 0));
-  out.resize(std::char_traits<Unit>::length(out.c_str()));
+using platform::PathUnit;
+
+// UTF-8 into its OS form at dst, which has room for `bytes` units (a UTF-8
+// byte gives at most one UTF-16 unit, or one byte of a path that is bytes):
+// the units written, 0 when the text does not convert. Where a path is its
+// bytes, it is taken as it is. (Templates only so that the branch for the
+// other unit is not compiled.)
+template <typename Unit>
+size_t ToOs(const char* text, size_t bytes, Unit* dst) {
+  if constexpr (std::is_same_v<Unit, char>) {
+    if (text == nullptr || bytes == 0) return 0;
+    std::memcpy(dst, text, bytes);
+    return bytes;
+  } else {
+    return Utf8ToUtf16(text, bytes, dst, bytes, platform::kNotTextInNames);
+  }
 }
 
-template <typename Unit, typename Convert>
-void ConvertToUtf8(Convert convert, const Unit* text, size_t units, PathString& out) {
-  out.clear();
-  if (units == 0 || units > INT_MAX / 3) return;
-  out.resize(units * 3);
-  int written = convert(text, static_cast<int>(units), &out[0], static_cast<int>(out.size()));
-  out.resize(static_cast<size_t>(written > 0 ? written : 0));
-  out.resize(std::char_traits<char>::length(out.c_str()));
+template <typename Unit>
+void FromOs(const Unit* text, size_t units, PathString& out) {
+  if constexpr (std::is_same_v<Unit, char>) {
+    out.assign(text, units);
+  } else {
+    out.resize(units * 3);  // a unit gives at most three bytes
+    out.resize(Utf16ToUtf8(text, units, &out[0], out.size(), platform::kNotTextInNames));
+  }
 }
+
+// The length of the first `units` units up to a NUL: text stops there, as the
+// OS would read it.
+template <typename Unit>
+size_t UpToNul(const Unit* text, size_t units) {
+  const Unit* nul = std::char_traits<Unit>::find(text, units, Unit());
+  return nul != nullptr ? static_cast<size_t>(nul - text) : units;
+}
+
+}  // namespace
 
 void Utf8ToWide(const char* text, size_t bytes, WideString& out) {
-  ConvertFromUtf8(platform::calls().utf8ToUtf16, text, bytes, out);
-}
-
-void WideToUtf8(const char16_t* text, size_t units, PathString& out) {
-  ConvertToUtf8(platform::calls().utf16ToUtf8, text, units, out);
+  out.clear();
+  if (bytes == 0) return;
+  out.resize(bytes);
+  const size_t written = Utf8ToUtf16(text, bytes, &out[0], bytes, platform::kNotTextInNames);
+  out.resize(UpToNul(out.data(), written));
 }
 
 void Utf8ToOs(const char* text, size_t bytes, OsString& out) {
-  ConvertFromUtf8(platform::calls().utf8ToPath, text, bytes, out);
+  out.clear();
+  if (bytes == 0) return;
+  out.resize(bytes);
+  out.resize(UpToNul(out.data(), ToOs(text, bytes, &out[0])));
 }
 
-void OsToUtf8(const platform::PathUnit* text, size_t units, PathString& out) {
-  ConvertToUtf8(platform::calls().pathToUtf8, text, units, out);
+void OsToUtf8(const PathUnit* text, size_t units, PathString& out) {
+  out.clear();
+  if (units == 0) return;
+  FromOs(text, units, out);
+  out.resize(UpToNul(out.data(), out.size()));
 }
 
 bool OsPath::Assign(const OsString& prefix, const char* text, size_t bytes) {
-  using Traits = std::char_traits<platform::PathUnit>;
-  const size_t convert = bytes <= INT_MAX ? bytes : 0;
-  const size_t room = prefix.size() + convert + 1;
+  const size_t room = prefix.size() + bytes + 1;
   data_ = stack_;
   if (room > kStackUnits) {
-    heap_.reset(new platform::PathUnit[room]);
+    heap_.reset(new PathUnit[room]);
     data_ = heap_.get();
   }
-  Traits::copy(data_, prefix.data(), prefix.size());
+  std::char_traits<PathUnit>::copy(data_, prefix.data(), prefix.size());
   size_ = prefix.size();
-  int written = 0;
-  if (convert != 0)
-    written = platform::calls().utf8ToPath(text, static_cast<int>(convert), data_ + size_,
-                                           static_cast<int>(convert));
-  if (written > 0) {
-    const platform::PathUnit* start = data_ + size_;
-    const platform::PathUnit* nul = Traits::find(start, static_cast<size_t>(written), 0);
-    size_ += nul != nullptr ? static_cast<size_t>(nul - start) : static_cast<size_t>(written);
-  }
+  size_ += UpToNul(data_ + size_, ToOs(text, bytes, data_ + size_));
   data_[size_] = 0;
   return bytes == 0 || size_ > prefix.size();
 }

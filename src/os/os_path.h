@@ -1,5 +1,6 @@
-// Text in the OS's own form (platform::PathUnit): the UTF-8 <-> UTF-16
-// conversions and the paths the OS is given.
+// Text in the OS's own form (platform::PathUnit): the paths the OS is given,
+// and the OS's rule for text that is not UTF-8, both by the one codec of
+// core/utf8.h.
 #ifndef VESKFS_OS_OS_PATH_H
 #define VESKFS_OS_OS_PATH_H
 
@@ -7,13 +8,16 @@
 #include <string>
 
 #include "core/text.h"
+#include "core/utf8.h"
 #include "os/os.h"
 
 namespace veskfs {
 
 using OsString = std::basic_string<platform::PathUnit>;  // a path as the OS takes it
 
-// Replace out with the conversion of text; empty on empty input or failure.
+// Replace out with the UTF-16 of text by the OS's rule for names
+// (platform::kNotTextInNames); empty on empty input or a text the rule
+// refuses. Stops at the first NUL, as the OS would read the text.
 void Utf8ToWide(const char* text, size_t bytes, WideString& out);
 // Replace out with the OS's form of UTF-8 text; empty on empty input or
 // failure. Stops at the first NUL, as the OS would read the text.
@@ -45,8 +49,6 @@ class OsPath {
   platform::PathUnit* data_ = stack_;
   size_t size_ = 0;
 };
-
-void WideToUtf8(const char16_t* text, size_t units, PathString& out);
 
 }  // namespace veskfs
 

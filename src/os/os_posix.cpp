@@ -1,23 +1,17 @@
 // POSIX calls behind the platform table.
 //
-// These stand in for the Windows calls the library was designed around, with
-// the same results for the same inputs: attribute words, one-directory
-// creation, code page 65001 conversions, the six stream modes (a directory is
-// refused in every mode, as on Windows) and the "*.*" directory search.
-//
-// File names on POSIX are bytes, not text. The conversions are therefore made
-// lossless: a byte that is not part of valid UTF-8 becomes the lone surrogate
-// U+DC80 + byte and turns back into that byte, so every name the OS lists can
-// be opened again.
+// The same results as the Windows file for the same inputs: one-directory
+// creation, the six stream modes (a directory is refused in every mode, as on
+// Windows), a directory read entry by entry. A path is its bytes, handed to
+// the OS as they are (os_path.cpp). Each failure's errno becomes the
+// library's reason right where the call failed (ErrorOf).
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
-#include <wctype.h>
 
-#include <locale.h>
 
 #if defined(__GLIBC__)
 #include <stdio_ext.h>
@@ -40,159 +34,68 @@ namespace {
 // _FILE_OFFSET_BITS=64).
 static_assert(sizeof(off_t) == 8, "off_t must be 64 bits wide");
 
-constexpr uint32_t kNormalAttribute = 0x80u;
-
-// Decodes one UTF-8 sequence at s[0..n). Returns its length and sets *cp, or
-// returns 0 when the bytes do not start a valid, shortest-form sequence.
-int decodeUtf8(const unsigned char* s, int n, uint32_t* cp) {
-  const unsigned char b0 = s[0];
-  int len;
-  uint32_t value;
-  uint32_t min;
-  if (b0 < 0x80) {
-    *cp = b0;
-    return 1;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    len = 2, value = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, value = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, value = b0 & 0x07, min = 0x10000;
-  } else {
-    return 0;
+// The one place an errno becomes the library's reason, read straight after
+// the call that failed.
+ErrorCode ErrorOf(int error) {
+  switch (error) {
+    case ENOENT:
+    case ELOOP:
+      return ErrorCode::kNotFound;
+    case ENOTDIR:
+      return ErrorCode::kNotADirectory;
+    case EISDIR:
+      return ErrorCode::kIsADirectory;
+    case EEXIST:
+    case ENOTEMPTY:
+      return ErrorCode::kExists;
+    case EACCES:
+    case EPERM:
+      return ErrorCode::kPermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return ErrorCode::kNoSpace;
+    case EROFS:
+      return ErrorCode::kReadOnlyFileSystem;
+    case EINVAL:
+    case EBADF:
+      return ErrorCode::kBadArgument;
+    case EILSEQ:
+      return ErrorCode::kBadName;
+    case ENAMETOOLONG:
+      return ErrorCode::kPathTooLong;
+    case EMFILE:
+    case ENFILE:
+      return ErrorCode::kTooManyOpenFiles;
+    case ENOMEM:
+      return ErrorCode::kOutOfMemory;
+#if EOPNOTSUPP != ENOTSUP
+    case EOPNOTSUPP:
+#endif
+    case ENOTSUP:
+      return ErrorCode::kNotSupported;
+    default:
+      return ErrorCode::kIo;
   }
-  if (len > n) return 0;
-  for (int i = 1; i < len; ++i) {
-    if ((s[i] & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (s[i] & 0x3F);
-  }
-  if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  *cp = value;
-  return len;
+}
+ErrorCode LastErrno() {
+  return ErrorOf(errno);
 }
 
-int posixUtf8ToUtf16(const char* src, int srcBytes, char16_t* dst, int dstUnits) {
-  if (src == nullptr || srcBytes <= 0 || dstUnits < 0) return 0;
-  const auto* s = reinterpret_cast<const unsigned char*>(src);
-  int out = 0;
-  int i = 0;
-  // Most path text is ASCII: one byte, one unit. While the room cannot run out,
-  // the leading ASCII run is copied without a check per byte.
-  if (dstUnits == 0) {
-    while (i < srcBytes && s[i] < 0x80) ++i;
-    out = i;
-  } else if (dstUnits >= srcBytes) {
-    for (; i < srcBytes && s[i] < 0x80; ++i) dst[i] = s[i];
-    out = i;
-  }
-  while (i < srcBytes) {
-    if (s[i] < 0x80) {
-      if (dstUnits != 0) {
-        if (out >= dstUnits) return 0;
-        dst[out] = s[i];
-      }
-      ++out;
-      ++i;
-      continue;
-    }
-    uint32_t cp;
-    int len = decodeUtf8(s + i, srcBytes - i, &cp);
-    char16_t units[2];
-    int count = 1;
-    if (len == 0) {
-      units[0] = static_cast<char16_t>(0xDC00 + s[i]);  // an undecodable byte
-      len = 1;
-    } else if (cp >= 0x10000) {
-      units[0] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-      units[1] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-      count = 2;
-    } else {
-      units[0] = static_cast<char16_t>(cp);
-    }
-    if (dstUnits != 0) {
-      if (out + count > dstUnits) return 0;
-      for (int k = 0; k < count; ++k) dst[out + k] = units[k];
-    }
-    out += count;
-    i += len;
-  }
-  return out;
-}
-
-int posixUtf16ToUtf8(const char16_t* src, int srcUnits, char* dst, int dstBytes) {
-  if (src == nullptr || srcUnits <= 0 || dstBytes < 0) return 0;
-  int out = 0;
-  for (int i = 0; i < srcUnits; ++i) {
-    uint32_t u = src[i];
-    if (u < 0x80) {  // most path text: one unit, one byte
-      if (dstBytes != 0) {
-        if (out >= dstBytes) return 0;
-        dst[out] = static_cast<char>(u);
-      }
-      ++out;
-      continue;
-    }
-    unsigned char bytes[4];
-    int count;
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < srcUnits && src[i + 1] >= 0xDC00 &&
-        src[i + 1] <= 0xDFFF) {
-      uint32_t cp = 0x10000 + ((u - 0xD800) << 10) + (src[i + 1] - 0xDC00);
-      ++i;
-      bytes[0] = static_cast<unsigned char>(0xF0 | (cp >> 18));
-      bytes[1] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
-      bytes[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-      bytes[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-      count = 4;
-    } else if (u >= 0xDC80 && u <= 0xDCFF) {
-      bytes[0] = static_cast<unsigned char>(u - 0xDC00);  // the byte it stood for
-      count = 1;
-    } else {
-      // Any other lone surrogate is not text and stands for no byte. A name
-      // read from the OS never holds one (invalid bytes become U+DC80..U+DCFF);
-      // as on Windows, such a text does not convert, rather than turning into
-      // U+FFFD and naming what another text names.
-      if (u >= 0xD800 && u <= 0xDFFF) return 0;
-      if (u < 0x80) {
-        bytes[0] = static_cast<unsigned char>(u);
-        count = 1;
-      } else if (u < 0x800) {
-        bytes[0] = static_cast<unsigned char>(0xC0 | (u >> 6));
-        bytes[1] = static_cast<unsigned char>(0x80 | (u & 0x3F));
-        count = 2;
-      } else {
-        bytes[0] = static_cast<unsigned char>(0xE0 | (u >> 12));
-        bytes[1] = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
-        bytes[2] = static_cast<unsigned char>(0x80 | (u & 0x3F));
-        count = 3;
-      }
-    }
-    if (dstBytes != 0) {
-      if (out + count > dstBytes) return 0;
-      std::memcpy(dst + out, bytes, static_cast<size_t>(count));
-    }
-    out += count;
-  }
-  return out;
-}
-
-// A path is its bytes here: taken and given as they are, by the conventions
-// of the two conversions above.
-int posixCopyBytes(const char* src, int srcBytes, char* dst, int dstBytes) {
-  if (src == nullptr || srcBytes <= 0 || dstBytes < 0) return 0;
-  if (dstBytes == 0) return srcBytes;
-  if (dstBytes < srcBytes) return 0;
-  std::memcpy(dst, src, static_cast<size_t>(srcBytes));
-  return srcBytes;
-}
-
-uint32_t posixGetFileAttributes(const char* path) {
+ErrorCode posixPathType(const char* path, FileType* type) {
   struct stat st;
-  if (::stat(path, &st) != 0) return kInvalidAttributes;
-  return S_ISDIR(st.st_mode) ? kDirectoryAttribute : kNormalAttribute;
+  if (::stat(path, &st) != 0) {
+    *type = FileType::kMissing;
+    return LastErrno();
+  }
+  *type = S_ISDIR(st.st_mode)   ? FileType::kDirectory
+          : S_ISREG(st.st_mode) ? FileType::kFile
+                                : FileType::kOther;
+  return ErrorCode::kNone;
 }
 
-int posixCreateDirectory(const char* path) {
-  return ::mkdir(path, 0777) == 0 ? 1 : 0;
+ErrorCode posixCreateDirectory(const char* path) {
+  return ::mkdir(path, 0777) == 0 ? ErrorCode::kNone : LastErrno();
 }
 
 #if defined(__GLIBC__)
@@ -250,14 +153,10 @@ void shrinkBufferForSeeking(std::FILE* stream) {
 }
 #endif
 
-std::FILE* posixOpenStream(const char* path, const char16_t* mode) {
-  char narrowMode[8];
-  size_t i = 0;
-  for (; mode[i] != 0 && i + 1 < sizeof narrowMode; ++i) narrowMode[i] = static_cast<char>(mode[i]);
-  narrowMode[i] = '\0';
-  std::FILE* stream = std::fopen(path, narrowMode);
-  if (stream == nullptr) return nullptr;
-  const bool readOnly = std::strcmp(narrowMode, "rb") == 0;
+ErrorCode posixOpenStream(const char* path, const char* mode, std::FILE** opened) {
+  std::FILE* stream = std::fopen(path, mode);
+  if (stream == nullptr) return LastErrno();
+  const bool readOnly = std::strcmp(mode, "rb") == 0;
 #if defined(__GLIBC__)
   const bool look = true;  // every stream is handed its buffer
 #else
@@ -273,32 +172,38 @@ std::FILE* posixOpenStream(const char* path, const char16_t* mode) {
     keep = keep && giveBuffer(stream, st, readOnly);
 #endif
     if (!keep) {
-      const int reason = looked && S_ISDIR(st.st_mode) ? EISDIR : errno;
+      const ErrorCode reason =
+          looked && S_ISDIR(st.st_mode) ? ErrorCode::kIsADirectory : LastErrno();
       std::fclose(stream);
-      errno = reason;
-      return nullptr;
+      return reason;
     }
   }
-  return stream;
+  *opened = stream;
+  return ErrorCode::kNone;
 }
 
-size_t posixReadStream(void* buffer, size_t size, size_t count, std::FILE* stream) {
-  return std::fread(buffer, size, count, stream);
+ErrorCode posixReadStream(void* buffer, size_t size, size_t count, std::FILE* stream,
+                          size_t* done) {
+  *done = std::fread(buffer, size, count, stream);
+  return *done < count ? LastErrno() : ErrorCode::kNone;
 }
 
-size_t posixWriteStream(const void* buffer, size_t size, size_t count, std::FILE* stream) {
-  return std::fwrite(buffer, size, count, stream);
+ErrorCode posixWriteStream(const void* buffer, size_t size, size_t count, std::FILE* stream,
+                           size_t* done) {
+  *done = std::fwrite(buffer, size, count, stream);
+  return *done < count ? LastErrno() : ErrorCode::kNone;
 }
 
-int64_t posixTellStream(std::FILE* stream) {
-  return static_cast<int64_t>(::ftello(stream));
+ErrorCode posixTellStream(std::FILE* stream, int64_t* position) {
+  *position = static_cast<int64_t>(::ftello(stream));
+  return *position < 0 ? LastErrno() : ErrorCode::kNone;
 }
 
-int posixSeekStream(std::FILE* stream, int64_t offset, int origin) {
+ErrorCode posixSeekStream(std::FILE* stream, int64_t offset, int origin) {
 #if defined(__GLIBC__)
   shrinkBufferForSeeking(stream);
 #endif
-  return ::fseeko(stream, static_cast<off_t>(offset), origin);
+  return ::fseeko(stream, static_cast<off_t>(offset), origin) == 0 ? ErrorCode::kNone : LastErrno();
 }
 
 int posixEofStream(std::FILE* stream) {
@@ -307,37 +212,40 @@ int posixEofStream(std::FILE* stream) {
 
 // Bytes still in the buffer are written out first, so that the descriptor's
 // size counts them. Only a stream whose last operation was a write holds any.
-int64_t posixSizeStream(std::FILE* stream) {
+ErrorCode posixSizeStream(std::FILE* stream, int64_t* size) {
 #if defined(__GLIBC__)
-  if (__fpending(stream) > 0 && std::fflush(stream) != 0) return -1;
+  if (__fpending(stream) > 0 && std::fflush(stream) != 0) return LastErrno();
 #else
-  if (std::fflush(stream) != 0) return -1;
+  if (std::fflush(stream) != 0) return LastErrno();
 #endif
   struct stat st;
-  if (::fstat(::fileno(stream), &st) != 0) return -1;
-  return S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
+  if (::fstat(::fileno(stream), &st) != 0) return LastErrno();
+  *size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
+  return ErrorCode::kNone;
 }
 
-int posixFlushStream(std::FILE* stream) {
-  return std::fflush(stream);
+ErrorCode posixFlushStream(std::FILE* stream) {
+  return std::fflush(stream) == 0 ? ErrorCode::kNone : LastErrno();
 }
 
 int posixErrorStream(std::FILE* stream) {
   return std::ferror(stream);
 }
 
-int posixCloseStream(std::FILE* stream) {
+ErrorCode posixCloseStream(std::FILE* stream) {
 #if defined(__GLIBC__)
   char* buffer = givenBuffer(stream);
   const int result = std::fclose(stream);
+  const ErrorCode reason = result == 0 ? ErrorCode::kNone : LastErrno();
   std::free(buffer);
-  return result;
+  return reason;
 #else
-  return std::fclose(stream);
+  return std::fclose(stream) == 0 ? ErrorCode::kNone : LastErrno();
 #endif
 }
 
-// An open search: the directory stream and the start of the names wanted.
+// An open search: the directory, read entry by entry, and the start of the
+// names wanted.
 struct Search {
   DIR* dir = nullptr;
   std::string prefix;
@@ -361,29 +269,22 @@ bool nextMatch(Search* search, FindRecord* record) {
       continue;
     const size_t length = std::strlen(entry->d_name);
     if (length >= kFindNameBytes) continue;  // cannot happen with NAME_MAX names
-    // The times and the size are not asked of the OS: zero.
-    record->timeCreate = record->timeAccess = record->timeWrite = 0;
-    record->size = 0;
+    // What the entry is, beyond whether it is a directory, is asked by findInfo.
     record->nameBytes = static_cast<uint32_t>(length);
     record->name = entry->d_name;
     const unsigned char type = entry->d_type;
     const bool isDirectory = type == DT_DIR || ((type == DT_UNKNOWN || type == DT_LNK) &&
                                                 StatSaysDirectory(search->dir, entry->d_name));
-    record->attrib = isDirectory ? kDirectoryAttribute : kNormalAttribute;
+    record->isDirectory = isDirectory;
     return true;
   }
   return false;
 }
 
-FindHandle posixFindFirst(const char* pattern, FindRecord* record) {
-  std::string text(pattern);
-  static constexpr char kAll[] = "*.*";
-  if (text.size() >= 3 && text.compare(text.size() - 3, 3, kAll) == 0) text.resize(text.size() - 3);
-  const size_t slash = text.rfind('/');
-  std::string directory = slash == std::string::npos ? std::string(".") : text.substr(0, slash + 1);
+FindHandle posixFindFirst(const char* directory, const char* prefix, FindRecord* record) {
   auto search = std::make_unique<Search>();
-  search->prefix = slash == std::string::npos ? text : text.substr(slash + 1);
-  search->dir = ::opendir(directory.c_str());
+  search->prefix = prefix;
+  search->dir = ::opendir(directory[0] != '\0' ? directory : ".");
   if (search->dir == nullptr) return kNoSearch;
   if (!nextMatch(search.get(), record)) {
     ::closedir(search->dir);
@@ -392,40 +293,35 @@ FindHandle posixFindFirst(const char* pattern, FindRecord* record) {
   return reinterpret_cast<FindHandle>(search.release());
 }
 
-int posixFindNext(FindHandle handle, FindRecord* record) {
-  if (handle == kNoSearch) return -1;
-  return nextMatch(reinterpret_cast<Search*>(handle), record) ? 0 : -1;
+bool posixFindNext(FindHandle handle, FindRecord* record) {
+  return handle != kNoSearch && nextMatch(reinterpret_cast<Search*>(handle), record);
 }
 
-int posixFindClose(FindHandle handle) {
-  if (handle == kNoSearch) return -1;
+ErrorCode posixFindClose(FindHandle handle) {
+  if (handle == kNoSearch) return ErrorCode::kBadArgument;
   auto* search = reinterpret_cast<Search*>(handle);
-  const int result = ::closedir(search->dir);
+  const ErrorCode reason = ::closedir(search->dir) == 0 ? ErrorCode::kNone : LastErrno();
   delete search;
-  return result == 0 ? 0 : -1;
-}
-
-int posixCompareText(const char* a, const char* b) {
-  return std::strcmp(a, b);
+  return reason;
 }
 
 // The entry name, in the directory at, as FileInfo: its link bit from the
 // entry itself, the rest from what it leads to. Read-only means that this
 // process may not write it (its mode, its owner, a read-only mount).
-int InfoAt(int at, const char* name, FileInfo* info) {
+ErrorCode InfoAt(int at, const char* name, FileInfo* info) {
   struct stat st;
   if (::fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno != ENOENT && errno != ENOTDIR) return -1;
+    if (errno != ENOENT && errno != ENOTDIR) return LastErrno();
     *info = FileInfo();
-    return 0;
+    return ErrorCode::kNone;
   }
   FileInfo result;
   if (S_ISLNK(st.st_mode)) {
     result.flags |= kInfoLink;
     if (::fstatat(at, name, &st, 0) != 0) {
-      if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP) return -1;
+      if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP) return LastErrno();
       *info = result;  // a link that leads nowhere
-      return 0;
+      return ErrorCode::kNone;
     }
   }
   if (S_ISREG(st.st_mode)) {
@@ -439,174 +335,134 @@ int InfoAt(int at, const char* name, FileInfo* info) {
   result.modified = static_cast<int64_t>(st.st_mtime);
   if (::faccessat(at, name, W_OK, AT_EACCESS) != 0) result.flags |= kInfoReadOnly;
   *info = result;
-  return 0;
+  return ErrorCode::kNone;
 }
 
-int posixFindInfo(FindHandle handle, const FindRecord* record, FileInfo* info) {
-  if (handle == kNoSearch) return -1;
+ErrorCode posixFindInfo(FindHandle handle, const FindRecord* record, FileInfo* info) {
+  if (handle == kNoSearch) return ErrorCode::kBadArgument;
   return InfoAt(::dirfd(reinterpret_cast<Search*>(handle)->dir), record->name, info);
 }
 
-int posixStatPath(const char* path, FileInfo* info) {
+ErrorCode posixStatPath(const char* path, FileInfo* info) {
   return InfoAt(AT_FDCWD, path, info);
-}
-
-ErrorCode posixLastError() {
-  switch (errno) {
-    case ENOENT:
-    case ELOOP:
-      return ErrorCode::kNotFound;
-    case ENOTDIR:
-      return ErrorCode::kNotADirectory;
-    case EISDIR:
-      return ErrorCode::kIsADirectory;
-    case EEXIST:
-    case ENOTEMPTY:
-      return ErrorCode::kExists;
-    case EACCES:
-    case EPERM:
-      return ErrorCode::kPermissionDenied;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return ErrorCode::kNoSpace;
-    case EROFS:
-      return ErrorCode::kReadOnlyFileSystem;
-    case EINVAL:
-    case EBADF:
-      return ErrorCode::kBadArgument;
-    case EILSEQ:
-      return ErrorCode::kBadName;
-    case ENAMETOOLONG:
-      return ErrorCode::kPathTooLong;
-    case EMFILE:
-    case ENFILE:
-      return ErrorCode::kTooManyOpenFiles;
-    case ENOMEM:
-      return ErrorCode::kOutOfMemory;
-#if EOPNOTSUPP != ENOTSUP
-    case EOPNOTSUPP:
-#endif
-    case ENOTSUP:
-      return ErrorCode::kNotSupported;
-    default:
-      return ErrorCode::kIo;
-  }
-}
-
-// A POSIX path has no drives: "Z:" at its start is a directory named so.
-size_t posixDriveNameLength(const char*) {
-  return 0;
 }
 
 // The files the library reads through a buffer of its own. Opened as fopen
 // opens for "rb", with the descriptor kept from programs the host starts; the
 // look at what was opened refuses a directory and tells a regular file, whose
 // length it gives, from a device or a pipe.
-FileHandle posixOpenRead(const char* path, int64_t* size) {
+ErrorCode posixOpenRead(const char* path, FileHandle* file, int64_t* size) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return kNoFile;
+  if (fd < 0) return LastErrno();
   struct stat st;
   const bool looked = ::fstat(fd, &st) == 0;
   if (!looked || S_ISDIR(st.st_mode)) {
-    const int reason = looked ? EISDIR : errno;
+    const ErrorCode reason = looked ? ErrorCode::kIsADirectory : LastErrno();
     ::close(fd);
-    errno = reason;
-    return kNoFile;
+    return reason;
   }
   *size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1;
-  return static_cast<FileHandle>(fd);
+  *file = static_cast<FileHandle>(fd);
+  return ErrorCode::kNone;
 }
 
 // An archive's file is opened as a file that is only read; its length is
 // asked for when it is needed.
-FileHandle posixOpenFile(const char* path) {
+ErrorCode posixOpenFile(const char* path, FileHandle* file) {
   int64_t size;
-  return posixOpenRead(path, &size);
+  return posixOpenRead(path, file, &size);
 }
 
-int64_t posixFileSize(FileHandle file) {
+ErrorCode posixFileSize(FileHandle file, int64_t* size) {
   struct stat st;
-  if (file == kNoFile || ::fstat(static_cast<int>(file), &st) != 0) return -1;
-  return static_cast<int64_t>(st.st_size);
+  if (file == kNoFile) return ErrorCode::kBadArgument;
+  if (::fstat(static_cast<int>(file), &st) != 0) return LastErrno();
+  *size = static_cast<int64_t>(st.st_size);
+  return ErrorCode::kNone;
 }
 
 // pread may return less than asked before the end (a signal, a pipe); the loop
 // makes a short count mean the end of the file.
-int64_t posixReadAt(FileHandle file, void* buffer, uint32_t count, uint64_t offset) {
-  if (file == kNoFile || offset > static_cast<uint64_t>(INT64_MAX) - count) return -1;
+ErrorCode posixReadAt(FileHandle file, void* buffer, uint32_t count, uint64_t offset,
+                      uint32_t* got) {
+  if (file == kNoFile || offset > static_cast<uint64_t>(INT64_MAX) - count)
+    return ErrorCode::kBadArgument;
   auto* out = static_cast<char*>(buffer);
   uint32_t done = 0;
   while (done < count) {
     const ssize_t n = ::pread(static_cast<int>(file), out + done, count - done,
                               static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
+    if (n < 0) return LastErrno();
     if (n == 0) break;
     done += static_cast<uint32_t>(n);
   }
-  return done;
+  *got = done;
+  return ErrorCode::kNone;
 }
 
-int64_t posixReadNext(FileHandle file, void* buffer, uint32_t count) {
-  if (file == kNoFile) return -1;
+ErrorCode posixReadNext(FileHandle file, void* buffer, uint32_t count, uint32_t* done) {
+  if (file == kNoFile) return ErrorCode::kBadArgument;
   ssize_t n;
   do {
     n = ::read(static_cast<int>(file), buffer, count);
   } while (n < 0 && errno == EINTR);
-  return n < 0 ? -1 : static_cast<int64_t>(n);
+  if (n < 0) return LastErrno();
+  *done = static_cast<uint32_t>(n);
+  return ErrorCode::kNone;
 }
 
-int64_t posixSeekFile(FileHandle file, int64_t offset, int origin) {
-  if (file == kNoFile) return -1;
-  const off_t position = ::lseek(static_cast<int>(file), static_cast<off_t>(offset), origin);
-  return position < 0 ? -1 : static_cast<int64_t>(position);
+ErrorCode posixSeekFile(FileHandle file, int64_t offset, int origin, int64_t* position) {
+  if (file == kNoFile) return ErrorCode::kBadArgument;
+  const off_t at = ::lseek(static_cast<int>(file), static_cast<off_t>(offset), origin);
+  if (at < 0) return LastErrno();
+  *position = static_cast<int64_t>(at);
+  return ErrorCode::kNone;
 }
 
-int posixCloseFile(FileHandle file) {
-  if (file == kNoFile) return -1;
-  return ::close(static_cast<int>(file)) == 0 ? 0 : -1;
+ErrorCode posixCloseFile(FileHandle file) {
+  if (file == kNoFile) return ErrorCode::kBadArgument;
+  return ::close(static_cast<int>(file)) == 0 ? ErrorCode::kNone : LastErrno();
 }
 
-// The C library's own case tables, through a locale object of its own: the
-// process's locale (which the host may set to anything) is never consulted.
-// C.UTF-8 is built into glibc from 2.35 and ships with most other C libraries;
-// where it is missing, only ASCII letters fold.
-locale_t FoldingLocale() {
-  static const locale_t locale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-  return locale;
-}
+// Filled by name: an entry's place in Calls never matters.
+constexpr Syscalls kPosixCalls = [] {
+  Syscalls c{};
+  c.pathType = posixPathType;
+  c.createDirectory = posixCreateDirectory;
+  c.openStream = posixOpenStream;
+  c.readStream = posixReadStream;
+  c.writeStream = posixWriteStream;
+  c.tellStream = posixTellStream;
+  c.seekStream = posixSeekStream;
+  c.eofStream = posixEofStream;
+  c.sizeStream = posixSizeStream;
+  c.flushStream = posixFlushStream;
+  c.errorStream = posixErrorStream;
+  c.closeStream = posixCloseStream;
+  c.findFirst = posixFindFirst;
+  c.findNext = posixFindNext;
+  c.findClose = posixFindClose;
+  c.findInfo = posixFindInfo;
+  c.statPath = posixStatPath;
+  c.openFile = posixOpenFile;
+  c.fileSize = posixFileSize;
+  c.readAt = posixReadAt;
+  c.closeFile = posixCloseFile;
+  c.openRead = posixOpenRead;
+  c.readNext = posixReadNext;
+  c.seekFile = posixSeekFile;
+  return c;
+}();
 
-uint32_t posixFoldCase(uint32_t codePoint) {
-  if (codePoint < 0x80) {
-    return codePoint >= 'A' && codePoint <= 'Z' ? codePoint + ('a' - 'A') : codePoint;
-  }
-  if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return codePoint;
-  const locale_t locale = FoldingLocale();
-  if (locale == static_cast<locale_t>(0)) return codePoint;
-  const wint_t upper = ::towupper_l(static_cast<wint_t>(codePoint), locale);
-  return static_cast<uint32_t>(::towlower_l(upper, locale));
-}
-
-constexpr Calls kPosixCalls = {
-    posixGetFileAttributes, posixCreateDirectory, posixUtf8ToUtf16, posixUtf16ToUtf8,
-    posixCopyBytes,         posixCopyBytes,       posixOpenStream,  posixReadStream,
-    posixWriteStream,       posixTellStream,      posixSeekStream,  posixEofStream,
-    posixSizeStream,        posixFlushStream,     posixErrorStream, posixCloseStream,
-    posixFindFirst,         posixFindNext,        posixFindClose,   posixFindInfo,
-    posixCompareText,       posixStatPath,        posixLastError,   posixDriveNameLength,
-    posixOpenFile,          posixFileSize,        posixReadAt,      posixCloseFile,
-    posixOpenRead,          posixReadNext,        posixSeekFile,    posixFoldCase,
-};
-
-Calls gCalls = kPosixCalls;
+Syscalls gCalls = kPosixCalls;
 
 }  // namespace
 
-Calls& calls() {
+Syscalls& Calls() {
   return gCalls;
 }
-const Calls& defaultCalls() {
+const Syscalls& DefaultCalls() {
   return kPosixCalls;
 }
 
@@ -617,22 +473,22 @@ void EndOfThread(void* value) {
 }
 }  // namespace
 
-bool createThreadKey(ThreadKey* key) {
+bool CreateThreadKey(ThreadKey* key) {
   pthread_key_t made;
   if (::pthread_key_create(&made, EndOfThread) != 0) return false;
   *key = static_cast<ThreadKey>(made);
   return true;
 }
 
-void deleteThreadKey(ThreadKey key) {
+void DeleteThreadKey(ThreadKey key) {
   ::pthread_key_delete(static_cast<pthread_key_t>(key));
 }
 
-ThreadValue* threadValue(ThreadKey key) {
+ThreadValue* GetThreadValue(ThreadKey key) {
   return static_cast<ThreadValue*>(::pthread_getspecific(static_cast<pthread_key_t>(key)));
 }
 
-bool setThreadValue(ThreadKey key, ThreadValue* value) {
+bool SetThreadValue(ThreadKey key, ThreadValue* value) {
   return ::pthread_setspecific(static_cast<pthread_key_t>(key), value) == 0;
 }
 

@@ -1,21 +1,22 @@
 // Win32 and C runtime calls behind the platform table.
 //
 // Paths reach this file as UTF-16 (char16_t, the same 16-bit units as the
-// system's wchar_t), except the directory search pattern, which arrives as
-// UTF-8. The search itself is made with the wide calls on the UTF-16 form of
-// that pattern and hands its names back as UTF-8: the 8-bit search would read
-// the bytes in the ANSI code page, so a name outside ASCII could neither be
-// searched for nor come back intact.
+// system's wchar_t), except the directory of a search and the start of the
+// names wanted, which arrive as UTF-8. The search itself is made with the wide
+// calls on the UTF-16 form of its pattern (the directory, the start, "*.*")
+// and hands its names back as UTF-8: the 8-bit search would read the bytes in
+// the ANSI code page, so a name outside ASCII could neither be searched for
+// nor come back intact.
 //
 // The C runtime reports a bad argument through its invalid-parameter handler,
 // which ends the process by default. Nothing the library passes on may reach
 // it: mode strings and seek origins are checked here first.
 //
-// The reason for a failure is read from one place, the thread's Win32 last
-// error. The runtime's calls report theirs in errno, and leave the Win32 error
-// of the system call under them only when there was one; where a runtime call
-// fails, its errno is put into the Win32 error unless a system call already
-// left one there.
+// The reason for a failure is the thread's Win32 last error, made into the
+// library's terms by ErrorOf where the call failed. The runtime's calls report
+// theirs in errno, and leave the Win32 error of the system call under them
+// only when there was one: where a runtime call fails, the Win32 error is the
+// reason when there is one, else errno (RuntimeFailure).
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -33,6 +34,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/utf8.h"
 #include "os/os.h"
 
 namespace veskfs::platform {
@@ -40,7 +42,6 @@ namespace {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 units are the system's wide characters");
 
-constexpr UINT kUtf8CodePage = 65001;
 // ERROR_DIRECTORY_NOT_SUPPORTED ("an operation is not supported on a
 // directory"), which not every SDK's headers name.
 constexpr DWORD kIsDirectoryError = 336;
@@ -91,79 +92,59 @@ void KeepNotADirectory(const char16_t* path) {
   ::SetLastError(error);
 }
 
-uint32_t winGetFileAttributes(const char16_t* path) {
+ErrorCode ErrorOf(DWORD error);
+ErrorCode LastWin32() {
+  return ErrorOf(::GetLastError());
+}
+
+ErrorCode winPathType(const char16_t* path, FileType* type) {
   const DWORD attributes = ::GetFileAttributesW(Wide(path));
-  if (attributes == INVALID_FILE_ATTRIBUTES) KeepNameTooLong(path);
-  return static_cast<uint32_t>(attributes);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    KeepNameTooLong(path);
+    *type = FileType::kMissing;
+    return LastWin32();
+  }
+  *type = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileType::kDirectory : FileType::kFile;
+  return ErrorCode::kNone;
 }
 
-int winCreateDirectory(const char16_t* path) {
-  if (::CreateDirectoryW(Wide(path), nullptr) != 0) return 1;
+ErrorCode winCreateDirectory(const char16_t* path) {
+  if (::CreateDirectoryW(Wide(path), nullptr) != 0) return ErrorCode::kNone;
   if (!KeepNameTooLong(path)) KeepNotADirectory(path);
-  return 0;
+  return LastWin32();
 }
 
-// Both conversions are strict. Without the flags every invalid sequence turns
-// into U+FFFD, so two different names would name one file: "caf\xE9" and
-// "caf\xE8" both become "caf\uFFFD", and a name holding a lone surrogate
-// would come back as another name. A text that is not valid UTF-8 (or UTF-16)
-// does not convert at all.
-constexpr DWORD kStrictToUtf16 = MB_ERR_INVALID_CHARS;
-constexpr DWORD kStrictToUtf8 = WC_ERR_INVALID_CHARS;
-
-// A count of 0 or less would mean "up to the NUL" (-1) or be refused; the
-// table's convention is that no text converts to nothing. A destination that
-// is too small gives 0: the size is asked for first, because Wine's conversion
-// fills a destination that ends inside a surrogate pair and reports success.
-int winUtf8ToUtf16(const char* src, int srcBytes, char16_t* dst, int dstUnits) {
-  if (src == nullptr || srcBytes <= 0 || dstUnits < 0) return 0;
-  const int needed =
-      ::MultiByteToWideChar(kUtf8CodePage, kStrictToUtf16, src, srcBytes, nullptr, 0);
-  if (dstUnits == 0 || needed <= 0) return needed > 0 ? needed : 0;
-  if (needed > dstUnits) return 0;
-  return ::MultiByteToWideChar(kUtf8CodePage, kStrictToUtf16, src, srcBytes,
-                               reinterpret_cast<wchar_t*>(dst), needed);
-}
-
-int winUtf16ToUtf8(const char16_t* src, int srcUnits, char* dst, int dstBytes) {
-  if (src == nullptr || srcUnits <= 0 || dstBytes < 0) return 0;
-  const int needed = ::WideCharToMultiByte(kUtf8CodePage, kStrictToUtf8, Wide(src), srcUnits,
-                                           nullptr, 0, nullptr, nullptr);
-  if (dstBytes == 0 || needed <= 0) return needed > 0 ? needed : 0;
-  if (needed > dstBytes) return 0;
-  return ::WideCharToMultiByte(kUtf8CodePage, kStrictToUtf8, Wide(src), srcUnits, dst, needed,
-                               nullptr, nullptr);
-}
-
-// The Win32 error standing for a runtime's errno value.
-DWORD Win32ErrorOf(int error) {
+// The library's reason for a runtime's errno value, where no system call
+// under the runtime's call left a Win32 error.
+ErrorCode ErrnoReason(int error) {
   switch (error) {
     case ENOENT:
-      return ERROR_FILE_NOT_FOUND;
+      return ErrorCode::kNotFound;
     case EACCES:
-      return ERROR_ACCESS_DENIED;
+      return ErrorCode::kPermissionDenied;
     case EEXIST:
-      return ERROR_ALREADY_EXISTS;
+      return ErrorCode::kExists;
     case ENOSPC:
-      return ERROR_DISK_FULL;
+      return ErrorCode::kNoSpace;
     case EMFILE:
-      return ERROR_TOO_MANY_OPEN_FILES;
+      return ErrorCode::kTooManyOpenFiles;
     case ENOMEM:
-      return ERROR_NOT_ENOUGH_MEMORY;
+      return ErrorCode::kOutOfMemory;
     case EINVAL:
     case EBADF:
-      return ERROR_INVALID_PARAMETER;
+      return ErrorCode::kBadArgument;
     case EILSEQ:
-      return ERROR_NO_UNICODE_TRANSLATION;
+      return ErrorCode::kBadName;
     default:
-      return ERROR_GEN_FAILURE;
+      return ErrorCode::kIo;
   }
 }
 
-// Called where a runtime call has failed: keeps the Win32 error a system call
-// left, or puts errno there. The Win32 error was cleared before the call.
-void KeepRuntimeFailure() {
-  if (::GetLastError() == ERROR_SUCCESS) ::SetLastError(Win32ErrorOf(errno));
+// Why a runtime call failed: the Win32 error a system call left (the error was
+// cleared before the call), or else errno.
+ErrorCode RuntimeFailure() {
+  const DWORD error = ::GetLastError();
+  return error != ERROR_SUCCESS ? ErrorOf(error) : ErrnoReason(errno);
 }
 
 // A Windows time (100 ns units since 1601) in seconds since 1970, rounded down.
@@ -195,35 +176,39 @@ void KeepOpenFailure(const char16_t* path) {
   }
 }
 
-bool IsModeString(const char16_t* mode) {
-  static const char16_t* const kModes[] = {u"rb", u"wb", u"ab", u"rb+", u"wb+", u"ab+"};
-  for (const char16_t* known : kModes) {
+// The mode as the wide open takes it, when it is one of the six; false for
+// anything else.
+bool WideMode(const char* mode, wchar_t (&wide)[4]) {
+  static const char* const kModes[] = {"rb", "wb", "ab", "rb+", "wb+", "ab+"};
+  for (const char* known : kModes) {
+    if (std::strcmp(mode, known) != 0) continue;
     size_t i = 0;
-    while (known[i] != 0 && mode[i] == known[i]) ++i;
-    if (known[i] == 0 && mode[i] == 0) return true;
+    for (; known[i] != 0; ++i) wide[i] = static_cast<wchar_t>(known[i]);
+    wide[i] = L'\0';
+    return true;
   }
   return false;
 }
 
-std::FILE* winOpenStream(const char16_t* path, const char16_t* mode) {
-  if (path == nullptr || mode == nullptr || !IsModeString(mode)) {
-    ::SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+ErrorCode winOpenStream(const char16_t* path, const char* mode, std::FILE** opened) {
+  wchar_t wideMode[4];
+  if (path == nullptr || mode == nullptr || !WideMode(mode, wideMode))
+    return ErrorCode::kBadArgument;
   // The runtime opens files without backup semantics, so a directory is
   // refused in every mode, as access denied; the reason given is that it is a
   // directory, as POSIX gives it.
   ::SetLastError(ERROR_SUCCESS);
-  std::FILE* stream = ::_wfopen(Wide(path), Wide(mode));
-  if (stream != nullptr) return stream;
-  KeepRuntimeFailure();
+  std::FILE* stream = ::_wfopen(Wide(path), wideMode);
+  if (stream != nullptr) {
+    *opened = stream;
+    return ErrorCode::kNone;
+  }
+  // Refused before any system call (the runtime's streams are all in use):
+  // errno alone says why.
+  if (::GetLastError() == ERROR_SUCCESS && !NameTooLong(path)) return ErrnoReason(errno);
   KeepOpenFailure(path);
-  return nullptr;
+  return LastWin32();
 }
-
-#if defined(_UCRT)
-#error "the stream directions are read from the msvcrt stream record"
-#endif
 
 // The runtime reads from and writes into one buffer whatever the stream was
 // opened for: a write on a stream opened "rb" lands in the buffer of what was
@@ -238,37 +223,31 @@ bool Writes(const std::FILE* stream) {
 }
 
 // A short read that did not stop at the end, and a short write, are failures.
-size_t winReadStream(void* buffer, size_t size, size_t count, std::FILE* stream) {
-  if (!Reads(stream)) {
-    ::SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
+ErrorCode winReadStream(void* buffer, size_t size, size_t count, std::FILE* stream, size_t* done) {
+  *done = 0;
+  if (!Reads(stream)) return ErrorCode::kBadArgument;
   ::SetLastError(ERROR_SUCCESS);
-  const size_t got = std::fread(buffer, size, count, stream);
-  if (got < count && std::feof(stream) == 0) KeepRuntimeFailure();
-  return got;
+  *done = std::fread(buffer, size, count, stream);
+  return *done < count ? RuntimeFailure() : ErrorCode::kNone;
 }
 
-size_t winWriteStream(const void* buffer, size_t size, size_t count, std::FILE* stream) {
-  if (!Writes(stream)) {
-    ::SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
+ErrorCode winWriteStream(const void* buffer, size_t size, size_t count, std::FILE* stream,
+                         size_t* done) {
+  *done = 0;
+  if (!Writes(stream)) return ErrorCode::kBadArgument;
   ::SetLastError(ERROR_SUCCESS);
-  const size_t put = std::fwrite(buffer, size, count, stream);
-  if (put < count) KeepRuntimeFailure();
-  return put;
+  *done = std::fwrite(buffer, size, count, stream);
+  return *done < count ? RuntimeFailure() : ErrorCode::kNone;
 }
 
 // The 64-bit position: ftell would wrap to a negative number past 2 GiB.
-int64_t winTellStream(std::FILE* stream) {
+ErrorCode winTellStream(std::FILE* stream, int64_t* position) {
   ::SetLastError(ERROR_SUCCESS);
-  const int64_t position = ::_ftelli64(stream);
-  if (position < 0) KeepRuntimeFailure();
-  return position;
+  *position = ::_ftelli64(stream);
+  return *position < 0 ? RuntimeFailure() : ErrorCode::kNone;
 }
 
-int64_t winSizeStream(std::FILE* stream);
+ErrorCode winSizeStream(std::FILE* stream, int64_t* size);
 
 // The runtime drops what it has buffered before it finds that a seek goes to
 // before the start: the seek fails with the stream moved past the bytes it
@@ -276,43 +255,36 @@ int64_t winSizeStream(std::FILE* stream);
 bool GoesBeforeTheStart(std::FILE* stream, int64_t offset, int origin) {
   if (offset >= 0) return false;
   if (origin == SEEK_SET) return true;
-  const int64_t base = origin == SEEK_CUR ? ::_ftelli64(stream) : winSizeStream(stream);
+  int64_t base = -1;
+  if (origin == SEEK_CUR) {
+    base = ::_ftelli64(stream);
+  } else if (winSizeStream(stream, &base) != ErrorCode::kNone) {
+    base = -1;
+  }
   return base >= 0 && base + offset < 0;
 }
 
-int winSeekStream(std::FILE* stream, int64_t offset, int origin) {
-  if (origin != SEEK_SET && origin != SEEK_CUR && origin != SEEK_END) {
-    ::SetLastError(ERROR_INVALID_PARAMETER);
-    return -1;
-  }
-  if (GoesBeforeTheStart(stream, offset, origin)) {
-    ::SetLastError(ERROR_NEGATIVE_SEEK);
-    return -1;
-  }
+ErrorCode winSeekStream(std::FILE* stream, int64_t offset, int origin) {
+  if (origin != SEEK_SET && origin != SEEK_CUR && origin != SEEK_END)
+    return ErrorCode::kBadArgument;
+  if (GoesBeforeTheStart(stream, offset, origin)) return ErrorOf(ERROR_NEGATIVE_SEEK);
   ::SetLastError(ERROR_SUCCESS);
   // fseek wherever the offset fits its long; _fseeki64 beyond. The 32-bit
   // runtime's _fseeki64 leaves the end-of-file indicator set, which a
   // successful seek clears; a seek that fails clears it too, where a failed
   // call should leave the stream as it was.
-#if !defined(_UCRT)
   const int atEnd = stream->_flag & _IOEOF;
-#endif
   int result;
   if (offset >= LONG_MIN && offset <= LONG_MAX) {
     result = std::fseek(stream, static_cast<long>(offset), origin);
   } else {
     result = ::_fseeki64(stream, offset, origin);
-#if !defined(_UCRT)
     if (result == 0) stream->_flag &= ~_IOEOF;
-#endif
   }
-  if (result != 0) {
-    KeepRuntimeFailure();
-#if !defined(_UCRT)
-    stream->_flag |= atEnd;
-#endif
-  }
-  return result;
+  if (result == 0) return ErrorCode::kNone;
+  const ErrorCode reason = RuntimeFailure();
+  stream->_flag |= atEnd;
+  return reason;
 }
 
 int winEofStream(std::FILE* stream) {
@@ -321,35 +293,29 @@ int winEofStream(std::FILE* stream) {
 
 // Only a stream whose last operation was a write holds bytes in its buffer;
 // they are written out first, so that the file's length counts them.
-int64_t winSizeStream(std::FILE* stream) {
+ErrorCode winSizeStream(std::FILE* stream, int64_t* size) {
   ::SetLastError(ERROR_SUCCESS);
-#if defined(_UCRT)
-  const bool writing = true;
-#else
   const bool writing = (stream->_flag & _IOWRT) != 0;
-#endif
-  if (writing && std::fflush(stream) != 0) {
-    KeepRuntimeFailure();
-    return -1;
-  }
+  if (writing && std::fflush(stream) != 0) return RuntimeFailure();
   const int64_t length = ::_filelengthi64(::_fileno(stream));
-  if (length < 0) KeepRuntimeFailure();
-  return length;
+  if (length < 0) return RuntimeFailure();
+  *size = length;
+  return ErrorCode::kNone;
 }
 
-int winFlushStream(std::FILE* stream) {
+ErrorCode winFlushStream(std::FILE* stream) {
   ::SetLastError(ERROR_SUCCESS);
-  const int result = std::fflush(stream);
-  if (result != 0) KeepRuntimeFailure();
-  return result;
+  return std::fflush(stream) == 0 ? ErrorCode::kNone : RuntimeFailure();
 }
 
 int winErrorStream(std::FILE* stream) {
   return std::ferror(stream);
 }
 
-int winCloseStream(std::FILE* stream) {
-  return std::fclose(stream);
+// The Win32 error is not cleared first: a failed close is told by what the
+// system last said.
+ErrorCode winCloseStream(std::FILE* stream) {
+  return std::fclose(stream) == 0 ? ErrorCode::kNone : LastWin32();
 }
 
 // Copies one entry of the wide search into the table's record, its name as
@@ -359,22 +325,24 @@ int winCloseStream(std::FILE* stream) {
 // could not be opened again, and handing out a stand-in would merge it with
 // another name. It is passed over.
 bool FillRecord(const _wfinddata64_t& data, FindRecord* record) {
-  const int units = static_cast<int>(::wcsnlen(data.name, sizeof data.name / sizeof data.name[0]));
-  if (units == 0) return false;
+  const size_t units = ::wcsnlen(data.name, sizeof data.name / sizeof data.name[0]);
   // At most three bytes a unit (a pair of units gives four), so 259 units and
   // the NUL always fit.
-  const int bytes =
-      ::WideCharToMultiByte(kUtf8CodePage, kStrictToUtf8, data.name, units, record->text,
-                            static_cast<int>(kFindNameBytes - 1), nullptr, nullptr);
-  if (bytes <= 0) return false;
+  const size_t bytes = Utf16ToUtf8(reinterpret_cast<const char16_t*>(data.name), units,
+                                   record->text, kFindNameBytes - 1, kNotTextInNames);
+  if (bytes == 0) return false;
   record->text[bytes] = '\0';
   record->name = record->text;
   record->nameBytes = static_cast<uint32_t>(bytes);
-  record->attrib = static_cast<uint32_t>(data.attrib);
-  record->timeCreate = static_cast<int64_t>(data.time_create);
-  record->timeAccess = static_cast<int64_t>(data.time_access);
-  record->timeWrite = static_cast<int64_t>(data.time_write);
-  record->size = static_cast<int64_t>(data.size);
+  // The search tells all findInfo gives: no system call later.
+  record->isDirectory = (data.attrib & _A_SUBDIR) != 0;
+  FileInfo& info = record->info;
+  info = FileInfo();
+  info.type = record->isDirectory ? FileType::kDirectory : FileType::kFile;
+  info.size = record->isDirectory ? 0 : static_cast<int64_t>(data.size);
+  info.modified = static_cast<int64_t>(data.time_write);
+  if ((data.attrib & _A_RDONLY) != 0) info.flags |= kInfoReadOnly;
+  if ((data.attrib & FILE_ATTRIBUTE_REPARSE_POINT) != 0) info.flags |= kInfoLink;
   return true;
 }
 
@@ -387,55 +355,35 @@ bool NextConvertible(FindHandle handle, FindRecord* record) {
   return false;
 }
 
-FindHandle winFindFirst(const char* pattern, FindRecord* record) {
-  if (pattern == nullptr) return kNoSearch;
-  const size_t bytes = std::strlen(pattern);
-  if (bytes == 0 || bytes > INT32_MAX) return kNoSearch;
-  const int units = winUtf8ToUtf16(pattern, static_cast<int>(bytes), nullptr, 0);
-  if (units <= 0) return kNoSearch;
-  std::wstring wide(static_cast<size_t>(units), L'\0');
-  if (::MultiByteToWideChar(kUtf8CodePage, kStrictToUtf16, pattern, static_cast<int>(bytes),
-                            &wide[0], units) != units)
-    return kNoSearch;
+FindHandle winFindFirst(const char* directory, const char* prefix, FindRecord* record) {
+  if (directory == nullptr || prefix == nullptr) return kNoSearch;
+  const std::string pattern = std::string(directory) + prefix + "*.*";
+  const size_t bytes = pattern.size();
+  std::u16string wide(bytes, u'\0');
+  wide.resize(Utf8ToUtf16(pattern.c_str(), bytes, &wide[0], bytes, kNotTextInNames));
+  if (wide.empty()) return kNoSearch;
   _wfinddata64_t data;
-  const intptr_t handle = ::_wfindfirst64(wide.c_str(), &data);
+  const intptr_t handle = ::_wfindfirst64(Wide(wide.c_str()), &data);
   if (handle == -1) return kNoSearch;
   if (FillRecord(data, record) || NextConvertible(handle, record)) return handle;
   ::_findclose(handle);
   return kNoSearch;
 }
 
-int winFindNext(FindHandle handle, FindRecord* record) {
-  if (handle == kNoSearch) return -1;
-  return NextConvertible(handle, record) ? 0 : -1;
+bool winFindNext(FindHandle handle, FindRecord* record) {
+  return handle != kNoSearch && NextConvertible(handle, record);
 }
 
-int winFindClose(FindHandle handle) {
-  if (handle == kNoSearch) return -1;
-  return ::_findclose(handle);
-}
-
-// lstrcmpA compares by the user's locale, in which some characters weigh
-// nothing: a name such as "." followed by one of them would compare equal to
-// "." and be hidden. Equal means equal bytes.
-int winCompareText(const char* a, const char* b) {
-  const int order = ::lstrcmpA(a, b);
-  if (order != 0) return order;
-  return std::strcmp(a, b);
+ErrorCode winFindClose(FindHandle handle) {
+  if (handle == kNoSearch) return ErrorCode::kBadArgument;
+  return ::_findclose(handle) == 0 ? ErrorCode::kNone : ErrnoReason(errno);
 }
 
 // The record of a search carries all of it: no system call.
-int winFindInfo(FindHandle handle, const FindRecord* record, FileInfo* info) {
-  if (handle == kNoSearch) return -1;
-  FileInfo result;
-  const bool directory = (record->attrib & _A_SUBDIR) != 0;
-  result.type = directory ? FileType::kDirectory : FileType::kFile;
-  result.size = directory ? 0 : record->size;
-  result.modified = record->timeWrite;
-  if ((record->attrib & _A_RDONLY) != 0) result.flags |= kInfoReadOnly;
-  if ((record->attrib & FILE_ATTRIBUTE_REPARSE_POINT) != 0) result.flags |= kInfoLink;
-  *info = result;
-  return 0;
+ErrorCode winFindInfo(FindHandle handle, const FindRecord* record, FileInfo* info) {
+  if (handle == kNoSearch) return ErrorCode::kBadArgument;
+  *info = record->info;
+  return ErrorCode::kNone;
 }
 
 // The Win32 errors that mean a path names nothing.
@@ -455,12 +403,12 @@ bool NamesNothing(DWORD error) {
   }
 }
 
-int winStatPath(const char16_t* path, FileInfo* info) {
+ErrorCode winStatPath(const char16_t* path, FileInfo* info) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (::GetFileAttributesExW(Wide(path), GetFileExInfoStandard, &data) == 0) {
-    if (KeepNameTooLong(path) || !NamesNothing(::GetLastError())) return -1;
+    if (KeepNameTooLong(path) || !NamesNothing(::GetLastError())) return LastWin32();
     *info = FileInfo();
-    return 0;
+    return ErrorCode::kNone;
   }
   FileInfo result;
   DWORD attributes = data.dwFileAttributes;
@@ -474,18 +422,15 @@ int winStatPath(const char16_t* path, FileInfo* info) {
         Wide(path), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (target == INVALID_HANDLE_VALUE) {
-      if (!NamesNothing(::GetLastError())) return -1;
+      if (!NamesNothing(::GetLastError())) return LastWin32();
       *info = result;  // a link that leads nowhere
-      return 0;
+      return ErrorCode::kNone;
     }
     BY_HANDLE_FILE_INFORMATION followed;
     const BOOL read = ::GetFileInformationByHandle(target, &followed);
     const DWORD error = ::GetLastError();
     ::CloseHandle(target);
-    if (read == 0) {
-      ::SetLastError(error);
-      return -1;
-    }
+    if (read == 0) return ErrorOf(error);
     attributes = followed.dwFileAttributes;
     size = (static_cast<uint64_t>(followed.nFileSizeHigh) << 32) | followed.nFileSizeLow;
     written = followed.ftLastWriteTime;
@@ -501,11 +446,12 @@ int winStatPath(const char16_t* path, FileInfo* info) {
   result.modified = UnixSeconds(written);
   if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) result.flags |= kInfoReadOnly;
   *info = result;
-  return 0;
+  return ErrorCode::kNone;
 }
 
-ErrorCode winLastError() {
-  switch (::GetLastError()) {
+// The one place a Win32 error becomes the library's reason.
+ErrorCode ErrorOf(DWORD error) {
+  switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
@@ -556,40 +502,37 @@ ErrorCode winLastError() {
   }
 }
 
-// "X:" at the start, X an ASCII letter, names drive X: its ':' is the root's.
-size_t winDriveNameLength(const char* path) {
-  const char letter = path[0];
-  const bool isLetter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
-  return isLetter && path[1] == ':' ? 2 : 0;
-}
-
 // Shared for reading, writing and deletion, as the runtime's streams are (so
 // an open archive does not lock its file); without backup semantics a
 // directory is refused.
-FileHandle winOpenFile(const char16_t* path) {
-  if (path == nullptr) return kNoFile;
+ErrorCode winOpenFile(const char16_t* path, FileHandle* opened) {
+  if (path == nullptr) return ErrorCode::kBadArgument;
   const HANDLE file = ::CreateFileW(Wide(path), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return kNoFile;
-  return reinterpret_cast<FileHandle>(file);
+  if (file == INVALID_HANDLE_VALUE) return LastWin32();
+  *opened = reinterpret_cast<FileHandle>(file);
+  return ErrorCode::kNone;
 }
 
 HANDLE HandleOf(FileHandle file) {
   return reinterpret_cast<HANDLE>(file);
 }
 
-int64_t winFileSize(FileHandle file) {
-  LARGE_INTEGER size;
-  if (file == kNoFile || ::GetFileSizeEx(HandleOf(file), &size) == 0) return -1;
-  return static_cast<int64_t>(size.QuadPart);
+ErrorCode winFileSize(FileHandle file, int64_t* size) {
+  LARGE_INTEGER length;
+  if (file == kNoFile) return ErrorCode::kBadArgument;
+  if (::GetFileSizeEx(HandleOf(file), &length) == 0) return LastWin32();
+  *size = static_cast<int64_t>(length.QuadPart);
+  return ErrorCode::kNone;
 }
 
 // The offset goes in the OVERLAPPED record, so that readers sharing the handle
 // never depend on its file pointer. Reading at or past the end reports
 // ERROR_HANDLE_EOF: no bytes, not a failure.
-int64_t winReadAt(FileHandle file, void* buffer, uint32_t count, uint64_t offset) {
-  if (file == kNoFile || offset > static_cast<uint64_t>(INT64_MAX) - count) return -1;
+ErrorCode winReadAt(FileHandle file, void* buffer, uint32_t count, uint64_t offset, uint32_t* got) {
+  if (file == kNoFile || offset > static_cast<uint64_t>(INT64_MAX) - count)
+    return ErrorCode::kBadArgument;
   auto* out = static_cast<char*>(buffer);
   uint32_t done = 0;
   while (done < count) {
@@ -600,117 +543,100 @@ int64_t winReadAt(FileHandle file, void* buffer, uint32_t count, uint64_t offset
     DWORD n = 0;
     if (::ReadFile(HandleOf(file), out + done, count - done, &n, &where) == 0) {
       if (::GetLastError() == ERROR_HANDLE_EOF) break;
-      return -1;
+      return LastWin32();
     }
     if (n == 0) break;
     done += n;
   }
-  return done;
+  *got = done;
+  return ErrorCode::kNone;
 }
 
 // Shared as the runtime shares a file it opens ("rb": other readers and
 // writers, no deleting while open), but not inherited by programs the host
 // starts. Without backup semantics a directory is refused.
-FileHandle winOpenRead(const char16_t* path, int64_t* size) {
-  if (path == nullptr) {
-    ::SetLastError(ERROR_INVALID_PARAMETER);
-    return kNoFile;
-  }
+ErrorCode winOpenRead(const char16_t* path, FileHandle* opened, int64_t* size) {
+  if (path == nullptr) return ErrorCode::kBadArgument;
   const HANDLE file = ::CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     KeepOpenFailure(path);
-    return kNoFile;
+    return LastWin32();
   }
   *size = ::GetFileType(file) == FILE_TYPE_DISK ? kUnmeasured : -1;
-  return reinterpret_cast<FileHandle>(file);
+  *opened = reinterpret_cast<FileHandle>(file);
+  return ErrorCode::kNone;
 }
 
-int64_t winReadNext(FileHandle file, void* buffer, uint32_t count) {
-  if (file == kNoFile) {
-    ::SetLastError(ERROR_INVALID_HANDLE);
-    return -1;
-  }
+ErrorCode winReadNext(FileHandle file, void* buffer, uint32_t count, uint32_t* done) {
+  if (file == kNoFile) return ErrorCode::kBadArgument;
   DWORD n = 0;
   if (::ReadFile(HandleOf(file), buffer, count, &n, nullptr) == 0) {
     // A pipe whose writer has gone is at its end.
-    return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+    if (::GetLastError() != ERROR_BROKEN_PIPE) return LastWin32();
+    n = 0;
   }
-  return static_cast<int64_t>(n);
+  *done = static_cast<uint32_t>(n);
+  return ErrorCode::kNone;
 }
 
-int64_t winSeekFile(FileHandle file, int64_t offset, int origin) {
+ErrorCode winSeekFile(FileHandle file, int64_t offset, int origin, int64_t* at) {
   static_assert(SEEK_SET == FILE_BEGIN && SEEK_CUR == FILE_CURRENT && SEEK_END == FILE_END,
                 "the origins are the system's move methods");
-  if (file == kNoFile) {
-    ::SetLastError(ERROR_INVALID_HANDLE);
-    return -1;
-  }
+  if (file == kNoFile) return ErrorCode::kBadArgument;
   // A pipe or a console has no position: the system would not say so.
-  if (::GetFileType(HandleOf(file)) != FILE_TYPE_DISK) {
-    ::SetLastError(ERROR_SEEK_ON_DEVICE);
-    return -1;
-  }
+  if (::GetFileType(HandleOf(file)) != FILE_TYPE_DISK) return ErrorOf(ERROR_SEEK_ON_DEVICE);
   LARGE_INTEGER distance, position;
   distance.QuadPart = offset;
   if (::SetFilePointerEx(HandleOf(file), distance, &position, static_cast<DWORD>(origin)) == 0)
-    return -1;
-  return static_cast<int64_t>(position.QuadPart);
+    return LastWin32();
+  *at = static_cast<int64_t>(position.QuadPart);
+  return ErrorCode::kNone;
 }
 
-int winCloseFile(FileHandle file) {
-  if (file == kNoFile) return -1;
-  return ::CloseHandle(HandleOf(file)) != 0 ? 0 : -1;
+ErrorCode winCloseFile(FileHandle file) {
+  if (file == kNoFile) return ErrorCode::kBadArgument;
+  return ::CloseHandle(HandleOf(file)) != 0 ? ErrorCode::kNone : LastWin32();
 }
 
-// Windows' file system ignores case itself, so nothing folds here
-// (kNamesDifferByCase is false and the library never asks).
-// Upper case, then lower case, in the invariant locale: every spelling of a
-// letter folds alike, as the C library's mappings make it on POSIX. Windows'
-// own names need no folding, but names inside an archive do.
-uint32_t winFoldCase(uint32_t codePoint) {
-  if ((codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF) return codePoint;
-  wchar_t units[2];
-  int count = 1;
-  if (codePoint >= 0x10000) {
-    units[0] = static_cast<wchar_t>(0xD800 + ((codePoint - 0x10000) >> 10));
-    units[1] = static_cast<wchar_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
-    count = 2;
-  } else {
-    units[0] = static_cast<wchar_t>(codePoint);
-  }
-  wchar_t upper[2];
-  wchar_t lower[2];
-  if (::LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, units, count, upper, 2) != count ||
-      ::LCMapStringW(LOCALE_INVARIANT, LCMAP_LOWERCASE, upper, count, lower, 2) != count)
-    return codePoint;
-  if (count == 2) {
-    if (lower[0] < 0xD800 || lower[0] > 0xDBFF || lower[1] < 0xDC00 || lower[1] > 0xDFFF)
-      return codePoint;
-    return 0x10000 + ((static_cast<uint32_t>(lower[0]) - 0xD800) << 10) +
-           (static_cast<uint32_t>(lower[1]) - 0xDC00);
-  }
-  return (lower[0] >= 0xD800 && lower[0] <= 0xDFFF) ? codePoint : lower[0];
-}
+// Filled by name: an entry's place in Calls never matters.
+constexpr Syscalls kWindowsCalls = [] {
+  Syscalls c{};
+  c.pathType = winPathType;
+  c.createDirectory = winCreateDirectory;
+  c.openStream = winOpenStream;
+  c.readStream = winReadStream;
+  c.writeStream = winWriteStream;
+  c.tellStream = winTellStream;
+  c.seekStream = winSeekStream;
+  c.eofStream = winEofStream;
+  c.sizeStream = winSizeStream;
+  c.flushStream = winFlushStream;
+  c.errorStream = winErrorStream;
+  c.closeStream = winCloseStream;
+  c.findFirst = winFindFirst;
+  c.findNext = winFindNext;
+  c.findClose = winFindClose;
+  c.findInfo = winFindInfo;
+  c.statPath = winStatPath;
+  c.openFile = winOpenFile;
+  c.fileSize = winFileSize;
+  c.readAt = winReadAt;
+  c.closeFile = winCloseFile;
+  c.openRead = winOpenRead;
+  c.readNext = winReadNext;
+  c.seekFile = winSeekFile;
+  return c;
+}();
 
-constexpr Calls kWindowsCalls = {
-    winGetFileAttributes, winCreateDirectory, winUtf8ToUtf16, winUtf16ToUtf8,     winUtf8ToUtf16,
-    winUtf16ToUtf8,       winOpenStream,      winReadStream,  winWriteStream,     winTellStream,
-    winSeekStream,        winEofStream,       winSizeStream,  winFlushStream,     winErrorStream,
-    winCloseStream,       winFindFirst,       winFindNext,    winFindClose,       winFindInfo,
-    winCompareText,       winStatPath,        winLastError,   winDriveNameLength, winOpenFile,
-    winFileSize,          winReadAt,          winCloseFile,   winOpenRead,        winReadNext,
-    winSeekFile,          winFoldCase,
-};
-
-Calls gCalls = kWindowsCalls;
+Syscalls gCalls = kWindowsCalls;
 
 }  // namespace
 
-Calls& calls() {
+Syscalls& Calls() {
   return gCalls;
 }
-const Calls& defaultCalls() {
+const Syscalls& DefaultCalls() {
   return kWindowsCalls;
 }
 
@@ -723,22 +649,22 @@ void WINAPI EndOfThread(void* value) {
 }
 }  // namespace
 
-bool createThreadKey(ThreadKey* key) {
+bool CreateThreadKey(ThreadKey* key) {
   const DWORD made = ::FlsAlloc(EndOfThread);
   if (made == FLS_OUT_OF_INDEXES) return false;
   *key = static_cast<ThreadKey>(made);
   return true;
 }
 
-void deleteThreadKey(ThreadKey key) {
+void DeleteThreadKey(ThreadKey key) {
   ::FlsFree(static_cast<DWORD>(key));
 }
 
-ThreadValue* threadValue(ThreadKey key) {
+ThreadValue* GetThreadValue(ThreadKey key) {
   return static_cast<ThreadValue*>(::FlsGetValue(static_cast<DWORD>(key)));
 }
 
-bool setThreadValue(ThreadKey key, ThreadValue* value) {
+bool SetThreadValue(ThreadKey key, ThreadValue* value) {
   return ::FlsSetValue(static_cast<DWORD>(key), value) != 0;
 }
 

@@ -196,26 +196,27 @@ TEST_F(PlatformSweepTest, CreateFileIndir) {
   veskfsCloseDir(dir);
 }
 
-// A name with a ':' in it exists on POSIX only. The path's first platform call
-// is its conversion for the split's attribute query; when that fails, the path
-// cannot be asked about, and cutting it at its ':' as a name that does not exist
-// would open real/a/b/f.bin instead. (A failed attribute query looks the same as
-// a missing entry, and does cut there: the query cannot tell the two apart.)
+// A path that cannot be converted into the OS's form cannot be asked about;
+// cutting it at its ':' as a name that does not exist could open or make
+// something else. Only Windows refuses a path (one that is not valid UTF-8):
+// a POSIX path is its bytes. (A failed attribute query looks the same as a
+// missing entry, and does cut there: the query cannot tell the two apart.)
 TEST_F(PlatformSweepTest, CreateFileWhosePathCannotBeConverted) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Windows names cannot hold ':'";
+#ifndef _WIN32
+  GTEST_SKIP() << "every POSIX path converts: its bytes are the path";
 #else
-  temp_.WriteFile("real/a:b/f.bin", "the file named");
   temp_.WriteFile("real/a/b/f.bin", "another file");
-  const std::string path = temp_ / "real/a:b/f.bin";
-  const PlatformFaults shims;
-  ArmPlatformFault(1, FaultKind::kTransient);
-  veskfsFileHandle* file = veskfsCreateFile(path.c_str(), 0);
-  EXPECT_TRUE(PlatformFaultFired());
-  ArmPlatformFault(0, FaultKind::kTransient);
-  if (file != nullptr) ExpectOpenAsMode(file, 0, "the file named");
-  EXPECT_EQ(file, nullptr);
-  veskfsCloseFile(file);
+  const std::string before = temp_.Listing();
+  for (const int32_t mode : {0, 1, 4}) {
+    SCOPED_TRACE(mode);
+    const std::string path = temp_ / "real/a:b/\xFF.bin";
+    veskfsClearError();
+    veskfsFileHandle* file = veskfsCreateFile(path.c_str(), mode);
+    EXPECT_EQ(file, nullptr);
+    EXPECT_EQ(veskfsLastError(), VESKFS_ERR_BAD_NAME);
+    veskfsCloseFile(file);
+  }
+  EXPECT_EQ(temp_.Listing(), before) << "nothing made";
 #endif
 }
 

@@ -12,6 +12,14 @@
 namespace veskfs {
 namespace {
 
+// UTF-16 back to UTF-8 by the OS's rule for names, up to the first NUL, as
+// the helpers convert.
+void WideToUtf8(const char16_t* text, size_t units, PathString& out) {
+  out.assign(units * 3, '\0');
+  out.resize(Utf16ToUtf8(text, units, &out[0], out.size(), platform::kNotTextInNames));
+  out.resize(std::char_traits<char>::length(out.c_str()));
+}
+
 TEST(NormalizeSlashes, TurnsEveryBackslashIntoSlashAndNothingElse) {
   const struct {
     std::string in;
@@ -140,51 +148,26 @@ TEST(TextConversion, StopsAtTheFirstNul) {
   }
 }
 
-// A conversion the platform reports as failed leaves nothing behind, whatever
-// it may have written into the room it was given.
-int FailingUtf8ToUtf16(const char*, int, char16_t* dst, int dstUnits) {
-  for (int i = 0; i < dstUnits; ++i) dst[i] = u'?';
-  return 0;
-}
-int FailingUtf16ToUtf8(const char16_t*, int, char* dst, int dstBytes) {
-  for (int i = 0; i < dstBytes; ++i) dst[i] = '?';
-  return 0;
-}
-
-int FailingUtf8ToPath(const char*, int, platform::PathUnit* dst, int dstUnits) {
-  for (int i = 0; i < dstUnits; ++i) dst[i] = '?';
-  return 0;
-}
-int FailingPathToUtf8(const platform::PathUnit*, int, char* dst, int dstBytes) {
-  for (int i = 0; i < dstBytes; ++i) dst[i] = '?';
-  return 0;
-}
-
-class TextConversionFailure : public ::testing::Test {
- protected:
-  void TearDown() override { platform::calls() = platform::defaultCalls(); }
-};
-
-TEST_F(TextConversionFailure, FailedConversionGivesEmptyText) {
-  platform::calls().utf8ToUtf16 = FailingUtf8ToUtf16;
-  platform::calls().utf16ToUtf8 = FailingUtf16ToUtf8;
-  platform::calls().utf8ToPath = FailingUtf8ToPath;
-  platform::calls().pathToUtf8 = FailingPathToUtf8;
+// A text the OS's rule refuses (Windows: not valid UTF-8, or a lone
+// surrogate) leaves nothing behind, whatever the codec had written into the
+// room before it found the invalid part.
+TEST(TextConversion, RefusedTextGivesEmptyText) {
+  if constexpr (platform::kNotTextInNames != NotText::kRefuse) {
+    GTEST_SKIP() << "POSIX names are bytes: every text converts";
+  }
   WideString wide = u"old";
-  Utf8ToWide("abc", 3, wide);
+  Utf8ToWide("abc\xFF", 4, wide);
   EXPECT_TRUE(wide.empty());
-  PathString narrow = "old";
-  WideToUtf8(u"abc", 3, narrow);
-  EXPECT_TRUE(narrow.empty());
   OsString os = OsText("old", u"old");
-  Utf8ToOs("abc", 3, os);
+  Utf8ToOs("abc\xFF", 4, os);
   EXPECT_TRUE(os.empty());
-  narrow = "old";
-  OsToUtf8(OsText("abc", u"abc").c_str(), 3, narrow);
+  PathString narrow = "old";
+  const std::u16string lone = {u'a', u'b', u'c', char16_t{0xD800}};
+  OsToUtf8(reinterpret_cast<const platform::PathUnit*>(lone.c_str()), lone.size(), narrow);
   EXPECT_TRUE(narrow.empty());
   const OsString root = OsText("root/", u"root/");
   OsPath joined;
-  EXPECT_FALSE(joined.Assign(root, "abc", 3));
+  EXPECT_FALSE(joined.Assign(root, "abc\xFF", 4));
   EXPECT_EQ(OsString(joined.c_str()), root);
 }
 

@@ -73,25 +73,26 @@ struct Counts {
 };
 Counts gCounts;
 
-platform::FindHandle CountingFindFirst(const char* pattern, platform::FindRecord* record) {
+platform::FindHandle CountingFindFirst(const char* directory, const char* prefix,
+                                       platform::FindRecord* record) {
   ++gCounts.findFirst;
-  return platform::defaultCalls().findFirst(pattern, record);
+  return platform::DefaultCalls().findFirst(directory, prefix, record);
 }
-int CountingFindNext(platform::FindHandle handle, platform::FindRecord* record) {
+bool CountingFindNext(platform::FindHandle handle, platform::FindRecord* record) {
   ++gCounts.findNext;
-  return platform::defaultCalls().findNext(handle, record);
+  return platform::DefaultCalls().findNext(handle, record);
 }
-int CountingFindClose(platform::FindHandle handle) {
+ErrorCode CountingFindClose(platform::FindHandle handle) {
   ++gCounts.findClose;
   if (handle == platform::kNoSearch) {
     ++gCounts.closeOfNoSearch;
-    return -1;
+    return ErrorCode::kBadArgument;
   }
-  return platform::defaultCalls().findClose(handle);
+  return platform::DefaultCalls().findClose(handle);
 }
-uint32_t CountingAttributes(const platform::PathUnit* path) {
+ErrorCode CountingPathType(const platform::PathUnit* path, FileType* type) {
   ++gCounts.attributes;
-  return platform::defaultCalls().getFileAttributes(path);
+  return platform::DefaultCalls().pathType(path, type);
 }
 
 // Root of the worked example: a.txt, docs/x.txt, docs/img/, docs-old.txt.
@@ -105,14 +106,14 @@ class NativeFileEnumTest : public ::testing::Test {
     fs_.reset(OpenNativeBackend(tmp_.path().c_str()));
     ASSERT_NE(fs_, nullptr);
     gCounts = Counts();
-    platform::Calls& os = platform::calls();
+    platform::Syscalls& os = platform::Calls();
     os.findFirst = CountingFindFirst;
     os.findNext = CountingFindNext;
     os.findClose = CountingFindClose;
-    os.getFileAttributes = CountingAttributes;
+    os.pathType = CountingPathType;
   }
   void TearDown() override {
-    platform::calls() = platform::defaultCalls();
+    platform::Calls() = platform::DefaultCalls();
     EXPECT_EQ(gCounts.closeOfNoSearch, 0) << "a search that never started was closed";
   }
 
@@ -248,30 +249,29 @@ std::vector<std::pair<std::string, bool>> gScript;  // name, is a directory
 size_t gScriptAt = 0;
 constexpr platform::FindHandle kScripted = 42;
 
-int ScriptedStep(platform::FindRecord* record) {
-  if (gScriptAt == gScript.size()) return -1;
-  std::memset(record, 0, sizeof *record);
+bool ScriptedStep(platform::FindRecord* record) {
+  if (gScriptAt == gScript.size()) return false;
   const auto& [name, isDirectory] = gScript[gScriptAt++];
   std::strcpy(record->text, name.c_str());
   record->name = record->text;
   record->nameBytes = static_cast<uint32_t>(name.size());
-  record->attrib = isDirectory ? platform::kDirectoryAttribute : 0x80u;
-  return 0;
+  record->isDirectory = isDirectory;
+  return true;
 }
-platform::FindHandle ScriptedFindFirst(const char*, platform::FindRecord* record) {
+platform::FindHandle ScriptedFindFirst(const char*, const char*, platform::FindRecord* record) {
   ++gCounts.findFirst;
   gScriptAt = 0;
-  return ScriptedStep(record) == 0 ? kScripted : platform::kNoSearch;
+  return ScriptedStep(record) ? kScripted : platform::kNoSearch;
 }
-int ScriptedFindNext(platform::FindHandle handle, platform::FindRecord* record) {
+bool ScriptedFindNext(platform::FindHandle handle, platform::FindRecord* record) {
   ++gCounts.findNext;
   EXPECT_EQ(handle, kScripted);
   return ScriptedStep(record);
 }
-int ScriptedFindClose(platform::FindHandle handle) {
+ErrorCode ScriptedFindClose(platform::FindHandle handle) {
   ++gCounts.findClose;
   EXPECT_EQ(handle, kScripted);
-  return 0;
+  return ErrorCode::kNone;
 }
 
 TEST_F(NativeFileEnumTest, DotEntriesAreSkippedWhereverTheyStand) {
@@ -285,10 +285,16 @@ TEST_F(NativeFileEnumTest, DotEntriesAreSkippedWhereverTheyStand) {
       {"between", {a, dot, b, dots}, {"docs/a", "docs/b/"}},
       {"last", {a, b, dots, dot}, {"docs/a", "docs/b/"}},
       {"alone", {dot, dots}, {}},
+      // Equal means equal bytes: Windows' lstrcmpA compares by locale, where
+      // some characters weigh nothing (".\xAD", a soft hyphen in code page
+      // 1252, against ".").
+      {"look-alikes",
+       {{".\xAD", false}, dot, {"..\xAD", true}, {".\xC2\xAD", false}, dots},
+       {"docs/.\xAD", "docs/..\xAD/", "docs/.\xC2\xAD"}},
   };
   EnumPtr e = Create("docs/");
   ASSERT_NE(e, nullptr);
-  platform::Calls& os = platform::calls();
+  platform::Syscalls& os = platform::Calls();
   os.findFirst = ScriptedFindFirst;
   os.findNext = ScriptedFindNext;
   os.findClose = ScriptedFindClose;
@@ -302,7 +308,7 @@ TEST_F(NativeFileEnumTest, DotEntriesAreSkippedWhereverTheyStand) {
     EXPECT_EQ(gCounts.findFirst + gCounts.findNext, static_cast<int>(c.script.size()) + 1);
   }
   e.reset();
-  platform::calls() = platform::defaultCalls();
+  platform::Calls() = platform::DefaultCalls();
 }
 
 // A search that cannot start ends the walk with no search open; the next walk,

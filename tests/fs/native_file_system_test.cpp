@@ -37,18 +37,18 @@ std::string RootOf(const IFileSystem* fs) {
 // Every directory the backend asks the platform to make, in order.
 std::vector<std::string> gMade;
 
-int RecordingCreateDirectory(const platform::PathUnit* path) {
+ErrorCode RecordingCreateDirectory(const platform::PathUnit* path) {
   gMade.push_back(Utf8(path));
-  return platform::defaultCalls().createDirectory(path);
+  return platform::DefaultCalls().createDirectory(path);
 }
 
 class NativeFileSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
     gMade.clear();
-    platform::calls().createDirectory = RecordingCreateDirectory;
+    platform::Calls().createDirectory = RecordingCreateDirectory;
   }
-  void TearDown() override { platform::calls() = platform::defaultCalls(); }
+  void TearDown() override { platform::Calls() = platform::DefaultCalls(); }
 
   FileSystemPtr Open(const std::string& path) const {
     return FileSystemPtr(OpenNativeBackend(path.c_str()));

@@ -11,6 +11,7 @@
 #include "fs/file_system.h"
 #include "fs/native/native_file_system.h"
 #include "os/os.h"
+#include "support/replaced_call.h"
 #include "support/temp_dir.h"
 
 namespace veskfs {
@@ -25,7 +26,7 @@ class NativeFileTest : public ::testing::Test {
     fs_.reset(OpenNativeBackend(tmp_.path().c_str()));
     ASSERT_NE(fs_, nullptr);
   }
-  void TearDown() override { platform::calls() = platform::defaultCalls(); }
+  void TearDown() override { platform::Calls() = platform::DefaultCalls(); }
 
   FilePtr Open(const std::string& content, int32_t mode) {
     tmp_.WriteFile("f.bin", content);
@@ -108,10 +109,12 @@ TEST_F(NativeFileTest, NullBufferReadsAndWritesNothing) {
   EXPECT_EQ(tmp_.ReadFile("f.bin"), "abc");
 }
 
-// The position the fake tell reports.
+// The position the fake tell reports; a negative one is its failure.
 int64_t gPosition = 0;
-int64_t FakeTell(std::FILE*) {
-  return gPosition;
+ErrorCode FakeTell(std::FILE*, int64_t* position) {
+  if (gPosition < 0) return ErrorCode::kIo;
+  *position = gPosition;
+  return ErrorCode::kNone;
 }
 
 // A position that does not fit 32 bits is a failure, never a wrapped number
@@ -130,7 +133,7 @@ TEST_F(NativeFileTest, TellFailsBeyondTheLargest32BitPosition) {
       {int64_t{1} << 32, -1},        // would wrap to 0
       {-1, -1},
   };
-  platform::calls().tellStream = FakeTell;
+  const test::ReplacedCall tell(&platform::Syscalls::tellStream, FakeTell);
   for (const auto& c : cases) {
     gPosition = c.reported;
     EXPECT_EQ(file->Tell(), c.told) << c.reported;

@@ -22,6 +22,7 @@
 #include "fs/file_system.h"
 #include "fs/native/native_file_system.h"
 #include "os/os.h"
+#include "support/replaced_call.h"
 #include "support/temp_dir.h"
 
 namespace veskfs {
@@ -48,7 +49,7 @@ class NativeReadFileTest : public ::testing::Test {
     fs_.reset(OpenNativeBackend(tmp_.path().c_str()));
     ASSERT_NE(fs_, nullptr);
   }
-  void TearDown() override { platform::calls() = platform::defaultCalls(); }
+  void TearDown() override { platform::Calls() = platform::DefaultCalls(); }
 
   test::TempDir tmp_;
   FileSystemPtr fs_;
@@ -143,15 +144,17 @@ TEST_F(NativeReadFileTest, ReadsAsARuntimeStreamDoes) {
 
 // What the OS was asked to read, in turn.
 std::vector<uint32_t> gAsked;
-int64_t CountingReadNext(platform::FileHandle file, void* buffer, uint32_t count) {
+ErrorCode CountingReadNext(platform::FileHandle file, void* buffer, uint32_t count,
+                           uint32_t* done) {
   gAsked.push_back(count);
-  return platform::defaultCalls().readNext(file, buffer, count);
+  return platform::DefaultCalls().readNext(file, buffer, count, done);
 }
 
 int gSeeks = 0;
-int64_t CountingSeekFile(platform::FileHandle file, int64_t offset, int origin) {
+ErrorCode CountingSeekFile(platform::FileHandle file, int64_t offset, int origin,
+                           int64_t* position) {
   ++gSeeks;
-  return platform::defaultCalls().seekFile(file, offset, origin);
+  return platform::DefaultCalls().seekFile(file, offset, origin, position);
 }
 
 // A whole small file read at once goes straight into the caller's buffer in
@@ -183,20 +186,21 @@ TEST_F(NativeReadFileTest, ReadsMakeTheCallsABufferSaves) {
     ASSERT_NE(file, nullptr);
     gAsked.clear();
     gSeeks = 0;
-    platform::calls().readNext = CountingReadNext;
-    platform::calls().seekFile = CountingSeekFile;
     std::vector<char> buffer(70000);
-    for (const uint32_t count : c.reads) {
-      if (count == 0) {
-        ASSERT_EQ(file->Seek(100, 0), 0);
-        continue;
+    {
+      const test::ReplacedCall reads(&platform::Syscalls::readNext, CountingReadNext);
+      const test::ReplacedCall seeks(&platform::Syscalls::seekFile, CountingSeekFile);
+      for (const uint32_t count : c.reads) {
+        if (count == 0) {
+          ASSERT_EQ(file->Seek(100, 0), 0);
+          continue;
+        }
+        const int64_t at = file->Tell64();
+        const uint32_t got = file->Read(buffer.data(), count);
+        ASSERT_EQ(std::string(buffer.data(), got),
+                  content.substr(static_cast<size_t>(std::min<int64_t>(at, c.size)), count));
       }
-      const int64_t at = file->Tell64();
-      const uint32_t got = file->Read(buffer.data(), count);
-      ASSERT_EQ(std::string(buffer.data(), got),
-                content.substr(static_cast<size_t>(std::min<int64_t>(at, c.size)), count));
     }
-    platform::calls() = platform::defaultCalls();
     EXPECT_EQ(gAsked, c.asked);
     EXPECT_EQ(gSeeks, c.seeks);
   }
@@ -204,12 +208,12 @@ TEST_F(NativeReadFileTest, ReadsMakeTheCallsABufferSaves) {
 
 // How many more reads of the OS fail.
 int gFailures = 0;
-int64_t FailingReadNext(platform::FileHandle file, void* buffer, uint32_t count) {
+ErrorCode FailingReadNext(platform::FileHandle file, void* buffer, uint32_t count, uint32_t* done) {
   if (gFailures > 0) {
     --gFailures;
-    return -1;
+    return ErrorCode::kIo;
   }
-  return platform::defaultCalls().readNext(file, buffer, count);
+  return platform::DefaultCalls().readNext(file, buffer, count, done);
 }
 
 // A read that fails gives what it had already, keeps the position where those
@@ -221,7 +225,7 @@ TEST_F(NativeReadFileTest, AFailedReadLosesNothing) {
   ASSERT_NE(file, nullptr);
   char buffer[8192];
   ASSERT_EQ(file->Read(buffer, 10), 10u);  // the first 4096 are buffered
-  platform::calls().readNext = FailingReadNext;
+  const test::ReplacedCall reads(&platform::Syscalls::readNext, FailingReadNext);
   gFailures = 1;
   EXPECT_EQ(file->Read(buffer, 5000), 4086u) << "what the buffer held";
   EXPECT_EQ(file->Error(), 0);

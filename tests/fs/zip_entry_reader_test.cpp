@@ -114,10 +114,11 @@ TEST_F(ZipEntryReaderTest, SeeksAndReadsMatchTheContentInBothMethods) {
 
 // Compressed bytes the archive reads, counted at the platform table.
 uint64_t gBytesRead = 0;
-int64_t CountingReadAt(platform::FileHandle file, void* buffer, uint32_t count, uint64_t offset) {
-  const int64_t n = platform::defaultCalls().readAt(file, buffer, count, offset);
-  if (n > 0) gBytesRead += static_cast<uint64_t>(n);
-  return n;
+ErrorCode CountingReadAt(platform::FileHandle file, void* buffer, uint32_t count, uint64_t offset,
+                         uint32_t* done) {
+  const ErrorCode failed = platform::DefaultCalls().readAt(file, buffer, count, offset, done);
+  if (failed == ErrorCode::kNone) gBytesRead += *done;
+  return failed;
 }
 
 // After the first seek back, a pass keeps checkpoints: a later seek back
@@ -128,7 +129,7 @@ TEST_F(ZipEntryReaderTest, SeeksBackResumeFromACheckpoint) {
   const uint64_t compressed = Zip().index().Find("big.txt")->compressedSize;
   FilePtr file = Open("big.txt");
   ASSERT_NE(file, nullptr);
-  platform::calls().readAt = CountingReadAt;
+  platform::Calls().readAt = CountingReadAt;
   const auto readAt = [&](int32_t at, uint32_t count) {
     gBytesRead = 0;
     std::string chunk(count, '\0');
@@ -142,7 +143,7 @@ TEST_F(ZipEntryReaderTest, SeeksBackResumeFromACheckpoint) {
   const uint64_t fromStart = readAt(size - 1000, 100);  // back: from the start, keeping some
   const uint64_t fromCheckpoint = readAt(size - 5000, 100);
   const uint64_t early = readAt(10, 100);  // before every checkpoint: the start again
-  platform::calls() = platform::defaultCalls();
+  platform::Calls() = platform::DefaultCalls();
   EXPECT_GE(fromStart, compressed) << "the first seek back decodes from the start";
   EXPECT_LT(fromCheckpoint, compressed / 2) << "a later one from a checkpoint near it";
   EXPECT_LT(early, compressed / 8);

@@ -150,13 +150,14 @@ TEST_F(ArchiveMount, WhatIsNoArchiveIsNotMounted) {
 // An archive the system will not open: the mount fails with the system's
 // reason (here a refusal the platform table reports), not a guess.
 TEST_F(ArchiveMount, AnArchiveThatCannotBeOpenedFailsWithTheSystemsReason) {
-  platform::Calls& os = platform::calls();
-  os.openFile = [](const platform::PathUnit*) { return platform::kNoFile; };
-  os.lastError = [] { return ErrorCode::kPermissionDenied; };
+  platform::Syscalls& os = platform::Calls();
+  os.openFile = [](const platform::PathUnit*, platform::FileHandle*) {
+    return ErrorCode::kPermissionDenied;
+  };
   veskfsClearError();
   const bool mounted = MountWith("locked:", zip_, 0);
   const int32_t error = veskfsLastError();
-  os = platform::defaultCalls();
+  os = platform::DefaultCalls();
   EXPECT_FALSE(mounted);
   EXPECT_EQ(error, VESKFS_ERR_PERMISSION_DENIED);
   EXPECT_TRUE(MountWith("open:", zip_, 0)) << "the same archive, opened";

@@ -175,10 +175,10 @@ TEST_F(StreamStubTest, ErrorIsPassedThroughUnreduced) {
   // file is a runtime stream (one opened for reading and writing).
   StubPtr both = OpenStub("slot.dat", 3);
   ASSERT_NE(both, nullptr);
-  platform::Calls& calls = platform::calls();
+  platform::Syscalls& calls = platform::Calls();
   calls.eofStream = [](std::FILE*) { return 0x40; };
   const int32_t reported = both->error(both->file);
-  calls = platform::defaultCalls();
+  calls = platform::DefaultCalls();
   EXPECT_EQ(reported, 0x40);
 }
 

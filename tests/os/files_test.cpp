@@ -1,5 +1,5 @@
-// Attribute query, directory creation and streams of the platform table, with
-// the results the library expects of the Windows calls on every OS.
+// Type query, directory creation and streams of the platform table, with the
+// results the library expects of the Windows calls on every OS.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 
 #include "os/convert.h"
 #include "os/os.h"
+#include "os/os_calls.h"
 #include "support/temp_dir.h"
 
 namespace veskfs::platform {
@@ -31,18 +32,16 @@ class PlatformFiles : public ::testing::Test {
 
 enum class Kind { kMissing, kFile, kDirectory };
 
-void ExpectKind(uint32_t attributes, Kind kind) {
+void ExpectKind(FileType type, Kind kind) {
   switch (kind) {
     case Kind::kMissing:
-      EXPECT_EQ(attributes, kInvalidAttributes);
+      EXPECT_EQ(type, FileType::kMissing);
       break;
     case Kind::kFile:
-      EXPECT_NE(attributes, kInvalidAttributes);
-      EXPECT_EQ(attributes & kDirectoryAttribute, 0u);
+      EXPECT_EQ(type, FileType::kFile);
       break;
     case Kind::kDirectory:
-      EXPECT_NE(attributes, kInvalidAttributes);
-      EXPECT_NE(attributes & kDirectoryAttribute, 0u);
+      EXPECT_EQ(type, FileType::kDirectory);
       break;
   }
 }
@@ -64,9 +63,9 @@ TEST_F(PlatformFiles, AttributesTellMissingFileAndDirectory) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.relative);
-    ExpectKind(calls().getFileAttributes(W(c.relative).c_str()), c.kind);
+    ExpectKind(calls().pathType(W(c.relative).c_str()), c.kind);
   }
-  ExpectKind(calls().getFileAttributes(ToPath(tmp_.path()).c_str()), Kind::kDirectory);
+  ExpectKind(calls().pathType(ToPath(tmp_.path()).c_str()), Kind::kDirectory);
 }
 
 TEST_F(PlatformFiles, AttributesFollowSymbolicLinks) {
@@ -79,9 +78,9 @@ TEST_F(PlatformFiles, AttributesFollowSymbolicLinks) {
   fs::create_symlink(test::U8(tmp_ / "file.txt"), test::U8(tmp_ / "to-file"));
   fs::create_directory_symlink(test::U8(tmp_ / "dir"), test::U8(tmp_ / "to-dir"));
   fs::create_symlink(test::U8(tmp_ / "gone"), test::U8(tmp_ / "dangling"));
-  ExpectKind(calls().getFileAttributes(W("to-file").c_str()), Kind::kFile);
-  ExpectKind(calls().getFileAttributes(W("to-dir").c_str()), Kind::kDirectory);
-  ExpectKind(calls().getFileAttributes(W("dangling").c_str()), Kind::kMissing);
+  ExpectKind(calls().pathType(W("to-file").c_str()), Kind::kFile);
+  ExpectKind(calls().pathType(W("to-dir").c_str()), Kind::kDirectory);
+  ExpectKind(calls().pathType(W("dangling").c_str()), Kind::kMissing);
 #endif
 }
 
@@ -125,7 +124,7 @@ std::string Narrow(const char16_t* text) {
 }
 
 TEST_F(PlatformFiles, OpenStreamModesOnExistingFile) {
-  const Calls& os = calls();
+  const TestCalls& os = calls();
   for (const ModeCase& c : kModes) {
     SCOPED_TRACE(Narrow(c.mode));
     test::TempDir dir;
@@ -199,7 +198,7 @@ TEST_F(PlatformFiles, OpenStreamRefusesADirectoryInEveryMode) {
 // Seeking past the end writes nothing, so positions beyond 2 GiB and 4 GiB can
 // be told without using the disk.
 TEST_F(PlatformFiles, TellGivesTheFull64BitPosition) {
-  const Calls& os = calls();
+  const TestCalls& os = calls();
   tmp_.WriteFile("small.bin", "x");
   std::FILE* stream = os.openStream(W("small.bin").c_str(), u"rb");
   ASSERT_NE(stream, nullptr);
@@ -227,7 +226,7 @@ TEST_F(PlatformFiles, NonUtf8NameReachesTheSameFile) {
     out << "raw";
   }
   ASSERT_TRUE(std::filesystem::exists(tmp_ / name));
-  ExpectKind(calls().getFileAttributes(W(name).c_str()), Kind::kFile);
+  ExpectKind(calls().pathType(W(name).c_str()), Kind::kFile);
   std::FILE* stream = calls().openStream(W(name).c_str(), u"rb+");
   ASSERT_NE(stream, nullptr);
   char buffer[8] = {};
@@ -246,7 +245,7 @@ TEST_F(PlatformFiles, ReadStreamOverManyBuffers) {
   std::string content(200 * 1024 + 123, '\0');
   for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 131 + i / 7);
   tmp_.WriteFile("big.bin", content);
-  const Calls& os = calls();
+  const TestCalls& os = calls();
   std::FILE* stream = os.openStream(W("big.bin").c_str(), u"rb");
   ASSERT_NE(stream, nullptr);
   std::string got;
@@ -282,7 +281,7 @@ TEST_F(PlatformFiles, ReadStreamOverManyBuffers) {
 // before and after reads that fill it, so that a buffer changed or given up
 // along the way would show.
 TEST_F(PlatformFiles, StreamsFollowAModelAcrossSeeks) {
-  const Calls& os = calls();
+  const TestCalls& os = calls();
   constexpr size_t kSize = 200 * 1024 + 123;
   std::string original(kSize, '\0');
   for (size_t i = 0; i < kSize; ++i) original[i] = static_cast<char>(i * 131 + i / 7);
@@ -351,7 +350,7 @@ TEST_F(PlatformFiles, StreamsFollowAModelAcrossSeeks) {
 // other direction moves nothing: no write into the buffer of what was read, no
 // read of the buffer's unwritten room.
 TEST_F(PlatformFiles, StreamRefusesTheDirectionItWasNotOpenedFor) {
-  const Calls& os = calls();
+  const TestCalls& os = calls();
   const struct {
     const char16_t* mode;
     bool readsFirst;
@@ -411,8 +410,8 @@ TEST_F(PlatformFiles, LongPathsReachTheirEntries) {
     for (int level = 0; level < 6; ++level) relative += part + std::to_string(level) + "/";
     SCOPED_TRACE(relative.size());
     std::filesystem::create_directories(test::U8(tmp_ / relative));
-    ExpectKind(calls().getFileAttributes(W(relative).c_str()), Kind::kDirectory);
-    ExpectKind(calls().getFileAttributes(W(relative + "missing").c_str()), Kind::kMissing);
+    ExpectKind(calls().pathType(W(relative).c_str()), Kind::kDirectory);
+    ExpectKind(calls().pathType(W(relative + "missing").c_str()), Kind::kMissing);
 
     std::FILE* stream = calls().openStream(W(relative + "f.txt").c_str(), u"wb");
     ASSERT_NE(stream, nullptr);
@@ -431,7 +430,7 @@ TEST_F(PlatformFiles, LongPathsReachTheirEntries) {
 // short only at the end, and the open file locks nothing (it is rewritten
 // while open, as a stream's file can be).
 TEST_F(PlatformFiles, FilesReadAtOffsets) {
-  const Calls& os = calls();
+  const TestCalls& os = calls();
   tmp_.WriteFile("file.bin", "0123456789");
   tmp_.MakeDir("dir");
   EXPECT_EQ(os.openFile(W("missing").c_str()), kNoFile);
@@ -466,7 +465,7 @@ TEST_F(PlatformFiles, FilesReadAtOffsets) {
 // gives its length, a directory is refused with the reason, and the file's own
 // position reads in turn and seeks from every origin.
 TEST_F(PlatformFiles, FilesReadInTurn) {
-  const Calls& os = calls();
+  const TestCalls& os = calls();
   tmp_.WriteFile("file.bin", "0123456789");
   tmp_.MakeDir("dir");
   int64_t size = 99;

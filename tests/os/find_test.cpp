@@ -13,20 +13,21 @@
 
 #include "os/convert.h"
 #include "os/os.h"
+#include "os/os_calls.h"
 #include "support/temp_dir.h"
 
 namespace veskfs::platform {
 namespace {
 
-using Listing = std::map<std::string, uint32_t>;  // name -> attribute word
+using Listing = std::map<std::string, bool>;  // name -> is a directory
 
 // Runs a whole search. Returns false when it did not start. The record is
 // filled with junk before every step: each step must write all that it
 // reports, the name's length and its NUL included.
 bool Find(const std::string& pattern, Listing* listing) {
-  const Calls& os = calls();
+  const TestCalls& os = calls();
   FindRecord record;
-  std::memset(&record, 0xA5, sizeof record);
+  std::memset(static_cast<void*>(&record), 0xA5, sizeof record);
   const FindHandle handle = os.findFirst(pattern.c_str(), &record);
   if (handle == kNoSearch) return false;
   int steps = 0;
@@ -37,29 +38,26 @@ bool Find(const std::string& pattern, Listing* listing) {
       break;
     }
     EXPECT_EQ(record.nameBytes, length) << record.name;
-    EXPECT_TRUE(listing->emplace(record.name, record.attrib).second) << "twice: " << record.name;
+    EXPECT_TRUE(listing->emplace(record.name, record.isDirectory).second)
+        << "twice: " << record.name;
     if (++steps > 1000) {
       ADD_FAILURE() << "the search does not end";
       break;
     }
-    std::memset(&record, 0xA5, sizeof record);
+    std::memset(static_cast<void*>(&record), 0xA5, sizeof record);
   } while (os.findNext(handle, &record) == 0);
   EXPECT_NE(os.findNext(handle, &record), 0) << "an ended search stays ended";
   EXPECT_EQ(os.findClose(handle), 0);
   return true;
 }
 
-bool IsDir(uint32_t attributes) {
-  return (attributes & kDirectoryAttribute) != 0;
-}
-
 // The names apart from "." and "..", which are checked to be directories when
 // the OS lists them.
 std::set<std::string> Names(const Listing& listing) {
   std::set<std::string> names;
-  for (const auto& [name, attributes] : listing) {
+  for (const auto& [name, isDirectory] : listing) {
     if (name == "." || name == "..") {
-      EXPECT_TRUE(IsDir(attributes)) << name;
+      EXPECT_TRUE(isDirectory) << name;
       continue;
     }
     names.insert(name);
@@ -87,15 +85,15 @@ TEST_F(PlatformFind, AllPatternListsEveryEntryWithItsDirectoryBit) {
   EXPECT_EQ(Names(listing),
             (std::set<std::string>{".hidden", "a.txt", "docs", "docs-old.txt", "noext"}));
   for (const char* file : {".hidden", "a.txt", "docs-old.txt", "noext"}) {
-    EXPECT_FALSE(IsDir(listing[file])) << file;
+    EXPECT_FALSE((listing[file])) << file;
   }
-  EXPECT_TRUE(IsDir(listing["docs"]));
+  EXPECT_TRUE((listing["docs"]));
 
   Listing inner;
   ASSERT_TRUE(Find(tmp_.path() + "/docs/*.*", &inner));
   EXPECT_EQ(Names(inner), (std::set<std::string>{"img", "x.txt"}));
-  EXPECT_TRUE(IsDir(inner["img"]));
-  EXPECT_FALSE(IsDir(inner["x.txt"]));
+  EXPECT_TRUE((inner["img"]));
+  EXPECT_FALSE((inner["x.txt"]));
 }
 
 // Without its '/', a directory's path names the start of entries of its parent.
@@ -104,8 +102,8 @@ TEST_F(PlatformFind, NamePrefixListsTheEntriesThatBeginWithIt) {
   ASSERT_TRUE(Find(tmp_.path() + "/docs*.*", &listing));
   EXPECT_EQ(listing.size(), 2u);
   EXPECT_EQ(Names(listing), (std::set<std::string>{"docs", "docs-old.txt"}));
-  EXPECT_TRUE(IsDir(listing["docs"]));
-  EXPECT_FALSE(IsDir(listing["docs-old.txt"]));
+  EXPECT_TRUE((listing["docs"]));
+  EXPECT_FALSE((listing["docs-old.txt"]));
 }
 
 TEST_F(PlatformFind, NothingToListGivesNoSearch) {
@@ -128,9 +126,9 @@ TEST_F(PlatformFind, LinksAreListedAsWhatTheyPointTo) {
   Listing listing;
   ASSERT_TRUE(Find(tmp_.path() + "/docs/link*.*", &listing));
   EXPECT_EQ(Names(listing), (std::set<std::string>{"link-dangling", "link-dir", "link-file"}));
-  EXPECT_TRUE(IsDir(listing["link-dir"]));
-  EXPECT_FALSE(IsDir(listing["link-file"]));
-  EXPECT_FALSE(IsDir(listing["link-dangling"]));
+  EXPECT_TRUE((listing["link-dir"]));
+  EXPECT_FALSE((listing["link-file"]));
+  EXPECT_FALSE((listing["link-dangling"]));
 #endif
 }
 
@@ -150,32 +148,13 @@ TEST_F(PlatformFind, ListedNamesCanBeReachedAgain) {
     SCOPED_TRACE(test::Hex(name));
     ASSERT_EQ(listing.count(name), 1u);
     const std::basic_string<platform::PathUnit> wide = test::ToPath(root + name);
-    EXPECT_NE(calls().getFileAttributes(wide.c_str()), kInvalidAttributes);
+    EXPECT_NE(calls().pathType(wide.c_str()), FileType::kMissing);
     std::FILE* stream = calls().openStream(wide.c_str(), u"rb");
     ASSERT_NE(stream, nullptr);
     char buffer[32] = {};
     const size_t got = calls().readStream(buffer, 1, sizeof buffer, stream);
     EXPECT_EQ(std::string(buffer, got), name);
     calls().closeStream(stream);
-  }
-}
-
-// The enumerator hides "." and ".." by this comparison, so equal must mean
-// equal bytes. Windows' lstrcmpA compares by locale, where some characters
-// weigh nothing (".\xAD", a soft hyphen in code page 1252, against ".").
-TEST(PlatformCompare, EqualOnlyForEqualBytes) {
-  const struct {
-    const char* a;
-    const char* b;
-    bool equal;
-  } cases[] = {
-      {".", ".", true},   {"..", "..", true},       {"", "", true},
-      {".", "..", false}, {".\xAD", ".", false},    {"..\xAD", "..", false},
-      {"a", "A", false},  {"\xC3\xA9", "e", false}, {"\xC3\xA9", "\xC3\xA9", true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(test::Hex(c.a) + "| " + test::Hex(c.b));
-    EXPECT_EQ(calls().compareText(c.a, c.b) == 0, c.equal);
   }
 }
 

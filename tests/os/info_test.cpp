@@ -10,6 +10,7 @@
 
 #include "os/convert.h"
 #include "os/os.h"
+#include "os/os_calls.h"
 #include "support/temp_dir.h"
 
 namespace veskfs::platform {
@@ -109,7 +110,7 @@ TEST_F(PlatformInfo, StatFollowsALinkAndMarksIt) {
 TEST_F(PlatformInfo, FindInfoAgreesWithStat) {
   tmp_.WriteFile("d/three.bin", "abc");
   tmp_.MakeDir("d/sub");
-  const Calls& os = calls();
+  const TestCalls& os = calls();
   FindRecord record;
   const std::string pattern = tmp_ / "d/*.*";
   FindHandle search = os.findFirst(pattern.c_str(), &record);
@@ -134,7 +135,7 @@ TEST_F(PlatformInfo, FindInfoAgreesWithStat) {
 
 // sizeStream counts what is still in the stream's buffer and moves nothing.
 TEST_F(PlatformInfo, SizeStreamCountsBufferedBytesAndKeepsThePosition) {
-  const Calls& os = calls();
+  const TestCalls& os = calls();
   std::FILE* stream = os.openStream(W("grow.bin").c_str(), u"wb+");
   ASSERT_NE(stream, nullptr);
   EXPECT_EQ(os.sizeStream(stream), 0);
@@ -168,7 +169,7 @@ TEST_F(PlatformInfo, LastErrorGivesTheReasonOfAFailedOpen) {
       {"dir", u"rb", ErrorCode::kIsADirectory},     {"dir", u"wb", ErrorCode::kIsADirectory},
       {"dir", u"rb+", ErrorCode::kIsADirectory},
   };
-  const Calls& os = calls();
+  const TestCalls& os = calls();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.relative);
     std::FILE* stream = os.openStream(W(c.relative).c_str(), c.mode);
@@ -181,7 +182,7 @@ TEST_F(PlatformInfo, LastErrorGivesTheReasonOfAFailedOpen) {
 
 TEST_F(PlatformInfo, LastErrorGivesTheReasonOfAFailedSeek) {
   tmp_.WriteFile("file.bin", "abc");
-  const Calls& os = calls();
+  const TestCalls& os = calls();
   std::FILE* stream = os.openStream(W("file.bin").c_str(), u"rb");
   ASSERT_NE(stream, nullptr);
   ASSERT_EQ(os.seekStream(stream, 2, SEEK_SET), 0);

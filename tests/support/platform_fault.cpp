@@ -19,123 +19,114 @@ namespace veskfs::test {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::Calls;
 using platform::FindHandle;
 using platform::FindRecord;
+using platform::PathUnit;
+using platform::Syscalls;
 
 // The shims run inside library calls that the sweep measures: they allocate
 // nothing and keep their state in plain globals (the sweeps run on one thread).
-Calls gReal;
+Syscalls gReal;
 long gCounted = 0;
 long gArmedAt = 0;  // 0: nothing armed
 FaultKind gKind = FaultKind::kTransient;
 bool gFired = false;
 long gInjected = 0;
 
-bool gLastFailed = false;  // the last counted call was made to fail
-
 bool Fail() {
   ++gCounted;
-  gLastFailed = false;
   if (gArmedAt == 0) return false;
   const bool fail = gKind == FaultKind::kTransient ? gCounted == gArmedAt : gCounted >= gArmedAt;
   if (fail) {
     gFired = true;
-    gLastFailed = true;
     ++gInjected;
   }
   return fail;
 }
 
-uint32_t FaultyAttributes(const platform::PathUnit* path) {
-  return Fail() ? platform::kInvalidAttributes : gReal.getFileAttributes(path);
-}
-int FaultyCreateDirectory(const platform::PathUnit* path) {
-  return Fail() ? 0 : gReal.createDirectory(path);
-}
-int FaultyUtf8ToUtf16(const char* src, int srcBytes, char16_t* dst, int dstUnits) {
-  return Fail() ? 0 : gReal.utf8ToUtf16(src, srcBytes, dst, dstUnits);
-}
-int FaultyUtf16ToUtf8(const char16_t* src, int srcUnits, char* dst, int dstBytes) {
-  return Fail() ? 0 : gReal.utf16ToUtf8(src, srcUnits, dst, dstBytes);
-}
-int FaultyUtf8ToPath(const char* src, int srcBytes, platform::PathUnit* dst, int dstUnits) {
-  return Fail() ? 0 : gReal.utf8ToPath(src, srcBytes, dst, dstUnits);
-}
-int FaultyPathToUtf8(const platform::PathUnit* src, int srcUnits, char* dst, int dstBytes) {
-  return Fail() ? 0 : gReal.pathToUtf8(src, srcUnits, dst, dstBytes);
-}
-std::FILE* FaultyOpen(const platform::PathUnit* path, const char16_t* mode) {
-  return Fail() ? nullptr : gReal.openStream(path, mode);
-}
-size_t FaultyRead(void* buffer, size_t size, size_t count, std::FILE* stream) {
-  return gReal.readStream(buffer, size, Fail() ? count / 2 : count, stream);
-}
-size_t FaultyWrite(const void* buffer, size_t size, size_t count, std::FILE* stream) {
-  return gReal.writeStream(buffer, size, Fail() ? count / 2 : count, stream);
-}
-int64_t FaultyTell(std::FILE* stream) {
-  return Fail() ? -1 : gReal.tellStream(stream);
-}
-int FaultySeek(std::FILE* stream, int64_t offset, int origin) {
-  return Fail() ? -1 : gReal.seekStream(stream, offset, origin);
-}
-int64_t FaultySize(std::FILE* stream) {
-  return Fail() ? -1 : gReal.sizeStream(stream);
-}
-int FaultyFlush(std::FILE* stream) {
-  return Fail() ? EOF : gReal.flushStream(stream);
-}
-int FaultyClose(std::FILE* stream) {
-  const bool fail = Fail();
-  const int result = gReal.closeStream(stream);
-  return fail ? EOF : result;
-}
-FindHandle FaultyFindFirst(const char* pattern, FindRecord* record) {
-  return Fail() ? platform::kNoSearch : gReal.findFirst(pattern, record);
-}
-int FaultyFindNext(FindHandle handle, FindRecord* record) {
-  return Fail() ? -1 : gReal.findNext(handle, record);
-}
-int FaultyFindClose(FindHandle handle) {
-  const bool fail = Fail();
-  const int result = gReal.findClose(handle);
-  return fail ? -1 : result;
-}
-int FaultyFindInfo(FindHandle handle, const FindRecord* record, FileInfo* info) {
-  return Fail() ? -1 : gReal.findInfo(handle, record, info);
-}
-int FaultyStat(const platform::PathUnit* path, FileInfo* info) {
-  return Fail() ? -1 : gReal.statPath(path, info);
-}
 // An injected failure has no reason of the OS's behind it: it reads as an I/O
 // error.
-ErrorCode FaultyLastError() {
-  return gLastFailed ? ErrorCode::kIo : gReal.lastError();
-}
+constexpr ErrorCode kInjected = ErrorCode::kIo;
 
-platform::FileHandle FaultyOpenFile(const platform::PathUnit* path) {
-  return Fail() ? platform::kNoFile : gReal.openFile(path);
+ErrorCode FaultyPathType(const PathUnit* path, FileType* type) {
+  if (!Fail()) return gReal.pathType(path, type);
+  *type = FileType::kMissing;
+  return kInjected;
 }
-int64_t FaultyFileSize(platform::FileHandle file) {
-  return Fail() ? -1 : gReal.fileSize(file);
+ErrorCode FaultyCreateDirectory(const PathUnit* path) {
+  return Fail() ? kInjected : gReal.createDirectory(path);
 }
-int64_t FaultyReadAt(platform::FileHandle file, void* buffer, uint32_t count, uint64_t offset) {
-  return Fail() ? -1 : gReal.readAt(file, buffer, count, offset);
+ErrorCode FaultyOpen(const PathUnit* path, const char* mode, std::FILE** stream) {
+  return Fail() ? kInjected : gReal.openStream(path, mode, stream);
 }
-int FaultyCloseFile(platform::FileHandle file) {
+ErrorCode FaultyRead(void* buffer, size_t size, size_t count, std::FILE* stream, size_t* done) {
+  if (!Fail()) return gReal.readStream(buffer, size, count, stream, done);
+  gReal.readStream(buffer, size, count / 2, stream, done);
+  return kInjected;
+}
+ErrorCode FaultyWrite(const void* buffer, size_t size, size_t count, std::FILE* stream,
+                      size_t* done) {
+  if (!Fail()) return gReal.writeStream(buffer, size, count, stream, done);
+  gReal.writeStream(buffer, size, count / 2, stream, done);
+  return kInjected;
+}
+ErrorCode FaultyTell(std::FILE* stream, int64_t* position) {
+  return Fail() ? kInjected : gReal.tellStream(stream, position);
+}
+ErrorCode FaultySeek(std::FILE* stream, int64_t offset, int origin) {
+  return Fail() ? kInjected : gReal.seekStream(stream, offset, origin);
+}
+ErrorCode FaultySize(std::FILE* stream, int64_t* size) {
+  return Fail() ? kInjected : gReal.sizeStream(stream, size);
+}
+ErrorCode FaultyFlush(std::FILE* stream) {
+  return Fail() ? kInjected : gReal.flushStream(stream);
+}
+ErrorCode FaultyClose(std::FILE* stream) {
   const bool fail = Fail();
-  const int result = gReal.closeFile(file);
-  return fail ? -1 : result;
+  const ErrorCode result = gReal.closeStream(stream);
+  return fail ? kInjected : result;
 }
-platform::FileHandle FaultyOpenRead(const platform::PathUnit* path, int64_t* size) {
-  return Fail() ? platform::kNoFile : gReal.openRead(path, size);
+FindHandle FaultyFindFirst(const char* directory, const char* prefix, FindRecord* record) {
+  return Fail() ? platform::kNoSearch : gReal.findFirst(directory, prefix, record);
 }
-int64_t FaultyReadNext(platform::FileHandle file, void* buffer, uint32_t count) {
-  return Fail() ? -1 : gReal.readNext(file, buffer, count);
+bool FaultyFindNext(FindHandle handle, FindRecord* record) {
+  return Fail() ? false : gReal.findNext(handle, record);
 }
-int64_t FaultySeekFile(platform::FileHandle file, int64_t offset, int origin) {
-  return Fail() ? -1 : gReal.seekFile(file, offset, origin);
+ErrorCode FaultyFindClose(FindHandle handle) {
+  const bool fail = Fail();
+  const ErrorCode result = gReal.findClose(handle);
+  return fail ? kInjected : result;
+}
+ErrorCode FaultyFindInfo(FindHandle handle, const FindRecord* record, FileInfo* info) {
+  return Fail() ? kInjected : gReal.findInfo(handle, record, info);
+}
+ErrorCode FaultyStat(const PathUnit* path, FileInfo* info) {
+  return Fail() ? kInjected : gReal.statPath(path, info);
+}
+ErrorCode FaultyOpenFile(const PathUnit* path, platform::FileHandle* file) {
+  return Fail() ? kInjected : gReal.openFile(path, file);
+}
+ErrorCode FaultyFileSize(platform::FileHandle file, int64_t* size) {
+  return Fail() ? kInjected : gReal.fileSize(file, size);
+}
+ErrorCode FaultyReadAt(platform::FileHandle file, void* buffer, uint32_t count, uint64_t offset,
+                       uint32_t* done) {
+  return Fail() ? kInjected : gReal.readAt(file, buffer, count, offset, done);
+}
+ErrorCode FaultyCloseFile(platform::FileHandle file) {
+  const bool fail = Fail();
+  const ErrorCode result = gReal.closeFile(file);
+  return fail ? kInjected : result;
+}
+ErrorCode FaultyOpenRead(const PathUnit* path, platform::FileHandle* file, int64_t* size) {
+  return Fail() ? kInjected : gReal.openRead(path, file, size);
+}
+ErrorCode FaultyReadNext(platform::FileHandle file, void* buffer, uint32_t count, uint32_t* done) {
+  return Fail() ? kInjected : gReal.readNext(file, buffer, count, done);
+}
+ErrorCode FaultySeekFile(platform::FileHandle file, int64_t offset, int origin, int64_t* position) {
+  return Fail() ? kInjected : gReal.seekFile(file, offset, origin, position);
 }
 
 // Every file and directory below the tree's root, a file with its content.
@@ -182,28 +173,23 @@ constexpr long kMaxRuns = 10000;
 }  // namespace
 
 PlatformFaults::PlatformFaults() {
-  gReal = platform::calls();
-  Calls& table = platform::calls();
-  table.getFileAttributes = FaultyAttributes;
+  gReal = platform::Calls();
+  Syscalls& table = platform::Calls();
+  table.pathType = FaultyPathType;
   table.createDirectory = FaultyCreateDirectory;
-  table.utf8ToUtf16 = FaultyUtf8ToUtf16;
-  table.utf16ToUtf8 = FaultyUtf16ToUtf8;
-  table.utf8ToPath = FaultyUtf8ToPath;
-  table.pathToUtf8 = FaultyPathToUtf8;
   table.openStream = FaultyOpen;
   table.readStream = FaultyRead;
   table.writeStream = FaultyWrite;
   table.tellStream = FaultyTell;
   table.seekStream = FaultySeek;
+  table.sizeStream = FaultySize;
   table.flushStream = FaultyFlush;
   table.closeStream = FaultyClose;
   table.findFirst = FaultyFindFirst;
   table.findNext = FaultyFindNext;
   table.findClose = FaultyFindClose;
-  table.sizeStream = FaultySize;
   table.findInfo = FaultyFindInfo;
   table.statPath = FaultyStat;
-  table.lastError = FaultyLastError;
   table.openFile = FaultyOpenFile;
   table.fileSize = FaultyFileSize;
   table.readAt = FaultyReadAt;
@@ -211,13 +197,12 @@ PlatformFaults::PlatformFaults() {
   table.openRead = FaultyOpenRead;
   table.readNext = FaultyReadNext;
   table.seekFile = FaultySeekFile;
-  // eofStream, errorStream, compareText, driveNameLength and foldCase stay as they
-  // are: see the header.
+  // eofStream and errorStream stay as they are: see the header.
 }
 
 PlatformFaults::~PlatformFaults() {
   ArmPlatformFault(0, FaultKind::kTransient);
-  platform::calls() = gReal;
+  platform::Calls() = gReal;
 }
 
 void ArmPlatformFault(long nth, FaultKind kind) {

@@ -2,20 +2,16 @@
 // a counting shim that can make the nth call fail, and a sweep fails the 1st,
 // 2nd, ... call of one library call in turn.
 //
-// A failing shim gives its entry's failure value without calling the OS:
-// attributes all ones, createDirectory 0, the conversions (utf8ToUtf16,
-// utf16ToUtf8, utf8ToPath, pathToUtf8) 0, openStream null,
-// tellStream -1, seekStream -1, flushStream EOF (writing out nothing), findFirst
-// no search, findNext -1, openFile and openRead no file, fileSize -1, readAt,
-// readNext and seekFile -1. readStream
-// and writeStream fail short: they move half the elements asked for (none of
-// one) and return that count. closeStream, findClose and closeFile release what
-// they were given, as the OS does when it reports a failed close, and then
-// report -1. sizeStream fails with -1, findInfo and statPath with -1.
-// eofStream, errorStream, compareText, driveNameLength and foldCase only answer a
-// question about what they are given; they have no failure to report and are
-// passed through uncounted, as is lastError, which gives kIo straight after an
-// injected failure.
+// A failing shim gives its entry's failure without calling the OS, with the
+// reason kIo (no reason of the OS's is behind it): pathType a missing entry,
+// findFirst no search, findNext false, every other entry its reason alone.
+// readStream and writeStream fail short: they move half the elements asked
+// for (none of one). closeStream, findClose and closeFile release what they
+// were given, as the OS does when it reports a failed close, and then report
+// the failure. eofStream and errorStream only answer a question about what
+// they are given; they have no failure to report and are passed through
+// uncounted. (Conversions, comparisons and case folding are plain functions,
+// not OS calls: nothing to fail.)
 //
 // Link platform_fault.cpp together with alloc_fault.cpp: the sweep also checks
 // that a failing call leaves no block allocated.

@@ -7,28 +7,30 @@
 namespace veskfs {
 
 NativeFile::~NativeFile() {
-  if (stream_ != nullptr) platform::calls().closeStream(stream_);
+  if (stream_ != nullptr) platform::Calls().closeStream(stream_);
 }
 
 bool NativeFile::Turn(Direction next) {
-  if (last_ != next && last_ != Direction::kNone &&
-      platform::calls().seekStream(stream_, 0, SEEK_CUR) != 0) {
-    SetErrorFromSystem();
-    WriteOutMayHaveFailed();
-    return false;
+  if (last_ != next && last_ != Direction::kNone) {
+    const ErrorCode failed = platform::Calls().seekStream(stream_, 0, SEEK_CUR);
+    if (failed != ErrorCode::kNone) {
+      SetError(failed);
+      WriteOutMayHaveFailed();
+      return false;
+    }
   }
   last_ = next;
   return true;
 }
 
-void NativeFile::WriteFailed() {
-  SetErrorFromSystem();
-  writeError_ = LastError();
+void NativeFile::WriteFailed(ErrorCode reason) {
+  SetError(reason);
+  writeError_ = reason;
   writeBlocked_ = writeFailed_ = true;
 }
 
 void NativeFile::WriteOutMayHaveFailed() {
-  if (last_ != Direction::kWrite || platform::calls().errorStream(stream_) == 0) return;
+  if (last_ != Direction::kWrite || platform::Calls().errorStream(stream_) == 0) return;
   writeError_ = LastError();
   writeBlocked_ = writeFailed_ = true;
 }
@@ -45,10 +47,11 @@ uint32_t NativeFile::Read(void* buffer, uint32_t count) {
   if (buffer == nullptr || stream_ == nullptr) return Fail(ErrorCode::kBadArgument, 0u);
   if (access_ == Access::kWrite) return Fail(ErrorCode::kBadArgument, 0u);
   if (!Turn(Direction::kRead)) return 0;
-  const platform::Calls& os = platform::calls();
-  const auto got = static_cast<uint32_t>(os.readStream(buffer, 1, count, stream_));
-  if (got < count && os.eofStream(stream_) == 0) SetErrorFromSystem();
-  return got;
+  const platform::Syscalls& os = platform::Calls();
+  size_t got = 0;
+  const ErrorCode failed = os.readStream(buffer, 1, count, stream_, &got);
+  if (got < count && os.eofStream(stream_) == 0) SetError(failed);
+  return static_cast<uint32_t>(got);
 }
 
 // After a failed write the runtime still takes bytes into its buffer and
@@ -63,8 +66,9 @@ uint32_t NativeFile::Write(const void* buffer, uint32_t count) {
     return 0;
   }
   if (!Turn(Direction::kWrite)) return 0;
-  const size_t written = platform::calls().writeStream(buffer, 1, count, stream_);
-  if (written != count) WriteFailed();
+  size_t written = 0;
+  const ErrorCode failed = platform::Calls().writeStream(buffer, 1, count, stream_, &written);
+  if (written != count) WriteFailed(failed);
   return static_cast<uint32_t>(written);
 }
 
@@ -74,8 +78,9 @@ uint32_t NativeFile::Write(const void* buffer, uint32_t count) {
 int64_t NativeFile::Position() {
   if (stream_ == nullptr) return -1;
   if (appends_ && last_ == Direction::kWrite && !Flush()) return -1;
-  const int64_t position = platform::calls().tellStream(stream_);
-  if (position < 0) SetErrorFromSystem();
+  int64_t position = -1;
+  const ErrorCode failed = platform::Calls().tellStream(stream_, &position);
+  if (failed != ErrorCode::kNone) return Fail<int64_t>(failed, -1);
   return position;
 }
 
@@ -96,11 +101,11 @@ int64_t NativeFile::Tell64() {
 // direction may follow.
 int32_t NativeFile::SeekTo(int64_t offset, int32_t origin) {
   if (stream_ == nullptr) return -1;
-  const int result = platform::calls().seekStream(stream_, offset, origin);
-  if (result != 0) {
-    SetErrorFromSystem();
+  const ErrorCode failed = platform::Calls().seekStream(stream_, offset, origin);
+  if (failed != ErrorCode::kNone) {
+    SetError(failed);
     WriteOutMayHaveFailed();
-    return result;
+    return -1;
   }
   last_ = Direction::kNone;
   writeBlocked_ = false;
@@ -117,16 +122,18 @@ int32_t NativeFile::Seek64(int64_t offset, int32_t origin) {
 
 int64_t NativeFile::Size() {
   if (stream_ == nullptr) return -1;
-  const int64_t size = platform::calls().sizeStream(stream_);
-  if (size < 0) {
-    SetErrorFromSystem();
+  int64_t size = -1;
+  const ErrorCode failed = platform::Calls().sizeStream(stream_, &size);
+  if (failed != ErrorCode::kNone) {
+    SetError(failed);
     WriteOutMayHaveFailed();
+    return -1;
   }
   return size;
 }
 
 int32_t NativeFile::Error() {
-  return stream_ == nullptr ? 0 : platform::calls().eofStream(stream_);
+  return stream_ == nullptr ? 0 : platform::Calls().eofStream(stream_);
 }
 
 bool NativeFile::Resize(uint32_t) {
@@ -139,10 +146,11 @@ bool NativeFile::Resize(uint32_t) {
 bool NativeFile::Flush() {
   if (stream_ == nullptr) return false;
   if (last_ == Direction::kWrite) {
-    if (platform::calls().flushStream(stream_) == 0) {
+    const ErrorCode failed = platform::Calls().flushStream(stream_);
+    if (failed == ErrorCode::kNone) {
       last_ = Direction::kNone;
     } else {
-      WriteFailed();
+      WriteFailed(failed);
     }
   }
   return writeFailed_ ? ReportWriteFailure() : true;
@@ -153,11 +161,15 @@ bool NativeFile::Flush() {
 // success.
 bool NativeFile::Close() {
   if (stream_ == nullptr) return false;
-  if (last_ == Direction::kWrite && platform::calls().flushStream(stream_) != 0) WriteFailed();
+  if (last_ == Direction::kWrite) {
+    const ErrorCode failed = platform::Calls().flushStream(stream_);
+    if (failed != ErrorCode::kNone) WriteFailed(failed);
+  }
   std::FILE* stream = stream_;
   stream_ = nullptr;
-  if (platform::calls().closeStream(stream) != 0) {
-    SetErrorFromSystem();
+  const ErrorCode failed = platform::Calls().closeStream(stream);
+  if (failed != ErrorCode::kNone) {
+    SetError(failed);
     if (!writeFailed_) return false;
   }
   return writeFailed_ ? ReportWriteFailure() : true;

@@ -51,9 +51,9 @@ class NativeFile final : public IFile {
   int32_t SeekTo(int64_t offset, int32_t origin);
   // Tell and Tell64.
   int64_t Position();
-  // A write that the runtime could not finish: the data is lost. Sets the
-  // thread's last error to the system's reason and keeps it for later reports.
-  void WriteFailed();
+  // A write that the runtime could not finish, for reason: the data is lost.
+  // Sets the thread's last error to the reason and keeps it for later reports.
+  void WriteFailed(ErrorCode reason);
   // An operation that writes out the buffer first (a seek, a size) failed.
   // When the last operation was a write and the stream reports an error, it
   // was the writing out that failed.

@@ -28,7 +28,13 @@ char* NewName(std::string_view first, std::string_view second, std::string_view 
 }  // namespace
 
 NativeFileEnum::NativeFileEnum() {
-  std::memset(&current_, 0, sizeof current_);
+  ForgetEntry();
+}
+
+void NativeFileEnum::ForgetEntry() {
+  current_.isDirectory = false;
+  current_.nameBytes = 0;
+  current_.name = "";
 }
 
 NativeFileEnum::~NativeFileEnum() {
@@ -37,7 +43,7 @@ NativeFileEnum::~NativeFileEnum() {
 
 void NativeFileEnum::CloseSearch() {
   if (findHandle_ == platform::kNoSearch) return;
-  platform::calls().findClose(findHandle_);
+  platform::Calls().findClose(findHandle_);
   findHandle_ = platform::kNoSearch;
 }
 
@@ -45,16 +51,22 @@ bool NativeFileEnum::Init(const char* dirPath, const char* relPath) {
   OsString osPath;
   Utf8ToOs(dirPath, std::strlen(dirPath), osPath);
   if (osPath.empty()) return Fail(ErrorCode::kBadName, false);
-  const uint32_t attributes = platform::calls().getFileAttributes(osPath.c_str());
-  if (attributes == platform::kInvalidAttributes) {
-    SetErrorOfUnreachableDirectory(osPath);
+  FileType type;
+  const ErrorCode reached = platform::Calls().pathType(osPath.c_str(), &type);
+  if (reached != ErrorCode::kNone) {
+    SetErrorOfUnreachableDirectory(osPath, reached);
     return false;
   }
-  if ((attributes & platform::kDirectoryAttribute) == 0)
-    return Fail(ErrorCode::kNotADirectory, false);
-  PathString dir(dirPath);
+  if (type != FileType::kDirectory) return Fail(ErrorCode::kNotADirectory, false);
+  // The search lists the directory up to dirPath's last '/', and in it the
+  // names that begin with what follows (all of them when dirPath ends in '/').
+  const char* slash = std::strrchr(dirPath, '/');
+  const size_t cut = slash != nullptr ? static_cast<size_t>(slash - dirPath) + 1 : 0;
+  PathString dir(dirPath, cut);
+  PathString prefix(dirPath + cut);
   PathString rel(relPath);
-  dirPath_.swap(dir);
+  searchDirectory_.swap(dir);
+  namePrefix_.swap(prefix);
   relPath_.swap(rel);
   return true;
 }
@@ -65,7 +77,7 @@ bool NativeFileEnum::Init(const char* dirPath, const char* relPath) {
 bool NativeFileEnum::MoveNext() {
   if (finished_) return false;
   if (findHandle_ == platform::kNoSearch) return StartSearch();
-  if (platform::calls().findNext(findHandle_, &current_) != 0) {
+  if (!platform::Calls().findNext(findHandle_, &current_)) {
     finished_ = true;
     return false;
   }
@@ -74,10 +86,8 @@ bool NativeFileEnum::MoveNext() {
 }
 
 bool NativeFileEnum::StartSearch() {
-  PathString pattern;
-  pattern.reserve(dirPath_.size() + 3);
-  pattern.append(dirPath_).append("*.*");
-  findHandle_ = platform::calls().findFirst(pattern.c_str(), &current_);
+  findHandle_ =
+      platform::Calls().findFirst(searchDirectory_.c_str(), namePrefix_.c_str(), &current_);
   if (findHandle_ == platform::kNoSearch) {
     finished_ = true;
     return false;
@@ -87,13 +97,12 @@ bool NativeFileEnum::StartSearch() {
 }
 
 bool NativeFileEnum::IsDotOrDotDot() const {
-  const platform::Calls& os = platform::calls();
-  return os.compareText(current_.name, ".") == 0 || os.compareText(current_.name, "..") == 0;
+  return std::strcmp(current_.name, ".") == 0 || std::strcmp(current_.name, "..") == 0;
 }
 
 void NativeFileEnum::Reset() {
   CloseSearch();
-  std::memset(&current_, 0, sizeof current_);
+  ForgetEntry();
   finished_ = false;
 }
 
@@ -117,17 +126,15 @@ bool NativeFileEnum::GetFullName(char** name) {
 }
 
 bool NativeFileEnum::IsDirectory() {
-  return Positioned() && (current_.attrib & platform::kDirectoryAttribute) != 0;
+  return Positioned() && current_.isDirectory;
 }
 
 bool NativeFileEnum::GetInfo(FileInfo* info) {
   if (info == nullptr) return Fail(ErrorCode::kBadArgument, false);
   if (!Positioned()) return Fail(ErrorCode::kNotFound, false);
   FileInfo result;
-  if (platform::calls().findInfo(findHandle_, &current_, &result) != 0) {
-    SetErrorFromSystem();
-    return false;
-  }
+  const ErrorCode failed = platform::Calls().findInfo(findHandle_, &current_, &result);
+  if (failed != ErrorCode::kNone) return Fail(failed, false);
   *info = result;
   return true;
 }

@@ -31,12 +31,15 @@ class NativeFileEnum final : public IFileEnum {
  private:
   bool Positioned() const { return !finished_ && findHandle_ != platform::kNoSearch; }
   void CloseSearch();
+  // Leaves no entry in current_ (its large name buffer is not cleared).
+  void ForgetEntry();
   // The first step: opens the search.
   bool StartSearch();
   // Whether the current entry is "." or ".." (apart: seldom asked).
   [[gnu::noinline]] bool IsDotOrDotDot() const;
 
-  PathString dirPath_;
+  PathString searchDirectory_;  // ends in '/', or "" for the current directory
+  PathString namePrefix_;       // the start of the names listed
   PathString relPath_;
   bool finished_ = false;
   platform::FindRecord current_;

@@ -14,28 +14,21 @@
 namespace veskfs {
 namespace {
 
-using platform::kDirectoryAttribute;
-using platform::kInvalidAttributes;
-
 using Access = NativeFile::Access;
 
 struct OpenMode {
-  const char16_t* text;
+  const char* text;
   Access access;
   bool appends;
 };
 
 // Indexed by the mode's low three bits; 6 and 7 name no mode.
 constexpr OpenMode kOpenModes[8] = {
-    {u"rb", Access::kRead, false},       {u"wb", Access::kWrite, false},
-    {u"ab", Access::kWrite, true},       {u"rb+", Access::kReadWrite, false},
-    {u"wb+", Access::kReadWrite, false}, {u"ab+", Access::kReadWrite, true},
-    {nullptr, Access::kRead, false},     {nullptr, Access::kRead, false},
+    {"rb", Access::kRead, false},       {"wb", Access::kWrite, false},
+    {"ab", Access::kWrite, true},       {"rb+", Access::kReadWrite, false},
+    {"wb+", Access::kReadWrite, false}, {"ab+", Access::kReadWrite, true},
+    {nullptr, Access::kRead, false},    {nullptr, Access::kRead, false},
 };
-
-bool IsDirectory(uint32_t attributes) {
-  return attributes != kInvalidAttributes && (attributes & kDirectoryAttribute) != 0;
-}
 
 }  // namespace
 
@@ -52,12 +45,14 @@ NativeFileSystem* OpenNativeBackend(const char* path) {
     return Fail<NativeFileSystem*>(length == 0 ? ErrorCode::kBadArgument : ErrorCode::kBadName,
                                    nullptr);
   }
-  const uint32_t attributes = platform::calls().getFileAttributes(root.c_str());
-  if (attributes == kInvalidAttributes) {
-    SetErrorOfUnreachableDirectory(root);
+  FileType type;
+  const ErrorCode reached = platform::Calls().pathType(root.c_str(), &type);
+  if (reached != ErrorCode::kNone) {
+    SetErrorOfUnreachableDirectory(root, reached);
     return nullptr;
   }
-  if (!IsDirectory(attributes)) return Fail<NativeFileSystem*>(ErrorCode::kNotADirectory, nullptr);
+  if (type != FileType::kDirectory)
+    return Fail<NativeFileSystem*>(ErrorCode::kNotADirectory, nullptr);
   if (root.back() != '/') root.push_back('/');
   return new NativeFileSystem(std::move(root));
 }
@@ -66,10 +61,13 @@ bool NativeFileSystem::FullPath(const char* path, OsPath& full) const {
   return full.Assign(root_, path, std::strlen(path));
 }
 
-uint32_t NativeFileSystem::ConvertedAttributes(const char* path, size_t bytes) const {
+FileType NativeFileSystem::ConvertedTypeOf(const char* path, size_t bytes) const {
   OsPath full;
-  return full.Assign(root_, path, bytes) ? platform::calls().getFileAttributes(full.c_str())
-                                         : kInvalidAttributes;
+  FileType type;
+  if (!full.Assign(root_, path, bytes) ||
+      platform::Calls().pathType(full.c_str(), &type) != ErrorCode::kNone)
+    return FileType::kMissing;
+  return type;
 }
 
 namespace {
@@ -78,19 +76,27 @@ namespace {
 // read through the library's own buffer, any other through a runtime stream.
 // Null, the thread's last error set, when the OS refused it.
 std::unique_ptr<IFile> OpenOnce(const platform::PathUnit* full, const OpenMode& entry) {
-  const platform::Calls& os = platform::calls();
+  const platform::Syscalls& os = platform::Calls();
+  ErrorCode refused;
   if (entry.access == Access::kRead) {
     auto file = std::make_unique<NativeReadFile>();
     int64_t size = -1;
-    const platform::FileHandle opened = os.openRead(full, &size);
-    file->SetFile(opened, size);
-    if (file->HasFile()) return file;
+    platform::FileHandle opened = platform::kNoFile;
+    refused = os.openRead(full, &opened, &size);
+    if (refused == ErrorCode::kNone) {
+      file->SetFile(opened, size);
+      return file;
+    }
   } else {
     auto file = std::make_unique<NativeFile>(entry.access, entry.appends);
-    file->SetStream(os.openStream(full, entry.text));
-    if (file->HasStream()) return file;
+    std::FILE* stream = nullptr;
+    refused = os.openStream(full, entry.text, &stream);
+    if (refused == ErrorCode::kNone) {
+      file->SetStream(stream);
+      return file;
+    }
   }
-  SetErrorFromSystem();
+  SetError(refused);
   return nullptr;
 }
 
@@ -112,7 +118,7 @@ IFile* NativeFileSystem::CreateFile(const char* path, int32_t mode) {
   // Make every ancestor the relative part names, shortest first, then try once
   // more. A directory that cannot be made (it exists, access is denied) does
   // not stop the scan.
-  const platform::Calls& os = platform::calls();
+  const platform::Syscalls& os = platform::Calls();
   OsString prefix;
   prefix.reserve(full.size());
   for (size_t i = root_.size(); i < full.size(); ++i) {
@@ -148,10 +154,8 @@ bool NativeFileSystem::Stat(const char* path, FileInfo* info) {
   OsPath full;
   if (!FullPath(path, full)) return Fail(ErrorCode::kBadName, false);
   FileInfo result;
-  if (platform::calls().statPath(full.c_str(), &result) != 0) {
-    SetErrorFromSystem();
-    return false;
-  }
+  const ErrorCode failed = platform::Calls().statPath(full.c_str(), &result);
+  if (failed != ErrorCode::kNone) return Fail(failed, false);
   *info = result;
   return true;
 }

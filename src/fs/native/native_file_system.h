@@ -42,53 +42,53 @@ class NativeFileSystem final : public IFileSystem {
   const OsString& root() const { return root_; }
 
   // IsFileExist and IsDirectoryExist on text already measured (bytes long,
-  // path[bytes] its NUL). Inline, with Attributes below, so that the existence
+  // path[bytes] its NUL). Inline, with TypeOf below, so that the existence
   // tests of a directory handle make the system call from the exported
   // function's own frame: after a system call on a machine that mitigates
   // speculation, every return on the way back to the host is mispredicted, and
   // one frame fewer is measurable (bench/RESULTS.md, W4).
   bool IsFileExist(const char* path, size_t bytes, uint8_t* exists) const {
-    return Answer(path, bytes, 0, exists);
+    return Answer(path, bytes, false, exists);
   }
   bool IsDirectoryExist(const char* path, size_t bytes, uint8_t* exists) const {
-    return Answer(path, bytes, platform::kDirectoryAttribute, exists);
+    return Answer(path, bytes, true, exists);
   }
 
  private:
-  // Where the OS takes a path's bytes as they are (utf8ToPath would only copy
+  // Where the OS takes a path's bytes as they are (Utf8ToOs would only copy
   // them), a short path is the root and the text copied into a buffer of the
   // caller's frame; anything else (a conversion, a long path) goes through
   // OsPath out of line.
   static constexpr size_t kShortPath = 256;
 
-  // The attributes of the entry at measured path: platform::kInvalidAttributes
-  // when there is none or path cannot be converted. (A template only so that
+  // What the entry at measured path is: kMissing when there is none, it
+  // cannot be reached, or path cannot be converted. (A template only so that
   // the copy is not compiled where a path unit is not a byte.)
   template <typename Unit = platform::PathUnit>
-  uint32_t Attributes(const char* path, size_t bytes) const {
+  FileType TypeOf(const char* path, size_t bytes) const {
     if constexpr (std::is_same_v<Unit, char>) {
       // Both lengths are of text in memory (each below PTRDIFF_MAX): the sum
       // cannot wrap.
-      if (root_.size() + bytes >= kShortPath) return ConvertedAttributes(path, bytes);
+      if (root_.size() + bytes >= kShortPath) return ConvertedTypeOf(path, bytes);
       char full[kShortPath];
       std::memcpy(full, root_.data(), root_.size());
       std::memcpy(full + root_.size(), path, bytes + 1);
-      return platform::calls().getFileAttributes(full);
+      FileType type;
+      return platform::Calls().pathType(full, &type) == ErrorCode::kNone ? type
+                                                                         : FileType::kMissing;
     } else {
-      return ConvertedAttributes(path, bytes);
+      return ConvertedTypeOf(path, bytes);
     }
   }
-  uint32_t ConvertedAttributes(const char* path, size_t bytes) const;
+  FileType ConvertedTypeOf(const char* path, size_t bytes) const;
 
-  // *exists: whether path names an entry whose directory bit is directory.
-  // A null exists has nowhere to put the answer: no answer is given.
-  bool Answer(const char* path, size_t bytes, uint32_t directory, uint8_t* exists) const {
+  // *exists: whether path names an entry that is a directory or, for
+  // directory false, one that is not. A null exists has nowhere to put the
+  // answer: no answer is given.
+  bool Answer(const char* path, size_t bytes, bool directory, uint8_t* exists) const {
     if (exists == nullptr) return Fail(ErrorCode::kBadArgument, false);
-    const uint32_t attributes = Attributes(path, bytes);
-    *exists = attributes != platform::kInvalidAttributes &&
-                      (attributes & platform::kDirectoryAttribute) == directory
-                  ? 1
-                  : 0;
+    const FileType type = TypeOf(path, bytes);
+    *exists = type != FileType::kMissing && (type == FileType::kDirectory) == directory ? 1 : 0;
     return true;
   }
 

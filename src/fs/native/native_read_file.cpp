@@ -33,7 +33,7 @@ bool Add(int64_t a, int64_t b, int64_t* sum) {
 }  // namespace
 
 NativeReadFile::~NativeReadFile() {
-  if (file_ != platform::kNoFile) platform::calls().closeFile(file_);
+  if (file_ != platform::kNoFile) platform::Calls().closeFile(file_);
 }
 
 // The larger buffer is for a long file read in turn: from its second read on,
@@ -42,8 +42,8 @@ NativeReadFile::~NativeReadFile() {
 uint32_t NativeReadFile::FillBytes() {
   if (!readBefore_ || seeked_) return kSmallFill;
   if (size_ == platform::kUnmeasured) {
-    const int64_t size = platform::calls().fileSize(file_);
-    size_ = size >= 0 ? size : 0;
+    int64_t size = 0;
+    size_ = platform::Calls().fileSize(file_, &size) == ErrorCode::kNone && size >= 0 ? size : 0;
   }
   return size_ >= int64_t{kLargeFill} ? kLargeFill : kSmallFill;
 }
@@ -51,19 +51,17 @@ uint32_t NativeReadFile::FillBytes() {
 // A seek of a regular file only moved offset_: the OS's position follows
 // here, at the read that needs it.
 int64_t NativeReadFile::ReadOnce(void* buffer, uint32_t count) {
-  const platform::Calls& os = platform::calls();
+  const platform::Syscalls& os = platform::Calls();
   if (Regular() && osOffset_ != offset_) {
-    if (os.seekFile(file_, offset_, SEEK_SET) != offset_) {
-      SetErrorFromSystem();
-      return -1;
-    }
+    int64_t at = -1;
+    const ErrorCode failed = os.seekFile(file_, offset_, SEEK_SET, &at);
+    if (failed != ErrorCode::kNone) return Fail<int64_t>(failed, -1);
+    if (at != offset_) return Fail<int64_t>(ErrorCode::kIo, -1);
     osOffset_ = offset_;
   }
-  const int64_t got = os.readNext(file_, buffer, count);
-  if (got < 0) {
-    SetErrorFromSystem();
-    return -1;
-  }
+  uint32_t got = 0;
+  const ErrorCode failed = os.readNext(file_, buffer, count, &got);
+  if (failed != ErrorCode::kNone) return Fail<int64_t>(failed, -1);
   offset_ += got;
   osOffset_ = offset_;
   if (got == 0) atEnd_ = true;
@@ -130,11 +128,9 @@ uint32_t NativeReadFile::Write(const void*, uint32_t count) {
 int64_t NativeReadFile::Tell64() {
   if (file_ == platform::kNoFile) return -1;
   if (Regular()) return offset_ - Buffered();
-  const int64_t at = platform::calls().seekFile(file_, 0, SEEK_CUR);
-  if (at < 0) {
-    SetErrorFromSystem();
-    return -1;
-  }
+  int64_t at = -1;
+  const ErrorCode failed = platform::Calls().seekFile(file_, 0, SEEK_CUR, &at);
+  if (failed != ErrorCode::kNone) return Fail<int64_t>(failed, -1);
   if (at < Buffered()) return Fail<int64_t>(ErrorCode::kIo, -1);
   return at - Buffered();
 }
@@ -155,26 +151,23 @@ int32_t NativeReadFile::Tell() {
 int32_t NativeReadFile::Seek64(int64_t offset, int32_t origin) {
   if (file_ == platform::kNoFile) return -1;
   if (!IsOrigin(origin)) return Fail(ErrorCode::kBadArgument, -1);
-  const platform::Calls& os = platform::calls();
+  const platform::Syscalls& os = platform::Calls();
   if (Regular() && origin != SEEK_END) {
     const int64_t base = origin == SEEK_CUR ? offset_ - Buffered() : 0;
     int64_t target = 0;
     if (!Add(base, offset, &target) || target < 0) return Fail(ErrorCode::kBadArgument, -1);
     offset_ = target;
   } else if (Regular()) {
-    const int64_t at = os.seekFile(file_, offset, SEEK_END);
-    if (at < 0) {
-      SetErrorFromSystem();
-      return -1;
-    }
+    int64_t at = -1;
+    const ErrorCode failed = os.seekFile(file_, offset, SEEK_END, &at);
+    if (failed != ErrorCode::kNone) return Fail(failed, -1);
     offset_ = osOffset_ = at;
   } else {
     if (origin == SEEK_CUR && !Add(offset, -int64_t{Buffered()}, &offset))
       return Fail(ErrorCode::kBadArgument, -1);
-    if (os.seekFile(file_, offset, origin) < 0) {
-      SetErrorFromSystem();
-      return -1;
-    }
+    int64_t at = -1;
+    const ErrorCode failed = os.seekFile(file_, offset, origin, &at);
+    if (failed != ErrorCode::kNone) return Fail(failed, -1);
   }
   next_ = end_ = 0;
   atEnd_ = false;
@@ -191,8 +184,9 @@ int32_t NativeReadFile::Seek(int32_t offset, int32_t origin) {
 int64_t NativeReadFile::Size() {
   if (file_ == platform::kNoFile) return -1;
   if (!Regular()) return 0;
-  const int64_t size = platform::calls().fileSize(file_);
-  if (size < 0) SetErrorFromSystem();
+  int64_t size = -1;
+  const ErrorCode failed = platform::Calls().fileSize(file_, &size);
+  if (failed != ErrorCode::kNone) return Fail<int64_t>(failed, -1);
   return size;
 }
 
@@ -214,10 +208,8 @@ bool NativeReadFile::Close() {
   file_ = platform::kNoFile;
   buffer_.reset();
   capacity_ = next_ = end_ = 0;
-  if (platform::calls().closeFile(file) != 0) {
-    SetErrorFromSystem();
-    return false;
-  }
+  const ErrorCode failed = platform::Calls().closeFile(file);
+  if (failed != ErrorCode::kNone) return Fail(failed, false);
   return true;
 }
 

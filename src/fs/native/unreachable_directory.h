@@ -7,9 +7,9 @@
 namespace veskfs {
 
 // Sets the thread's last error for a directory path (in the OS's form) that
-// the system could not reach, saying "not a directory" for "file.txt/" on
-// every system.
-void SetErrorOfUnreachableDirectory(const OsString& path);
+// the system could not reach for reason, saying "not a directory" for
+// "file.txt/" on every system.
+void SetErrorOfUnreachableDirectory(const OsString& path, ErrorCode reason);
 
 }  // namespace veskfs
 

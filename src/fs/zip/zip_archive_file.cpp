@@ -31,15 +31,15 @@ std::shared_ptr<ZipArchiveFile> ZipArchiveFile::Open(const char* path, ZipStatus
   OsString osPath;
   Utf8ToOs(text.c_str(), text.size(), osPath);
   if (osPath.empty()) return Fail(ErrorCode::kBadName, nullptr);
-  const platform::Calls& os = platform::calls();
-  const platform::FileHandle file = os.openFile(osPath.c_str());
-  if (file == platform::kNoFile) {
-    SetErrorFromSystem();  // missing, access denied, too many open files: the system says
-    return nullptr;
-  }
-  const int64_t size = os.fileSize(file);
-  if (size < 0) {
-    SetErrorFromSystem();
+  const platform::Syscalls& os = platform::Calls();
+  platform::FileHandle file = platform::kNoFile;
+  // Missing, access denied, too many open files: the system says.
+  const ErrorCode refused = os.openFile(osPath.c_str(), &file);
+  if (refused != ErrorCode::kNone) return Fail(refused, nullptr);
+  int64_t size = -1;
+  const ErrorCode unmeasured = os.fileSize(file, &size);
+  if (unmeasured != ErrorCode::kNone) {
+    SetError(unmeasured);
     os.closeFile(file);
     *status = ZipStatus::kIoError;
     return nullptr;
@@ -55,7 +55,7 @@ std::shared_ptr<ZipArchiveFile> ZipArchiveFile::Open(const char* path, ZipStatus
 }
 
 ZipArchiveFile::~ZipArchiveFile() {
-  platform::calls().closeFile(file_);
+  platform::Calls().closeFile(file_);
 }
 
 bool ZipArchiveFile::ReadExact(void* buffer, uint64_t count, uint64_t offset) const {
@@ -65,7 +65,10 @@ bool ZipArchiveFile::ReadExact(void* buffer, uint64_t count, uint64_t offset) co
   constexpr uint64_t kPiece = 1u << 30;
   while (count > 0) {
     const uint32_t piece = static_cast<uint32_t>(count < kPiece ? count : kPiece);
-    if (platform::calls().readAt(file_, out, piece, offset) != piece) return false;
+    uint32_t got = 0;
+    if (platform::Calls().readAt(file_, out, piece, offset, &got) != ErrorCode::kNone ||
+        got != piece)
+      return false;
     out += piece;
     offset += piece;
     count -= piece;

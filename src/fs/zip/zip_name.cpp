@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "core/utf8.h"
+
 namespace veskfs {
 namespace {
 
@@ -31,29 +33,9 @@ bool IsUtf8(std::string_view text) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   for (size_t i = 0; i < n;) {
-    const unsigned char b = s[i];
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t length;
-    uint32_t value;
-    uint32_t least;
-    if ((b & 0xE0) == 0xC0) {
-      length = 2, value = b & 0x1Fu, least = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-      length = 3, value = b & 0x0Fu, least = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-      length = 4, value = b & 0x07u, least = 0x10000;
-    } else {
-      return false;
-    }
-    if (length > n - i) return false;
-    for (size_t k = 1; k < length; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) return false;
-      value = (value << 6) | (s[i + k] & 0x3Fu);
-    }
-    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+    uint32_t codePoint;
+    const size_t length = DecodeUtf8(s + i, n - i, &codePoint);
+    if (length == 0) return false;
     i += length;
   }
   return true;
@@ -66,14 +48,9 @@ void AppendCp437AsUtf8(std::string_view text, PathString& out) {
       out.push_back(c);
       continue;
     }
-    const uint32_t cp = kCp437High[byte - 0x80];
-    if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    } else {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    }
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    unsigned char bytes[4];
+    const size_t count = EncodeUtf8(kCp437High[byte - 0x80], bytes);
+    out.append(reinterpret_cast<const char*>(bytes), count);
   }
 }
 
