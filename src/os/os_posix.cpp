@@ -12,7 +12,6 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-
 #if defined(__GLIBC__)
 #include <stdio_ext.h>
 #endif
