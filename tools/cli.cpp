@@ -8,6 +8,8 @@
 #include "help.h"
 #include "messages.h"
 #include "mounts.h"
+#include "os.h"
+#include "output.h"
 
 namespace vesk {
 namespace {
@@ -82,22 +84,20 @@ int CheckLetters(const CommandLine& line, const Command* command, Invocation& ca
   return kOk;
 }
 
-}  // namespace
-
-int RunTool(const std::vector<std::string>& args) {
+int Run(const std::vector<std::string>& args) {
   CommandLine line;
   if (const int status = Parse(args, line); status != kOk) return status;
   if (line.version) {
-    std::printf("vesk %s\n", VESKFS_VERSION_STRING);
+    Print("vesk %s\n", VESKFS_VERSION_STRING);
     return kOk;
   }
   const Command* command = line.hasCommand ? FindCommand(line.command) : nullptr;
   if (line.help) {
     if (line.hasCommand && command == nullptr) return UnknownCommand(line.command);
     if (command != nullptr && std::string(command->name) != "help") {
-      PrintCommandHelp(*command, stdout);
+      PrintCommandHelp(*command);
     } else {
-      PrintOverview(stdout);
+      PrintOverview();
     }
     return kOk;
   }
@@ -116,6 +116,13 @@ int RunTool(const std::vector<std::string>& args) {
   for (const std::string& mount : line.mounts)
     if (const int status = AddMount(mount); status != kOk) return status;
   return command->run(line.call);
+}
+
+}  // namespace
+
+int RunTool(const std::vector<std::string>& args) {
+  IgnoreBrokenPipeSignal();
+  return FinishOutput(Run(args));
 }
 
 }  // namespace vesk

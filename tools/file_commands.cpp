@@ -5,7 +5,7 @@
 #include "commands.h"
 #include "messages.h"
 #include "mounts.h"
-#include "os.h"
+#include "output.h"
 #include "paths.h"
 #include "progress.h"
 
@@ -26,14 +26,6 @@ int CannotRead(const std::string& path) {
   return Fail("cannot read " + Quoted(path) + ": " + LastReason());
 }
 
-// Whether two system paths name one existing file (so that copying one onto
-// the other would empty it first).
-bool SameFile(const std::string& a, const std::string& b) {
-  FileIdentity x;
-  FileIdentity y;
-  return IdentifyFile(a, x) && IdentifyFile(b, y) && x == y;
-}
-
 }  // namespace
 
 int CatCommand(const Invocation& call) {
@@ -44,16 +36,18 @@ int CatCommand(const Invocation& call) {
   for (;;) {
     const uint32_t got = in.Read(buffer.data(), kChunk);
     if (got == 0) break;
-    if (std::fwrite(buffer.data(), 1, got, stdout) != got) return Fail("cannot write output");
+    // Lost output is reported once the run ends (FinishOutput).
+    if (!WriteOutput(buffer.data(), got)) return kFailed;
   }
-  if (!in.AtEnd()) return CannotRead(path);
-  return std::fflush(stdout) == 0 ? kOk : Fail("cannot write output");
+  return in.AtEnd() ? kOk : CannotRead(path);
 }
 
 // The first block of the input is read before the file is opened (which
 // empties it): input that cannot be read leaves the file as it was.
 int PutCommand(const Invocation& call) {
   const std::string& path = call.operands[0];
+  if (WriteReachesStandardInput(path))
+    return Fail("standard input and " + Quoted(path) + " are the same file");
   std::vector<char> buffer(kChunk);
   size_t got = std::fread(buffer.data(), 1, kChunk, stdin);
   if (std::ferror(stdin)) return Fail("cannot read standard input");
@@ -83,7 +77,7 @@ int CopyCommand(const Invocation& call) {
     AskWhyNoFile(given);
     return FailOn("cannot copy into " + Quoted(given), given);
   }
-  if (SameFile(SystemPathOf(from), SystemPathOf(to)))
+  if (WriteReaches(to, SystemPathOf(from)))
     return Fail(Quoted(from) + " and " + Quoted(to) + " are the same file");
   // The first block is read before the destination is opened (which empties
   // it): a source that cannot be read leaves the destination as it was.

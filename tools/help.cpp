@@ -3,6 +3,7 @@
 #include <string>
 
 #include "messages.h"
+#include "output.h"
 
 namespace vesk {
 namespace {
@@ -33,26 +34,25 @@ const char kExitText[] = "Exit status: 0 done, 1 failed (see the message), 2 bad
 
 }  // namespace
 
-void PrintOverview(std::FILE* to) {
-  std::fputs("usage: vesk [--mount NAME=DIR[:OPTIONS]]... COMMAND [ARGS]\n\nCommands:\n", to);
+void PrintOverview() {
+  Print("usage: vesk [--mount NAME=DIR[:OPTIONS]]... COMMAND [ARGS]\n\nCommands:\n");
   for (const Command& command : Commands()) {
     // A summary's later lines line up under its first.
     std::string summary = command.summary;
     for (size_t at = summary.find('\n'); at != std::string::npos; at = summary.find('\n', at + 1))
       summary.insert(at + 1, 19, ' ');
-    std::fprintf(to, "  %-16s %s\n", command.synopsis, summary.c_str());
+    Print("  %-16s %s\n", command.synopsis, summary.c_str());
   }
-  std::fputs("\n", to);
-  std::fputs(kOptionsText, to);
+  Print("\n%s", kOptionsText);
 }
 
-void PrintCommandHelp(const Command& command, std::FILE* to) {
-  std::fprintf(to, "usage: vesk %s\n%s%s", command.synopsis, command.help, kExitText);
+void PrintCommandHelp(const Command& command) {
+  Print("usage: vesk %s\n%s%s", command.synopsis, command.help, kExitText);
 }
 
 int HelpCommand(const Invocation& call) {
   if (call.operands.empty()) {
-    PrintOverview(stdout);
+    PrintOverview();
     return kOk;
   }
   const std::string& name = call.operands[0];
@@ -64,7 +64,7 @@ int HelpCommand(const Invocation& call) {
                            ? std::string(" (did you mean ") + Quoted(nearest->name) + "?)"
                            : std::string()));
   }
-  PrintCommandHelp(*command, stdout);
+  PrintCommandHelp(*command);
   return kOk;
 }
 

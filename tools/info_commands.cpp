@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "messages.h"
 #include "mounts.h"
+#include "output.h"
 #include "paths.h"
 
 namespace vesk {
@@ -78,10 +79,9 @@ int StatCommand(const Invocation& call) {
   const std::string what = "cannot stat " + Quoted(path);
   if (!StatPath(path, &info)) return FailOn(what, path);
   if (info.type == VESKFS_TYPE_MISSING) return FailOn(what, path, VESKFS_ERR_NOT_FOUND);
-  std::printf("%s %lld %s%s%s\n", TypeName(info.type), static_cast<long long>(info.size),
-              IsoTime(info.modified).c_str(),
-              (info.flags & VESKFS_INFO_READ_ONLY) ? " read-only" : "",
-              (info.flags & VESKFS_INFO_LINK) ? " link" : "");
+  Print("%s %lld %s%s%s\n", TypeName(info.type), static_cast<long long>(info.size),
+        IsoTime(info.modified).c_str(), (info.flags & VESKFS_INFO_READ_ONLY) ? " read-only" : "",
+        (info.flags & VESKFS_INFO_LINK) ? " link" : "");
   return kOk;
 }
 
@@ -89,7 +89,7 @@ int ResolveCommand(const Invocation& call) {
   const std::string& path = call.operands[0];
   const std::string system = Resolve(path);
   if (system.empty()) return NoMount("cannot resolve", path);
-  std::printf("%s\n", system.c_str());
+  Print("%s\n", system.c_str());
   return kOk;
 }
 
@@ -113,8 +113,8 @@ int MountsCommand(const Invocation&) {
     for (const MountedRoot& root : MountedRoots()) {
       if (Slashed(root.name) != name) continue;
       const std::string options = OptionsText(root.flags);
-      std::printf("%s %s%s\n", name.c_str(), root.dir.c_str(),
-                  options.empty() ? "" : (" (" + options + ")").c_str());
+      Print("%s %s%s\n", name.c_str(), root.dir.c_str(),
+            options.empty() ? "" : (" (" + options + ")").c_str());
     }
     if (end == std::string::npos) break;
     start = end + 1;

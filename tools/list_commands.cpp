@@ -13,6 +13,7 @@
 #include "messages.h"
 #include "mounts.h"
 #include "os.h"
+#include "output.h"
 #include "paths.h"
 
 namespace vesk {
@@ -65,8 +66,8 @@ class Entered {
 };
 
 void PrintNotFollowed(int depth, const std::string& shown, const std::string& system) {
-  std::printf("%*s%s (%s already listed, not followed)\n", 2 * depth, "", shown.c_str(),
-              IsLink(TrimmedSystemPath(system)) ? "link to a directory" : "directory");
+  Print("%*s%s (%s already listed, not followed)\n", 2 * depth, "", shown.c_str(),
+        IsLink(TrimmedSystemPath(system)) ? "link to a directory" : "directory");
 }
 
 // A walk that enters each directory once.
@@ -86,7 +87,7 @@ class TreeWalk {
     for (const Entry& entry : Collect(walk)) {
       const std::string shown = entry.name.substr(relative.size());
       if (!entry.isDirectory) {
-        std::printf("%*s%s\n", 2 * depth, "", shown.c_str());
+        Print("%*s%s\n", 2 * depth, "", shown.c_str());
         continue;
       }
       const std::string system = base_ + entry.name;
@@ -94,7 +95,7 @@ class TreeWalk {
         PrintNotFollowed(depth, shown, system);
         continue;
       }
-      std::printf("%*s%s\n", 2 * depth, "", shown.c_str());
+      Print("%*s%s\n", 2 * depth, "", shown.c_str());
       ok = Walk(entry.name, depth + 1) && ok;
     }
     return ok;
@@ -146,7 +147,7 @@ bool WalkVesk(const std::string& dir, const std::vector<Entry>& entries, int dep
   bool ok = true;
   for (const Entry& entry : entries) {
     if (!entry.isDirectory) {
-      std::printf("%*s%s\n", 2 * depth, "", entry.name.c_str());
+      Print("%*s%s\n", 2 * depth, "", entry.name.c_str());
       continue;
     }
     const std::string below = dir + entry.name;
@@ -155,7 +156,7 @@ bool WalkVesk(const std::string& dir, const std::vector<Entry>& entries, int dep
       PrintNotFollowed(depth, entry.name, system);
       continue;
     }
-    std::printf("%*s%s\n", 2 * depth, "", entry.name.c_str());
+    Print("%*s%s\n", 2 * depth, "", entry.name.c_str());
     std::vector<Entry> inside;
     const int32_t failed = ListVesk(below, inside);
     if (failed != VESKFS_ERR_NONE) {
@@ -172,15 +173,15 @@ int ListVeskCommand(const std::string& path, bool longForm) {
   veskfsInfo info;
   // A file is listed as itself, as ls lists it.
   if (!EndsInSlash(path) && veskFSStat(path.c_str(), &info) && info.type == VESKFS_TYPE_FILE) {
-    std::printf(longForm ? "file %s\n" : "%s\n", path.c_str());
+    Print(longForm ? "file %s\n" : "%s\n", path.c_str());
     return kOk;
   }
   std::vector<Entry> entries;
   const int32_t failed = ListVesk(VeskDirectory(path), entries);
   if (failed != VESKFS_ERR_NONE) return FailOn("cannot list " + Quoted(path), path, failed);
   for (const Entry& entry : entries) {
-    if (longForm) std::printf("%-4s ", entry.isDirectory ? "dir" : "file");
-    std::printf("%s\n", entry.name.c_str());
+    if (longForm) Print("%-4s ", entry.isDirectory ? "dir" : "file");
+    Print("%s\n", entry.name.c_str());
   }
   return kOk;
 }
@@ -190,7 +191,7 @@ int TreeVeskCommand(const std::string& path) {
   std::vector<Entry> top;
   const int32_t failed = ListVesk(dir, top);
   if (failed != VESKFS_ERR_NONE) return FailOn("cannot list " + Quoted(path), path, failed);
-  std::printf("%s\n", path.c_str());
+  Print("%s\n", path.c_str());
   Entered entered;
   const std::string system = ResolvedDirectory(dir);
   if (!system.empty()) entered.Enter(system);
@@ -216,15 +217,15 @@ int ListCommand(const Invocation& call) {
   const Kind kind = KindOfSystemPath(system);
   // A file is listed as itself, as ls lists it.
   if (kind == Kind::kFile && !EndsInSlash(path)) {
-    std::printf(longForm ? "file %s\n" : "%s\n", path.c_str());
+    Print(longForm ? "file %s\n" : "%s\n", path.c_str());
     return kOk;
   }
   const DirPtr dir = OpenSystemDirectory(system);
   veskfsEnumHandle* walk = dir ? veskfsCreateEnumIndir(dir.get(), "") : nullptr;
   if (walk == nullptr) return FailOn("cannot list " + Quoted(path), path);
   for (const Entry& entry : Collect(walk)) {
-    if (longForm) std::printf("%-4s ", entry.isDirectory ? "dir" : "file");
-    std::printf("%s\n", entry.name.c_str());
+    if (longForm) Print("%-4s ", entry.isDirectory ? "dir" : "file");
+    Print("%s\n", entry.name.c_str());
   }
   return kOk;
 }
@@ -235,7 +236,7 @@ int TreeCommand(const Invocation& call) {
   const std::string system = SystemPathOf(path);
   const DirPtr dir = system.empty() ? nullptr : OpenSystemDirectory(system);
   if (!dir) return FailOn("cannot list " + Quoted(path), path);
-  std::printf("%s\n", path.c_str());
+  Print("%s\n", path.c_str());
   TreeWalk walk(dir.get(), WithSlash(system));
   walk.EnterTop();
   return walk.Walk("", 1)

@@ -24,6 +24,10 @@ struct FileIdentity {
 // there is nothing there.
 bool IdentifyFile(const std::string& path, FileIdentity& identity);
 
+// The identity of the file standard input reads, when it is a file on a disk
+// (not a pipe, terminal or device).
+bool IdentifyStandardInput(FileIdentity& identity);
+
 // Whether the path itself is a symbolic link (or another kind of reparse point
 // that names a directory elsewhere).
 bool IsLink(const std::string& path);
@@ -34,6 +38,14 @@ bool IsLink(const std::string& path);
 size_t RootLength(const std::string& path);
 
 bool StderrIsTerminal();
+
+// Whether a write to standard output that failed with errno error met a pipe
+// whose reader has gone away. Read straight after the write that failed.
+bool OutputPipeClosed(int error);
+
+// A write to a pipe whose reader has gone away fails (EPIPE) instead of ending
+// the process, so that it ends the same way on every OS.
+void IgnoreBrokenPipeSignal();
 
 // Removes a directory if it is empty; false when it is not, or is not there.
 bool RemoveEmptyDirectory(const std::string& path);

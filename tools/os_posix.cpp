@@ -1,18 +1,36 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 #include "os.h"
 
 namespace vesk {
 
+namespace {
+
+FileIdentity IdentityOf(const struct stat& info) {
+  FileIdentity identity;
+  identity.device = static_cast<uint64_t>(info.st_dev);
+  identity.low = static_cast<uint64_t>(info.st_ino);
+  return identity;
+}
+
+}  // namespace
+
 bool IdentifyFile(const std::string& path, FileIdentity& identity) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) return false;
-  identity.device = static_cast<uint64_t>(info.st_dev);
-  identity.high = 0;
-  identity.low = static_cast<uint64_t>(info.st_ino);
+  identity = IdentityOf(info);
+  return true;
+}
+
+bool IdentifyStandardInput(FileIdentity& identity) {
+  struct stat info {};
+  if (fstat(STDIN_FILENO, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  identity = IdentityOf(info);
   return true;
 }
 
@@ -27,6 +45,14 @@ size_t RootLength(const std::string& path) {
 
 bool StderrIsTerminal() {
   return isatty(STDERR_FILENO) != 0;
+}
+
+bool OutputPipeClosed(int error) {
+  return error == EPIPE;
+}
+
+void IgnoreBrokenPipeSignal() {
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 bool RemoveEmptyDirectory(const std::string& path) {

@@ -1,6 +1,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "os.h"
@@ -21,6 +22,15 @@ bool IsLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+bool IdentifyHandle(HANDLE file, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info)) return false;
+  identity.device = info.dwVolumeSerialNumber;
+  identity.high = info.nFileIndexHigh;
+  identity.low = info.nFileIndexLow;
+  return true;
+}
+
 }  // namespace
 
 bool IdentifyFile(const std::string& path, FileIdentity& identity) {
@@ -30,14 +40,15 @@ bool IdentifyFile(const std::string& path, FileIdentity& identity) {
   const HANDLE file = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool ok = GetFileInformationByHandle(file, &info) != 0;
+  const bool ok = IdentifyHandle(file, identity);
   CloseHandle(file);
-  if (!ok) return false;
-  identity.device = info.dwVolumeSerialNumber;
-  identity.high = info.nFileIndexHigh;
-  identity.low = info.nFileIndexLow;
-  return true;
+  return ok;
+}
+
+bool IdentifyStandardInput(FileIdentity& identity) {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  return input != nullptr && input != INVALID_HANDLE_VALUE &&
+         GetFileType(input) == FILE_TYPE_DISK && IdentifyHandle(input, identity);
 }
 
 bool IsLink(const std::string& path) {
@@ -62,6 +73,16 @@ size_t RootLength(const std::string& path) {
 bool StderrIsTerminal() {
   return _isatty(_fileno(stderr)) != 0;
 }
+
+// The C runtime maps the pipe's errors to errno in its own way (not always
+// EPIPE): the system's own error says it.
+bool OutputPipeClosed(int error) {
+  const DWORD system = GetLastError();
+  return error == EPIPE || system == ERROR_NO_DATA || system == ERROR_BROKEN_PIPE;
+}
+
+// There is no such signal: the write fails.
+void IgnoreBrokenPipeSignal() {}
 
 bool RemoveEmptyDirectory(const std::string& path) {
   const std::wstring wide = Wide(path);

@@ -14,6 +14,32 @@ std::string SystemPathOf(const std::string& path) {
   return IsVeskPath(path) ? Resolve(path) : path;
 }
 
+std::string WriteTargetOf(const std::string& path) {
+  if (!IsVeskPath(path)) return path;
+  const size_t colon = path.find(':');
+  const std::string name = Slashed(path.substr(0, colon + 1));
+  for (const MountedRoot& root : MountedRoots()) {
+    if (Slashed(root.name) != name || (root.flags & VESKFS_MOUNT_READ_ONLY) != 0 ||
+        KindOfSystemPath(root.dir) != Kind::kDirectory)
+      continue;
+    return root.dir + "/" + path.substr(colon + 1);
+  }
+  return std::string();
+}
+
+bool WriteReachesStandardInput(const std::string& path) {
+  FileIdentity input;
+  FileIdentity target;
+  return IdentifyStandardInput(input) && IdentifyFile(WriteTargetOf(path), target) &&
+         input == target;
+}
+
+bool WriteReaches(const std::string& path, const std::string& source) {
+  FileIdentity from;
+  FileIdentity target;
+  return IdentifyFile(source, from) && IdentifyFile(WriteTargetOf(path), target) && from == target;
+}
+
 Kind KindOf(const std::string& path) {
   return KindOfSystemPath(SystemPathOf(path));
 }

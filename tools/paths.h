@@ -14,6 +14,17 @@ namespace vesk {
 // its mount ("" when it selects none).
 std::string SystemPathOf(const std::string& path);
 
+// The system path a write to path opens: itself, or for a vesk path the path
+// inside the first root of its name that takes writes (not read-only, not an
+// archive), which may differ from the root a read finds it in. "" when no root
+// takes writes.
+std::string WriteTargetOf(const std::string& path);
+
+// Whether a write to the path would open the file standard input reads, or the
+// system file at source: copying it onto itself would empty it first.
+bool WriteReachesStandardInput(const std::string& path);
+bool WriteReaches(const std::string& path, const std::string& source);
+
 Kind KindOf(const std::string& path);
 
 Stream OpenForReading(const std::string& path);

@@ -1,5 +1,7 @@
 #include "tools/tool_runner.h"
 
+#include "support/small_file_system.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -55,19 +57,42 @@ std::wstring Widen(const std::string& text) {
 }
 
 // A standard stream of the tool: a file the tool inherits.
-HANDLE OpenStream(const std::string& path, bool forWriting) {
+HANDLE OpenStream(const std::string& path, bool forWriting, DWORD disposition = CREATE_ALWAYS) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   return CreateFileW(Widen(path).c_str(), forWriting ? GENERIC_WRITE : GENERIC_READ,
                      FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                     forWriting ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                     forWriting ? disposition : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The write end of a pipe whose read end is closed already: every write to it
+// fails.
+HANDLE ClosedPipe() {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE reader = INVALID_HANDLE_VALUE;
+  HANDLE writer = INVALID_HANDLE_VALUE;
+  if (!CreatePipe(&reader, &writer, &inherit, 0)) return INVALID_HANDLE_VALUE;
+  CloseHandle(reader);
+  return writer;
+}
+
+HANDLE OutputStream(ToolOutput output, const TempDir& io) {
+  switch (output) {
+    case ToolOutput::kFullDevice:
+      return OpenStream(FullDeviceDirectory() + "/full", true, OPEN_EXISTING);
+    case ToolOutput::kClosedPipe:
+      return ClosedPipe();
+    case ToolOutput::kFile:
+      break;
+  }
+  return OpenStream(io / "stdout", true);
 }
 
 // Starts the tool itself, with no shell in between, and waits for it.
 int Launch(const std::string& tool, const std::vector<std::string>& args, const std::string& dir,
-           const TempDir& io) {
+           const std::string& input, const TempDir& io, ToolOutput output) {
   std::wstring commandLine = Widen(Quote(tool));
   for (const std::string& arg : args) commandLine += L" " + Widen(Quote(arg));
-  const HANDLE streams[] = {OpenStream(io / "stdin", false), OpenStream(io / "stdout", true),
+  const HANDLE streams[] = {OpenStream(input, false), OutputStream(output, io),
                             OpenStream(io / "stderr", true)};
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
@@ -125,14 +150,23 @@ std::string Quote(const std::string& text) {
   return quoted;
 }
 
-// Runs the tool through sh, which opens the streams and changes directory.
+// Runs the tool through sh, which opens the streams and changes directory. Into
+// a closed pipe, the tool writes to ':', which reads nothing and ends at once;
+// its exit status is passed on through a file.
 int Launch(const std::string& tool, const std::vector<std::string>& args, const std::string& dir,
-           const TempDir& io) {
-  std::string command = "cd " + Quote(dir) + " && " + Quote(tool);
+           const std::string& input, const TempDir& io, ToolOutput output) {
+  std::string command = Quote(tool);
   for (const std::string& arg : args) command += " " + Quote(arg);
-  command += " < " + Quote(io / "stdin");
-  command += " > " + Quote(io / "stdout");
+  command += " < " + Quote(input);
   command += " 2> " + Quote(io / "stderr");
+  if (output == ToolOutput::kClosedPipe) {
+    command = "{ " + command + "; echo $? > " + Quote(io / "status") + "; } | :; exit $(cat " +
+              Quote(io / "status") + ")";
+  } else {
+    command += " > " +
+               Quote(output == ToolOutput::kFile ? io / "stdout" : FullDeviceDirectory() + "/full");
+  }
+  command = "cd " + Quote(dir) + " && " + command;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return -1;
   char buffer[256];
@@ -154,16 +188,22 @@ std::ostream& operator<<(std::ostream& stream, const ToolResult& result) {
 
 VeskRunner::VeskRunner(std::string workDir) : workDir_(std::move(workDir)) {}
 
-ToolResult VeskRunner::Run(const std::vector<std::string>& args, const std::string& input) const {
+ToolResult VeskRunner::Run(const std::vector<std::string>& args, const std::string& input,
+                           ToolOutput output) const {
   io_.WriteFile("stdin", input);
+  return RunReading(io_ / "stdin", args, output);
+}
+
+ToolResult VeskRunner::RunReading(const std::string& inputFile,
+                                  const std::vector<std::string>& args, ToolOutput output) const {
   // Output left by an earlier run must not pass for this one's.
-  for (const char* name : {"stdout", "stderr"}) {
+  for (const char* name : {"stdout", "stderr", "status"}) {
     std::error_code ignored;
     fs::remove(U8(io_ / name), ignored);
   }
   ToolResult result;
-  result.exitCode = Launch(ToolPath(), args, workDir_, io_);
-  result.out = io_.ReadFile("stdout");
+  result.exitCode = Launch(ToolPath(), args, workDir_, inputFile, io_, output);
+  if (output == ToolOutput::kFile) result.out = io_.ReadFile("stdout");
   result.err = io_.ReadFile("stderr");
   return result;
 }

@@ -21,14 +21,26 @@ struct ToolResult {
 // For failure messages: the exit code and both outputs.
 std::ostream& operator<<(std::ostream& stream, const ToolResult& result);
 
+// Where the tool's standard output goes.
+enum class ToolOutput {
+  kFile,        // a file, read back into ToolResult::out
+  kFullDevice,  // a device where every write fails for want of space (/dev/full)
+  kClosedPipe,  // a pipe whose reader has gone away (vesk ... | head)
+};
+
 class VeskRunner {
  public:
   // workDir: UTF-8, the directory the tool runs in (relative paths start there).
   explicit VeskRunner(std::string workDir);
 
   // Runs vesk with args (UTF-8; each passed as one argument, whatever it
-  // holds) and input on standard input.
-  ToolResult Run(const std::vector<std::string>& args, const std::string& input = "") const;
+  // holds) and input on standard input. For output other than kFile, out is
+  // empty. kFullDevice needs FullDeviceDirectory() (support/small_file_system.h).
+  ToolResult Run(const std::vector<std::string>& args, const std::string& input = "",
+                 ToolOutput output = ToolOutput::kFile) const;
+  // The same with the file at inputFile (a path, UTF-8) on standard input.
+  ToolResult RunReading(const std::string& inputFile, const std::vector<std::string>& args,
+                        ToolOutput output = ToolOutput::kFile) const;
 
  private:
   std::string workDir_;
