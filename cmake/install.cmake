@@ -34,15 +34,38 @@ install(TARGETS veskfs EXPORT veskfsTargets
 install(FILES ${PROJECT_SOURCE_DIR}/include/veskfs.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 if(WIN32)
-  # veskfs.lib for hosts built with the Microsoft tools, made from the .def by
-  # the MinGW dlltool (it adds the leading '_' of 32-bit cdecl names itself).
-  if(NOT CMAKE_DLLTOOL)
-    message(FATAL_ERROR "dlltool is needed for veskfs.lib: install the MinGW-w64 binutils")
-  endif()
+  # veskfs.lib for hosts built with the Microsoft tools, made from the .def.
+  # llvm-dlltool writes the short import members the Microsoft tools write
+  # themselves: they link with the linker's defaults (32-bit /safeseh
+  # included) and hold no path of this build. The MinGW dlltool's members are
+  # code objects without the SEH mark, which a 32-bit link refuses unless given
+  # /safeseh:no; it stands in when llvm-dlltool is missing, run inside the
+  # build directory so that its symbol names hold no path.
+  find_program(VESKFS_LLVM_DLLTOOL NAMES llvm-dlltool-14 llvm-dlltool
+               DOC "llvm-dlltool, for the import library veskfs.lib")
   set(veskfs_msvc_import ${PROJECT_BINARY_DIR}/veskfs.lib)
+  if(VESKFS_LLVM_DLLTOOL)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+      set(veskfs_dlltool_machine i386:x86-64)
+    else()
+      set(veskfs_dlltool_machine i386)
+    endif()
+    set(veskfs_dlltool_command ${VESKFS_LLVM_DLLTOOL} -m ${veskfs_dlltool_machine}
+        -d ${VESKFS_DEF_FILE} -D veskfs.dll -l veskfs.lib)
+  elseif(CMAKE_DLLTOOL)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+      message(WARNING "llvm-dlltool not found: the 32-bit veskfs.lib is made by the MinGW "
+                      "dlltool and links with the Microsoft linker only with /safeseh:no")
+    endif()
+    # It adds the leading '_' of 32-bit cdecl names itself.
+    set(veskfs_dlltool_command ${CMAKE_DLLTOOL} --input-def ${VESKFS_DEF_FILE}
+        --dllname veskfs.dll --output-lib veskfs.lib)
+  else()
+    message(FATAL_ERROR "llvm-dlltool (or the MinGW dlltool) is needed for veskfs.lib")
+  endif()
   add_custom_command(OUTPUT ${veskfs_msvc_import}
-    COMMAND ${CMAKE_DLLTOOL} --input-def ${VESKFS_DEF_FILE} --dllname veskfs.dll
-            --output-lib ${veskfs_msvc_import}
+    COMMAND ${veskfs_dlltool_command}
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
     DEPENDS ${VESKFS_DEF_FILE}
     COMMENT "Making veskfs.lib from veskfs.def")
   add_custom_target(veskfs_msvc_import ALL DEPENDS ${veskfs_msvc_import})

@@ -7,7 +7,10 @@
 #
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DVERSION=...
 #         -DCPACK=... -DC_COMPILER=... [-DC_FLAGS=...] [-DEMULATOR=a|b]
-#         [-DWIN32_BUILD=ON -DARCHIVE_SYSTEM=win32|win64] -P package_test.cmake
+#         [-DWIN32_BUILD=ON -DARCHIVE_SYSTEM=win32|win64]
+#         [-DCLANG=... -DLLD_LINK=... -DLLVM_DLLTOOL=...] -P package_test.cmake
+# With clang, lld-link and llvm-dlltool, a Windows archive's veskfs.lib is also
+# linked as the Microsoft tools link it (msvc_host.c), with their defaults.
 foreach(var BUILD_DIR SOURCE_DIR WORK_DIR VERSION CPACK C_COMPILER)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "package_test.cmake needs -D${var}=...")
@@ -42,6 +45,37 @@ function(expect_host step program)
   endif()
 endfunction()
 
+# msvc_host(ROOT): msvc_host.c compiled by clang in its cl mode and linked by
+# lld-link against ROOT/lib/veskfs.lib with the linker's defaults, then run.
+function(msvc_host root)
+  set(dir ${WORK_DIR}/msvc)
+  file(MAKE_DIRECTORY ${dir})
+  if(ARCHIVE_SYSTEM STREQUAL "win64")
+    set(target x86_64-pc-windows-msvc)
+    set(machine i386:x86-64)
+    set(kernel32 "GetStdHandle\nWriteFile\nExitProcess\n")
+  else()
+    set(target i686-pc-windows-msvc)
+    set(machine i386)
+    set(kernel32 "GetStdHandle@4\nWriteFile@20\nExitProcess@4\n")
+  endif()
+  file(WRITE ${dir}/kernel32.def "LIBRARY kernel32.dll\nEXPORTS\n${kernel32}")
+  run("kernel32.lib" COMMAND ${LLVM_DLLTOOL} -m ${machine} -k -d kernel32.def -l kernel32.lib
+      WORKING_DIRECTORY ${dir})
+  run("compile the Microsoft-style host"
+      COMMAND ${CLANG} --driver-mode=cl --target=${target} /nologo /W4 /WX /GS- /Zl
+              -I${root}/include /c /Fohost.obj -- ${CMAKE_CURRENT_LIST_DIR}/msvc_host.c
+      WORKING_DIRECTORY ${dir})
+  # A path that starts with '/' would be read as an option: veskfs.lib is
+  # copied in.
+  file(COPY ${root}/lib/veskfs.lib ${root}/bin/veskfs.dll DESTINATION ${dir})
+  run("link it against lib/veskfs.lib, the linker's defaults"
+      COMMAND ${LLD_LINK} /nologo /entry:mainCRTStartup /subsystem:console host.obj veskfs.lib
+              kernel32.lib /out:host.exe
+      WORKING_DIRECTORY ${dir})
+  expect_host("the Microsoft-style host" ${dir}/host.exe)
+endfunction()
+
 run("cpack" COMMAND ${CPACK} --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}/out)
 
 if(WIN32_BUILD)
@@ -65,6 +99,17 @@ if(WIN32_BUILD)
                 ${root}/lib/${import})
     expect_host("the host linked against lib/${import}" ${program})
   endforeach()
+  # veskfs.lib is made the same in any build directory: it holds no path.
+  string(MAKE_C_IDENTIFIER "${BUILD_DIR}" build_symbol)
+  file(STRINGS ${root}/lib/veskfs.lib paths REGEX "${build_symbol}|${BUILD_DIR}")
+  if(paths)
+    message(FATAL_ERROR "lib/veskfs.lib holds the build's path: ${paths}")
+  endif()
+  if(CLANG AND LLD_LINK AND LLVM_DLLTOOL)
+    msvc_host(${root})
+  else()
+    message("clang, lld-link or llvm-dlltool missing: no Microsoft-style link of lib/veskfs.lib")
+  endif()
   run("the archive's vesk.exe" COMMAND ${emulator} ${root}/bin/vesk.exe --version OUT_VAR out)
 else()
   set(name veskfs-${VERSION}-Linux)
