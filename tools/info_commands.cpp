@@ -93,10 +93,22 @@ int ResolveCommand(const Invocation& call) {
   return kOk;
 }
 
+// -p: the missing directories above it first, top down, and no failure for
+// one that is a directory already.
 int MakeDirectoryCommand(const Invocation& call) {
   const std::string& path = call.operands[0];
-  const std::string system = SystemPathOf(path);
+  const std::string system = WriteTargetOf(path);
   if (system.empty()) return NoMount("cannot create directory", path);
+  if (call.Has('p')) {
+    if (KindOfSystemPath(system) == Kind::kDirectory) return kOk;
+    std::vector<std::string> missing;  // nearest first
+    for (std::string dir = ParentOf(system);
+         !dir.empty() && KindOfSystemPath(dir) == Kind::kMissing; dir = ParentOf(dir))
+      missing.push_back(dir);
+    for (auto dir = missing.rbegin(); dir != missing.rend(); ++dir)
+      if (veskFSCreateDirectory(dir->c_str()) != 1)
+        return FailOn("cannot create directory " + Quoted(*dir), *dir);
+  }
   if (veskFSCreateDirectory(system.c_str()) == 1) return kOk;
   return FailOn("cannot create directory " + Quoted(path), path);
 }

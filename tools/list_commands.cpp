@@ -169,20 +169,28 @@ bool WalkVesk(const std::string& dir, const std::vector<Entry>& entries, int dep
   return ok;
 }
 
-int ListVeskCommand(const std::string& path, bool longForm) {
+void PrintEntries(const std::vector<Entry>& entries, bool longForm) {
+  for (const Entry& entry : entries) {
+    if (longForm) Print("%-4s ", entry.isDirectory ? "dir" : "file");
+    Print("%s\n", entry.name.c_str());
+  }
+}
+
+// head(directory): called before anything is printed.
+template <typename Head>
+int ListVeskCommand(const std::string& path, bool longForm, const Head& head) {
   veskfsInfo info;
   // A file is listed as itself, as ls lists it.
   if (!EndsInSlash(path) && veskFSStat(path.c_str(), &info) && info.type == VESKFS_TYPE_FILE) {
+    head(false);
     Print(longForm ? "file %s\n" : "%s\n", path.c_str());
     return kOk;
   }
   std::vector<Entry> entries;
   const int32_t failed = ListVesk(VeskDirectory(path), entries);
   if (failed != VESKFS_ERR_NONE) return FailOn("cannot list " + Quoted(path), path, failed);
-  for (const Entry& entry : entries) {
-    if (longForm) Print("%-4s ", entry.isDirectory ? "dir" : "file");
-    Print("%s\n", entry.name.c_str());
-  }
+  head(true);
+  PrintEntries(entries, longForm);
   return kOk;
 }
 
@@ -204,12 +212,16 @@ std::string WithSlash(const std::string& system) {
   return text.empty() || text.back() == '/' ? text : text + "/";
 }
 
-}  // namespace
-
-int ListCommand(const Invocation& call) {
-  const std::string& path = call.operands[0];
-  const bool longForm = call.Has('l');
-  if (IsVeskPath(path)) return ListVeskCommand(path, longForm);
+// One operand of ls. A directory's entries follow a line "PATH:" when there
+// are several operands (headed), after an empty line when something was listed
+// before (*listed).
+int ListOne(const std::string& path, bool longForm, bool headed, bool* listed) {
+  // Before what is listed: the line "PATH:" for a directory.
+  const auto head = [&](bool directory) {
+    if (headed && directory) Print("%s%s:\n", *listed ? "\n" : "", path.c_str());
+    *listed = true;
+  };
+  if (IsVeskPath(path)) return ListVeskCommand(path, longForm, head);
   const std::string system = SystemPathOf(path);
   // No system path: the mount is missing. An empty path would list the
   // current directory.
@@ -217,21 +229,34 @@ int ListCommand(const Invocation& call) {
   const Kind kind = KindOfSystemPath(system);
   // A file is listed as itself, as ls lists it.
   if (kind == Kind::kFile && !EndsInSlash(path)) {
+    head(false);
     Print(longForm ? "file %s\n" : "%s\n", path.c_str());
     return kOk;
   }
   const DirPtr dir = OpenSystemDirectory(system);
   veskfsEnumHandle* walk = dir ? veskfsCreateEnumIndir(dir.get(), "") : nullptr;
   if (walk == nullptr) return FailOn("cannot list " + Quoted(path), path);
-  for (const Entry& entry : Collect(walk)) {
-    if (longForm) Print("%-4s ", entry.isDirectory ? "dir" : "file");
-    Print("%s\n", entry.name.c_str());
-  }
+  head(true);
+  PrintEntries(Collect(walk), longForm);
   return kOk;
 }
 
+}  // namespace
+
+int ListCommand(const Invocation& call) {
+  const std::vector<std::string> paths =
+      call.operands.empty() ? std::vector<std::string>{"."} : call.operands;
+  int status = kOk;
+  bool listed = false;
+  for (const std::string& path : paths) {
+    if (ListOne(path, call.Has('l'), paths.size() > 1, &listed) != kOk) status = kFailed;
+    if (OutputFailed()) break;
+  }
+  return status;
+}
+
 int TreeCommand(const Invocation& call) {
-  const std::string& path = call.operands[0];
+  const std::string path = call.operands.empty() ? "." : call.operands[0];
   if (IsVeskPath(path)) return TreeVeskCommand(path);
   const std::string system = SystemPathOf(path);
   const DirPtr dir = system.empty() ? nullptr : OpenSystemDirectory(system);

@@ -39,6 +39,11 @@ size_t RootLength(const std::string& path);
 
 bool StderrIsTerminal();
 
+// Gives the file at to the permission bits (on Windows the read-only
+// attribute) and the modification time of the file at from, as cp -p keeps
+// them. False with errno set when it cannot.
+bool CopyModeAndTime(const std::string& from, const std::string& to);
+
 // Whether a write to standard output that failed with errno error met a pipe
 // whose reader has gone away. Read straight after the write that failed.
 bool OutputPipeClosed(int error);

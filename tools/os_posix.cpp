@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +46,14 @@ size_t RootLength(const std::string& path) {
 
 bool StderrIsTerminal() {
   return isatty(STDERR_FILENO) != 0;
+}
+
+bool CopyModeAndTime(const std::string& from, const std::string& to) {
+  struct stat info {};
+  if (stat(from.c_str(), &info) != 0) return false;
+  const struct timespec times[2] = {info.st_atim, info.st_mtim};
+  return chmod(to.c_str(), info.st_mode & 07777) == 0 &&
+         utimensat(AT_FDCWD, to.c_str(), times, 0) == 0;
 }
 
 bool OutputPipeClosed(int error) {

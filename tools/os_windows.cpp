@@ -74,6 +74,30 @@ bool StderrIsTerminal() {
   return _isatty(_fileno(stderr)) != 0;
 }
 
+bool CopyModeAndTime(const std::string& from, const std::string& to) {
+  const std::wstring source = Wide(from);
+  const std::wstring target = Wide(to);
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  bool ok = !source.empty() && !target.empty() &&
+            GetFileAttributesExW(source.c_str(), GetFileExInfoStandard, &data) != 0;
+  if (ok) {
+    const HANDLE file =
+        CreateFileW(target.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ok = file != INVALID_HANDLE_VALUE &&
+         SetFileTime(file, nullptr, &data.ftLastAccessTime, &data.ftLastWriteTime) != 0;
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  }
+  // The read-only attribute last: it would refuse the time.
+  const DWORD attributes = ok ? GetFileAttributesW(target.c_str()) : INVALID_FILE_ATTRIBUTES;
+  ok = ok && attributes != INVALID_FILE_ATTRIBUTES &&
+       SetFileAttributesW(target.c_str(), (attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) |
+                                              (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) !=
+           0;
+  if (!ok) errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+  return ok;
+}
+
 // The C runtime maps the pipe's errors to errno in its own way (not always
 // EPIPE): the system's own error says it.
 bool OutputPipeClosed(int error) {

@@ -24,7 +24,9 @@ std::string WriteTargetOf(const std::string& path) {
       continue;
     return root.dir + "/" + path.substr(colon + 1);
   }
-  return std::string();
+  // No root takes writes: where the library resolves the path (a write there
+  // is refused), or "" with the library's reason.
+  return Resolve(path);
 }
 
 bool WriteReachesStandardInput(const std::string& path) {

@@ -16,8 +16,8 @@ std::string SystemPathOf(const std::string& path);
 
 // The system path a write to path opens: itself, or for a vesk path the path
 // inside the first root of its name that takes writes (not read-only, not an
-// archive), which may differ from the root a read finds it in. "" when no root
-// takes writes.
+// archive), which may differ from the root a read finds it in. When no root
+// takes writes, as SystemPathOf.
 std::string WriteTargetOf(const std::string& path);
 
 // Whether a write to the path would open the file standard input reads, or the

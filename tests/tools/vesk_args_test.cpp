@@ -93,8 +93,8 @@ TEST_F(VeskArguments, HelpCommandShowsTheOverviewOrOnePage) {
     std::string start;  // how standard output begins
   } cases[] = {
       {{"help"}, overview.out},
-      {{"help", "cat"}, "usage: vesk cat PATH\n"},
-      {{"help", "ls"}, "usage: vesk ls [-l] PATH\n"},
+      {{"help", "cat"}, "usage: vesk cat PATH...\n"},
+      {{"help", "ls"}, "usage: vesk ls [-l] [PATH]...\n"},
       {{"help", "help"}, "usage: vesk help [COMMAND]\n"},
       {{"help", "--help"}, overview.out},
   };

@@ -140,9 +140,10 @@ TEST_F(VeskListing, LsOfAFileListsTheFile) {
   }
 }
 
-TEST_F(VeskListing, ListingNeedsExactlyOnePath) {
-  const std::vector<std::string> usages[] = {
-      {"ls"}, {"ls", "-l"}, {"ls", "a", "b"}, {"tree"}, {"tree", "a", "b"}};
+// ls takes any number of paths (none: the working directory, see
+// vesk_operands_test.cpp), tree at most one.
+TEST_F(VeskListing, TreeTakesAtMostOnePath) {
+  const std::vector<std::string> usages[] = {{"tree", "a", "b"}, {"tree", "a", "b", "c"}};
   for (const auto& args : usages) {
     SCOPED_TRACE(args.size());
     const ToolResult result = vesk_.Run(args);
