@@ -146,6 +146,13 @@ int Run(const std::vector<std::string>& args) {
   }
   for (const std::string& mount : line.mounts)
     if (const int status = AddMount(mount); status != kOk) return status;
+  // The empty path names nothing, on every OS (the library would take it as
+  // the working directory in some calls and refuse it in others).
+  if (std::string(command->name) != "help") {
+    for (const std::string& operand : line.call.operands)
+      if (operand.empty())
+        return Fail("cannot access '': " + std::string(veskfsErrorText(VESKFS_ERR_NOT_FOUND)));
+  }
   return command->run(line.call);
 }
 

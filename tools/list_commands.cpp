@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "entry_text.h"
 #include "messages.h"
 #include "mounts.h"
 #include "os.h"
@@ -22,6 +23,7 @@ namespace {
 struct Entry {
   std::string name;  // the full name: relative to the walk's directory handle
   bool isDirectory;
+  veskfsInfo info;  // for ls -l; type missing when the library could not tell
 };
 
 // Entries sort by name, without the '/' that marks a directory: docs/ comes
@@ -41,7 +43,10 @@ std::vector<Entry> Collect(veskfsEnumHandle* walk, size_t skip = 0) {
     if (!veskfsGetFullName(walk, &name)) continue;
     const std::string full(name);
     veskfsFreeName(name);
-    if (full.size() > skip) entries.push_back({full.substr(skip), veskfsIsDirectory(walk) != 0});
+    veskfsInfo info{};
+    if (!veskfsGetInfo(walk, &info)) info.type = VESKFS_TYPE_MISSING;
+    if (full.size() > skip)
+      entries.push_back({full.substr(skip), veskfsIsDirectory(walk) != 0, info});
   }
   veskfsCloseEnum(walk);
   std::sort(entries.begin(), entries.end(), ByName);
@@ -169,28 +174,51 @@ bool WalkVesk(const std::string& dir, const std::vector<Entry>& entries, int dep
   return ok;
 }
 
-void PrintEntries(const std::vector<Entry>& entries, bool longForm) {
-  for (const Entry& entry : entries) {
-    if (longForm) Print("%-4s ", entry.isDirectory ? "dir" : "file");
-    Print("%s\n", entry.name.c_str());
+// The target of the link at path (a vesk or a system path); "" for none.
+std::string TargetOf(const std::string& path, const veskfsInfo& info) {
+  if ((info.flags & VESKFS_INFO_LINK) == 0) return std::string();
+  return LinkTarget(TrimmedSystemPath(IsVeskPath(path) ? Resolve(path) : path));
+}
+
+// One line of ls: the name, or with -l the kind, size and time before it and
+// a link's target after it.
+void PrintLine(const std::string& name, const std::string& path, const veskfsInfo& info,
+               bool longForm) {
+  if (longForm) {
+    Print("%s\n", LongLine(info, name, TargetOf(path, info)).c_str());
+  } else {
+    Print("%s\n", name.c_str());
   }
+}
+
+// base: the directory the names are in, ending in '/' (or "app:").
+void PrintEntries(const std::vector<Entry>& entries, const std::string& base, bool longForm) {
+  for (const Entry& entry : entries) PrintLine(entry.name, base + entry.name, entry.info, longForm);
+}
+
+// A file (or other entry that is not a directory) is listed as itself, as ls
+// lists it; false for a directory, or when the library cannot tell.
+template <typename Head>
+bool ListedAsItself(const std::string& path, bool longForm, const Head& head) {
+  veskfsInfo info;
+  if (EndsInSlash(path) || !StatPath(path, &info) || info.type == VESKFS_TYPE_MISSING ||
+      info.type == VESKFS_TYPE_DIRECTORY)
+    return false;
+  head(false);
+  PrintLine(path, path, info, longForm);
+  return true;
 }
 
 // head(directory): called before anything is printed.
 template <typename Head>
 int ListVeskCommand(const std::string& path, bool longForm, const Head& head) {
-  veskfsInfo info;
-  // A file is listed as itself, as ls lists it.
-  if (!EndsInSlash(path) && veskFSStat(path.c_str(), &info) && info.type == VESKFS_TYPE_FILE) {
-    head(false);
-    Print(longForm ? "file %s\n" : "%s\n", path.c_str());
-    return kOk;
-  }
+  if (ListedAsItself(path, longForm, head)) return kOk;
   std::vector<Entry> entries;
-  const int32_t failed = ListVesk(VeskDirectory(path), entries);
+  const std::string dir = VeskDirectory(path);
+  const int32_t failed = ListVesk(dir, entries);
   if (failed != VESKFS_ERR_NONE) return FailOn("cannot list " + Quoted(path), path, failed);
   head(true);
-  PrintEntries(entries, longForm);
+  PrintEntries(entries, dir, longForm);
   return kOk;
 }
 
@@ -226,18 +254,12 @@ int ListOne(const std::string& path, bool longForm, bool headed, bool* listed) {
   // No system path: the mount is missing. An empty path would list the
   // current directory.
   if (system.empty()) return FailOn("cannot list " + Quoted(path), path);
-  const Kind kind = KindOfSystemPath(system);
-  // A file is listed as itself, as ls lists it.
-  if (kind == Kind::kFile && !EndsInSlash(path)) {
-    head(false);
-    Print(longForm ? "file %s\n" : "%s\n", path.c_str());
-    return kOk;
-  }
+  if (ListedAsItself(path, longForm, head)) return kOk;
   const DirPtr dir = OpenSystemDirectory(system);
   veskfsEnumHandle* walk = dir ? veskfsCreateEnumIndir(dir.get(), "") : nullptr;
   if (walk == nullptr) return FailOn("cannot list " + Quoted(path), path);
   head(true);
-  PrintEntries(Collect(walk), longForm);
+  PrintEntries(Collect(walk), WithSlash(system), longForm);
   return kOk;
 }
 

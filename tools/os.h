@@ -28,6 +28,14 @@ bool IdentifyFile(const std::string& path, FileIdentity& identity);
 // (not a pipe, terminal or device).
 bool IdentifyStandardInput(FileIdentity& identity);
 
+// What the symbolic link at path holds; "" when it is none (or on Windows,
+// where the tool does not read reparse points).
+std::string LinkTarget(const std::string& path);
+
+// Whether the system path cannot be followed for too many levels of symbolic
+// links (a loop).
+bool IsLinkLoop(const std::string& path);
+
 // Whether the path itself is a symbolic link (or another kind of reparse point
 // that names a directory elsewhere).
 bool IsLink(const std::string& path);

@@ -35,6 +35,24 @@ bool IdentifyStandardInput(FileIdentity& identity) {
   return true;
 }
 
+std::string LinkTarget(const std::string& path) {
+  std::string target(256, '\0');
+  for (;;) {
+    const ssize_t got = readlink(path.c_str(), &target[0], target.size());
+    if (got < 0) return std::string();
+    if (static_cast<size_t>(got) < target.size()) {
+      target.resize(static_cast<size_t>(got));
+      return target;
+    }
+    target.resize(target.size() * 2);
+  }
+}
+
+bool IsLinkLoop(const std::string& path) {
+  struct stat info {};
+  return !path.empty() && stat(path.c_str(), &info) != 0 && errno == ELOOP;
+}
+
 bool IsLink(const std::string& path) {
   struct stat info {};
   return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);

@@ -51,6 +51,22 @@ bool IdentifyStandardInput(FileIdentity& identity) {
          GetFileType(input) == FILE_TYPE_DISK && IdentifyHandle(input, identity);
 }
 
+std::string LinkTarget(const std::string&) {
+  return std::string();
+}
+
+bool IsLinkLoop(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  if (wide.empty()) return false;
+  const HANDLE file = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return false;
+  }
+  return GetLastError() == ERROR_CANT_RESOLVE_FILENAME;
+}
+
 bool IsLink(const std::string& path) {
   const std::wstring wide = Wide(path);
   if (wide.empty()) return false;

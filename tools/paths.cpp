@@ -92,6 +92,18 @@ Stream OpenForWriting(const std::string& path) {
   return out;
 }
 
+// The entry at path as the library tells it: through the mount table for a
+// vesk path, through a handle on its parent directory for a system path (a
+// root, or a path that ends in '/', through a handle on itself).
+bool StatPath(const std::string& path, veskfsInfo* info) {
+  if (IsVeskPath(path)) return veskFSStat(path.c_str(), info) != 0;
+  std::string parent;
+  std::string name;
+  const bool split = SplitSystemPath(path, parent, name);
+  const DirPtr dir = OpenSystemDirectory(split ? parent : path);
+  return dir && veskfsStat(dir.get(), split ? name.c_str() : "", info) != 0;
+}
+
 std::string BaseName(const std::string& path) {
   std::string text = Slashed(path);
   while (!text.empty() && text.back() == '/') text.pop_back();

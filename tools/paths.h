@@ -3,6 +3,8 @@
 #ifndef VESK_PATHS_H
 #define VESK_PATHS_H
 
+#include <veskfs.h>
+
 #include <string>
 
 #include "stream.h"
@@ -37,6 +39,12 @@ void AskWhyNoFile(const std::string& path);
 // Opens for writing (mode 1), making missing directories on the way. A path
 // that ends in '/' names a directory and opens nothing (and makes nothing).
 Stream OpenForWriting(const std::string& path);
+
+// The entry at path as the library tells it (veskfsStat, veskFSStat): through
+// the mount table for a vesk path, through a handle on its parent directory
+// for a system path (a root, or a path that ends in '/', through a handle on
+// itself). False when the library could not tell.
+bool StatPath(const std::string& path, veskfsInfo* info);
 
 // The last component of a path: what cp names a file copied into a directory.
 std::string BaseName(const std::string& path);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <system_error>
 
 #ifdef _WIN32
@@ -184,6 +185,15 @@ std::ostream& operator<<(std::ostream& stream, const ToolResult& result) {
   return stream << "exit code " << result.exitCode << "\n--- stdout ---\n"
                 << result.out << "\n--- stderr ---\n"
                 << result.err << "\n---";
+}
+
+std::string LongLine(const std::string& statOut, const std::string& name) {
+  std::istringstream words(statOut);
+  std::string kind, size, time;
+  words >> kind >> size >> time;
+  char head[64];
+  std::snprintf(head, sizeof head, "%-9s %10s ", kind.c_str(), size.c_str());
+  return head + time + " " + name + "\n";
 }
 
 VeskRunner::VeskRunner(std::string workDir) : workDir_(std::move(workDir)) {}

@@ -47,6 +47,10 @@ class VeskRunner {
   TempDir io_;  // the files that stand in for the tool's standard streams
 };
 
+// What ls -l prints for an entry (one line with its end): the kind, size and
+// time of stat's line for it (statOut, as `vesk stat` printed it), then name.
+std::string LongLine(const std::string& statOut, const std::string& name);
+
 }  // namespace veskfs::test
 
 #endif  // VESKFS_TESTS_TOOLS_TOOL_RUNNER_H

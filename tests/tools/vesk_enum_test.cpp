@@ -41,7 +41,9 @@ class VeskListing : public ::testing::Test {
 
 TEST_F(VeskListing, LsPrintsTheEntriesSortedWithDirectoriesMarked) {
   const std::string top = "a.txt\ncaf\xC3\xA9.txt\ndocs/\ndocs-old.txt\n";
-  const std::string topLong = "file a.txt\nfile caf\xC3\xA9.txt\ndir  docs/\nfile docs-old.txt\n";
+  std::string topLong;  // ls -l tells what stat tells
+  for (const char* name : {"a.txt", "caf\xC3\xA9.txt", "docs/", "docs-old.txt"})
+    topLong += LongLine(vesk_.Run({"stat", temp_ / "data/" + name}).out, name);
   const std::string docs = "empty/\nimg/\nx.txt\n";
   const struct {
     std::vector<std::string> args;
@@ -120,16 +122,17 @@ TEST_F(VeskListing, ListingWhatIsNotADirectoryFailsNamingIt) {
   }
 }
 
-// As ls lists a file operand: the path as given, and its kind with -l.
+// As ls lists a file operand: the path as given, and what stat tells with -l.
 TEST_F(VeskListing, LsOfAFileListsTheFile) {
+  const std::string stat = vesk_.Run({"stat", temp_ / "data/a.txt"}).out;
   const struct {
     std::vector<std::string> args;
     std::string out;
   } cases[] = {
       {{"ls", temp_ / "data/a.txt"}, temp_ / "data/a.txt" + "\n"},
-      {{"ls", "-l", temp_ / "data/a.txt"}, "file " + temp_ / "data/a.txt" + "\n"},
+      {{"ls", "-l", temp_ / "data/a.txt"}, LongLine(stat, temp_ / "data/a.txt")},
       {{"ls", "data/docs/x.txt"}, "data/docs/x.txt\n"},
-      {Mounted({"ls", "-l", "app:a.txt"}), "file app:a.txt\n"},
+      {Mounted({"ls", "-l", "app:a.txt"}), LongLine(stat, "app:a.txt")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.back());

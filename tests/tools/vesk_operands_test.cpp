@@ -71,12 +71,15 @@ TEST_F(VeskOperands, CatWritesEveryFileAndFailsForAMissingOne) {
 }
 
 TEST_F(VeskOperands, LsAndTreeListTheWorkingDirectoryOrEveryPath) {
+  std::string longTop;
+  for (const char* name : {"a.txt", "b.txt", "dir/"})
+    longTop += LongLine(vesk_.Run({"stat", name}).out, name);
   const struct {
     std::vector<std::string> args;
     std::string out;
   } cases[] = {
       {{"ls"}, "a.txt\nb.txt\ndir/\n"},
-      {{"ls", "-l"}, "file a.txt\nfile b.txt\ndir  dir/\n"},
+      {{"ls", "-l"}, longTop},
       {{"ls", "a.txt", "dir", "dir/sub"}, "a.txt\n\ndir:\nsub/\nx.txt\n\ndir/sub:\n"},
       {{"tree"}, ".\n  a.txt\n  b.txt\n  dir/\n    sub/\n    x.txt\n"},
   };
