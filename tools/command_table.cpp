@@ -52,17 +52,22 @@ const std::vector<Command>& Commands() {
        "followed by 'read-only' and 'link' where they hold. A missing PATH\n"
        "fails (exit 1).\n",
        "", 1, 1, "one path", StatCommand},
-      {"ls", "ls [-l] [PATH]...", "list directories; directories end in '/', -l adds the kind",
+      {"ls", "ls [-lb] [PATH]...",
+       "list directories; directories end in '/'; -l adds kind,\nsize and time",
        "List the entries of each directory, sorted; directories end in '/'. A\n"
        "file is listed as itself. Without PATH, the working directory. With\n"
-       "several, each directory's entries follow a line 'PATH:'. -l puts the\n"
-       "kind ('dir' or 'file') before each name.\n",
-       "l", 0, kAnyNumber, "any number of paths", ListCommand},
-      {"tree", "tree [PATH]", "list a directory and everything below it",
+       "several, each directory's entries follow a line 'PATH:'.\n"
+       "-l puts the kind, size and modification time before each name, as stat\n"
+       "prints them, and a link's target after it ('name -> target').\n"
+       "-b quotes a name that holds a control character (a newline, a tab) as a\n"
+       "shell reads it back: 'a'$'\\n''b'. Names are quoted so on a terminal\n"
+       "always, and written as they are otherwise.\n",
+       "lb", 0, kAnyNumber, "any number of paths", ListCommand},
+      {"tree", "tree [-b] [PATH]", "list a directory and everything below it",
        "List a directory (the working directory without PATH) and everything\n"
        "below it, indented. A directory met a second time (through a link) is\n"
-       "shown once more but not entered again.\n",
-       "", 0, 1, "at most one path", TreeCommand},
+       "shown once more but not entered again. -b quotes names as ls -b does.\n",
+       "b", 0, 1, "at most one path", TreeCommand},
       {"resolve", "resolve VPATH", "print the system path of a vesk path",
        "Print the system path that a vesk path stands for; exit 1 when\n"
        "it selects no mount.\n",

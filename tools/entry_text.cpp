@@ -1,6 +1,8 @@
 #include "entry_text.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace vesk {
 
@@ -43,11 +45,61 @@ std::string IsoTime(int64_t seconds) {
   return text;
 }
 
+namespace {
+
+bool quoteNames = false;
+
+bool IsControl(unsigned char c) {
+  return c < 0x20 || c == 0x7f;
+}
+
+}  // namespace
+
+void QuoteNames(bool quote) {
+  quoteNames = quote;
+}
+
+std::string Shown(const std::string& name) {
+  if (!quoteNames || std::none_of(name.begin(), name.end(), [](char c) { return IsControl(c); }))
+    return name;
+  // Runs of other bytes in '...' (a ' in them as '\''), each control byte as
+  // $'\n' or $'\ooo'.
+  std::string text;
+  bool open = false;
+  for (const char c : name) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (IsControl(byte)) {
+      if (open) text += '\'';
+      open = false;
+      static const char kNamed[] = "\a\b\t\n\v\f\r";
+      const char* named = std::strchr(kNamed, c);
+      char escape[8];
+      if (c != '\0' && named != nullptr) {
+        std::snprintf(escape, sizeof escape, "$'\\%c'", "abtnvfr"[named - kNamed]);
+      } else {
+        std::snprintf(escape, sizeof escape, "$'\\%03o'", byte);
+      }
+      text += escape;
+      continue;
+    }
+    if (!open) text += '\'';
+    open = true;
+    if (c == '\'') {
+      text += "'\\''";
+    } else {
+      text += c;
+    }
+  }
+  if (open) text += '\'';
+  return text;
+}
+
 std::string LongLine(const veskfsInfo& info, const std::string& name, const std::string& target) {
   char head[64];
   std::snprintf(head, sizeof head, "%-9s %10lld ", TypeName(info.type),
                 static_cast<long long>(info.size));
-  return head + IsoTime(info.modified) + " " + name + (target.empty() ? "" : " -> " + target);
+  return head + IsoTime(info.modified) + " " + Shown(name) +
+         (target.empty() ? "" : " -> " + Shown(target));
 }
 
 }  // namespace vesk

@@ -1,5 +1,7 @@
 #include "help.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "messages.h"
@@ -43,12 +45,15 @@ const char kExitText[] = "Exit status: 0 done, 1 failed (see the message), 2 bad
 
 void PrintOverview() {
   Print("usage: vesk [--mount NAME=DIR[:OPTIONS]]... COMMAND [ARGS]\n\nCommands:\n");
+  // The summaries line up after the longest synopsis, and so do their later
+  // lines under their first.
+  size_t width = 16;
+  for (const Command& command : Commands()) width = std::max(width, std::strlen(command.synopsis));
   for (const Command& command : Commands()) {
-    // A summary's later lines line up under its first.
     std::string summary = command.summary;
     for (size_t at = summary.find('\n'); at != std::string::npos; at = summary.find('\n', at + 1))
-      summary.insert(at + 1, 19, ' ');
-    Print("  %-16s %s\n", command.synopsis, summary.c_str());
+      summary.insert(at + 1, width + 3, ' ');
+    Print("  %-*s %s\n", static_cast<int>(width), command.synopsis, summary.c_str());
   }
   Print("\n%s", kOptionsText);
 }

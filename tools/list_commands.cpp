@@ -71,7 +71,7 @@ class Entered {
 };
 
 void PrintNotFollowed(int depth, const std::string& shown, const std::string& system) {
-  Print("%*s%s (%s already listed, not followed)\n", 2 * depth, "", shown.c_str(),
+  Print("%*s%s (%s already listed, not followed)\n", 2 * depth, "", Shown(shown).c_str(),
         IsLink(TrimmedSystemPath(system)) ? "link to a directory" : "directory");
 }
 
@@ -92,7 +92,7 @@ class TreeWalk {
     for (const Entry& entry : Collect(walk)) {
       const std::string shown = entry.name.substr(relative.size());
       if (!entry.isDirectory) {
-        Print("%*s%s\n", 2 * depth, "", shown.c_str());
+        Print("%*s%s\n", 2 * depth, "", Shown(shown).c_str());
         continue;
       }
       const std::string system = base_ + entry.name;
@@ -100,7 +100,7 @@ class TreeWalk {
         PrintNotFollowed(depth, shown, system);
         continue;
       }
-      Print("%*s%s\n", 2 * depth, "", shown.c_str());
+      Print("%*s%s\n", 2 * depth, "", Shown(shown).c_str());
       ok = Walk(entry.name, depth + 1) && ok;
     }
     return ok;
@@ -152,7 +152,7 @@ bool WalkVesk(const std::string& dir, const std::vector<Entry>& entries, int dep
   bool ok = true;
   for (const Entry& entry : entries) {
     if (!entry.isDirectory) {
-      Print("%*s%s\n", 2 * depth, "", entry.name.c_str());
+      Print("%*s%s\n", 2 * depth, "", Shown(entry.name).c_str());
       continue;
     }
     const std::string below = dir + entry.name;
@@ -161,7 +161,7 @@ bool WalkVesk(const std::string& dir, const std::vector<Entry>& entries, int dep
       PrintNotFollowed(depth, entry.name, system);
       continue;
     }
-    Print("%*s%s\n", 2 * depth, "", entry.name.c_str());
+    Print("%*s%s\n", 2 * depth, "", Shown(entry.name).c_str());
     std::vector<Entry> inside;
     const int32_t failed = ListVesk(below, inside);
     if (failed != VESKFS_ERR_NONE) {
@@ -187,7 +187,7 @@ void PrintLine(const std::string& name, const std::string& path, const veskfsInf
   if (longForm) {
     Print("%s\n", LongLine(info, name, TargetOf(path, info)).c_str());
   } else {
-    Print("%s\n", name.c_str());
+    Print("%s\n", Shown(name).c_str());
   }
 }
 
@@ -227,7 +227,7 @@ int TreeVeskCommand(const std::string& path) {
   std::vector<Entry> top;
   const int32_t failed = ListVesk(dir, top);
   if (failed != VESKFS_ERR_NONE) return FailOn("cannot list " + Quoted(path), path, failed);
-  Print("%s\n", path.c_str());
+  Print("%s\n", Shown(path).c_str());
   Entered entered;
   const std::string system = ResolvedDirectory(dir);
   if (!system.empty()) entered.Enter(system);
@@ -246,7 +246,7 @@ std::string WithSlash(const std::string& system) {
 int ListOne(const std::string& path, bool longForm, bool headed, bool* listed) {
   // Before what is listed: the line "PATH:" for a directory.
   const auto head = [&](bool directory) {
-    if (headed && directory) Print("%s%s:\n", *listed ? "\n" : "", path.c_str());
+    if (headed && directory) Print("%s%s:\n", *listed ? "\n" : "", Shown(path).c_str());
     *listed = true;
   };
   if (IsVeskPath(path)) return ListVeskCommand(path, longForm, head);
@@ -266,6 +266,7 @@ int ListOne(const std::string& path, bool longForm, bool headed, bool* listed) {
 }  // namespace
 
 int ListCommand(const Invocation& call) {
+  QuoteNames(call.Has('b') || StdoutIsTerminal());
   const std::vector<std::string> paths =
       call.operands.empty() ? std::vector<std::string>{"."} : call.operands;
   int status = kOk;
@@ -278,12 +279,13 @@ int ListCommand(const Invocation& call) {
 }
 
 int TreeCommand(const Invocation& call) {
+  QuoteNames(call.Has('b') || StdoutIsTerminal());
   const std::string path = call.operands.empty() ? "." : call.operands[0];
   if (IsVeskPath(path)) return TreeVeskCommand(path);
   const std::string system = SystemPathOf(path);
   const DirPtr dir = system.empty() ? nullptr : OpenSystemDirectory(system);
   if (!dir) return FailOn("cannot list " + Quoted(path), path);
-  Print("%s\n", path.c_str());
+  Print("%s\n", Shown(path).c_str());
   TreeWalk walk(dir.get(), WithSlash(system));
   walk.EnterTop();
   return walk.Walk("", 1)

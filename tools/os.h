@@ -46,6 +46,7 @@ bool IsLink(const std::string& path);
 size_t RootLength(const std::string& path);
 
 bool StderrIsTerminal();
+bool StdoutIsTerminal();
 
 // Gives the file at to the permission bits (on Windows the read-only
 // attribute) and the modification time of the file at from, as cp -p keeps

@@ -82,6 +82,10 @@ void IgnoreBrokenPipeSignal() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
+bool StdoutIsTerminal() {
+  return isatty(STDOUT_FILENO) != 0;
+}
+
 bool RemoveEmptyDirectory(const std::string& path) {
   return rmdir(path.c_str()) == 0;
 }

@@ -124,6 +124,10 @@ bool OutputPipeClosed(int error) {
 // There is no such signal: the write fails.
 void IgnoreBrokenPipeSignal() {}
 
+bool StdoutIsTerminal() {
+  return _isatty(_fileno(stdout)) != 0;
+}
+
 bool RemoveEmptyDirectory(const std::string& path) {
   const std::wstring wide = Wide(path);
   return !wide.empty() && RemoveDirectoryW(wide.c_str()) != 0;

@@ -95,7 +95,7 @@ TEST_F(VeskArguments, HelpCommandShowsTheOverviewOrOnePage) {
   } cases[] = {
       {{"help"}, overview.out},
       {{"help", "cat"}, "usage: vesk cat PATH...\n"},
-      {{"help", "ls"}, "usage: vesk ls [-l] [PATH]...\n"},
+      {{"help", "ls"}, "usage: vesk ls [-lb] [PATH]...\n"},
       {{"help", "help"}, "usage: vesk help [COMMAND]\n"},
       {{"help", "--help"}, overview.out},
   };

@@ -143,6 +143,35 @@ TEST_F(VeskListing, LsOfAFileListsTheFile) {
   }
 }
 
+// A name with control characters goes out as it is to a pipe or file (for
+// programs that read it), and quoted as a shell reads it back with -b (as on a
+// terminal).
+TEST_F(VeskListing, NamesWithControlCharactersAreQuotedWithB) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows allows no control characters in file names";
+#else
+  temp_.WriteFile("odd/a\nb", "");
+  temp_.WriteFile("odd/it's\t\x01", "");
+  temp_.WriteFile("odd/plain name", "");
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"ls", "odd"}, "a\nb\nit's\t\x01\nplain name\n"},
+      {{"ls", "-b", "odd"}, "'a'$'\\n''b'\n'it'\\''s'$'\\t'$'\\001'\nplain name\n"},
+      {{"tree", "-b", "odd"}, "odd\n  'a'$'\\n''b'\n  'it'\\''s'$'\\t'$'\\001'\n  plain name\n"},
+      {{"--mount", "app:=" + temp_ / "odd", "ls", "-b", "app:"},
+       "'a'$'\\n''b'\n'it'\\''s'$'\\t'$'\\001'\nplain name\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[c.args.size() - 2]);
+    const ToolResult result = vesk_.Run(c.args);
+    EXPECT_EQ(result.exitCode, 0) << result;
+    EXPECT_EQ(result.out, c.out);
+  }
+#endif
+}
+
 // ls takes any number of paths (none: the working directory, see
 // vesk_operands_test.cpp), tree at most one.
 TEST_F(VeskListing, TreeTakesAtMostOnePath) {
