@@ -78,16 +78,23 @@ void PrintNotFollowed(int depth, const std::string& shown, const std::string& sy
 // A walk that enters each directory once.
 class TreeWalk {
  public:
-  TreeWalk(veskfsDirHandle* dir, std::string base) : dir_(dir), base_(std::move(base)) {}
+  // path: the operand as given, for naming a directory that cannot be listed.
+  TreeWalk(veskfsDirHandle* dir, std::string base, std::string path)
+      : dir_(dir), base_(std::move(base)), path_(std::move(path)) {}
 
   // Marks the walk's own directory as entered.
   void EnterTop() { entered_.Enter(base_); }
 
   // Prints the entries below relative (a full name, "" for the top) at depth;
-  // false when part of it could not be listed.
+  // false when part of it could not be listed, each directory that could not
+  // named with the reason on standard error.
   bool Walk(const std::string& relative, int depth) {
     veskfsEnumHandle* walk = veskfsCreateEnumIndir(dir_, relative.c_str());
-    if (walk == nullptr) return false;
+    if (walk == nullptr) {
+      const char* slash = path_.empty() || path_.back() == '/' ? "" : "/";
+      Fail("cannot list " + Quoted(path_ + slash + relative) + ": " + LastReason());
+      return false;
+    }
     bool ok = true;
     for (const Entry& entry : Collect(walk)) {
       const std::string shown = entry.name.substr(relative.size());
@@ -109,6 +116,7 @@ class TreeWalk {
  private:
   veskfsDirHandle* dir_;
   std::string base_;  // the system path of dir_, ending in '/'
+  std::string path_;
   Entered entered_;
 };
 
@@ -286,11 +294,9 @@ int TreeCommand(const Invocation& call) {
   const DirPtr dir = system.empty() ? nullptr : OpenSystemDirectory(system);
   if (!dir) return FailOn("cannot list " + Quoted(path), path);
   Print("%s\n", Shown(path).c_str());
-  TreeWalk walk(dir.get(), WithSlash(system));
+  TreeWalk walk(dir.get(), WithSlash(system), path);
   walk.EnterTop();
-  return walk.Walk("", 1)
-             ? kOk
-             : Fail("part of " + Quoted(path) + " could not be listed: " + LastReason());
+  return walk.Walk("", 1) ? kOk : kFailed;
 }
 
 }  // namespace vesk

@@ -12,6 +12,7 @@
 
 #include "support/temp_dir.h"
 #include "tools/tool_runner.h"
+#include "veskfs.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -222,6 +223,31 @@ TEST_F(VeskPaths, LinksLoopsAndOtherEntries) {
     EXPECT_NE(result.err.find(": too many levels of symbolic links\n"), std::string::npos)
         << result;
   }
+#endif
+}
+
+// A directory deeper than the system's longest path: tree shows what it can
+// and names the directory it could not list, with the reason.
+TEST_F(VeskPaths, TreeNamesTheDirectoryPastTheLongestPath) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the deep tree is made by a POSIX shell";
+#else
+  const std::string part(200, 'd');
+  // Made (and taken away) a step at a time, as no path reaches the bottom.
+  const std::string make = "cd '" + temp_.path() + "' && mkdir deep && cd deep && for i in " +
+                           "$(seq 25); do mkdir " + part + " && cd -P " + part + " || exit 1; done";
+  struct Remover {
+    std::string command;
+    ~Remover() { std::system(command.c_str()); }
+  } remover{"rm -rf '" + temp_ / "deep'"};
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  const ToolResult result = vesk_.Run({"tree", "deep"});
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_EQ(result.out.rfind("deep\n  " + part + "/\n", 0), 0u);
+  EXPECT_NE(result.err.find("cannot list 'deep/" + part + "/"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find(std::string("': ") + veskfsErrorText(VESKFS_ERR_PATH_TOO_LONG)),
+            std::string::npos)
+      << result.err;
 #endif
 }
 
