@@ -48,6 +48,15 @@ size_t RootLength(const std::string& path);
 bool StderrIsTerminal();
 bool StdoutIsTerminal();
 
+// On Windows, whether standard output is a console, which shows text written
+// as UTF-16 (WriteConsoleW) and mangles UTF-8 bytes in most code pages. False
+// on POSIX, where a terminal takes the bytes.
+bool StdoutIsConsole();
+
+// Writes UTF-8 text to the console as UTF-16; false with errno set when it
+// cannot. Only where StdoutIsConsole().
+bool WriteConsoleText(const char* text, size_t size);
+
 // Gives the file at to the permission bits (on Windows the read-only
 // attribute) and the modification time of the file at from, as cp -p keeps
 // them. False with errno set when it cannot.

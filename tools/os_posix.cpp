@@ -86,6 +86,15 @@ bool StdoutIsTerminal() {
   return isatty(STDOUT_FILENO) != 0;
 }
 
+bool StdoutIsConsole() {
+  return false;
+}
+
+bool WriteConsoleText(const char*, size_t) {
+  errno = ENOTSUP;
+  return false;
+}
+
 bool RemoveEmptyDirectory(const std::string& path) {
   return rmdir(path.c_str()) == 0;
 }

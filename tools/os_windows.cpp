@@ -1,6 +1,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -126,6 +127,26 @@ void IgnoreBrokenPipeSignal() {}
 
 bool StdoutIsTerminal() {
   return _isatty(_fileno(stdout)) != 0;
+}
+
+bool StdoutIsConsole() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+bool WriteConsoleText(const char* text, size_t size) {
+  const std::wstring wide = Wide(std::string(text, size));
+  const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+  for (size_t at = 0; at < wide.size();) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(wide.size() - at, 8192));
+    if (!WriteConsoleW(console, wide.data() + at, chunk, &written, nullptr) || written == 0) {
+      errno = EIO;
+      return false;
+    }
+    at += written;
+  }
+  return true;
 }
 
 bool RemoveEmptyDirectory(const std::string& path) {

@@ -76,8 +76,34 @@ HANDLE ClosedPipe() {
   return writer;
 }
 
+HANDLE ConsoleScreen() {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  return CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   &inherit, CONSOLE_TEXTMODE_BUFFER, nullptr);
+}
+
+// What the screen buffer shows, as UTF-8: the lines up to the cursor, each
+// without the spaces that fill it to the width.
+std::string ConsoleText(HANDLE screen) {
+  CONSOLE_SCREEN_BUFFER_INFO info = {};
+  if (!GetConsoleScreenBufferInfo(screen, &info)) return "(no screen buffer)";
+  std::wstring text;
+  for (SHORT row = 0; row <= info.dwCursorPosition.Y; ++row) {
+    std::wstring line(static_cast<size_t>(info.dwSize.X), L' ');
+    DWORD got = 0;
+    ReadConsoleOutputCharacterW(screen, &line[0], info.dwSize.X, COORD{0, row}, &got);
+    line.resize(got);
+    line.erase(line.find_last_not_of(L' ') + 1);
+    if (row < info.dwCursorPosition.Y) line += L'\n';
+    text += line;
+  }
+  return fs::path(text).u8string();
+}
+
 HANDLE OutputStream(ToolOutput output, const TempDir& io) {
   switch (output) {
+    case ToolOutput::kConsole:
+      return ConsoleScreen();
     case ToolOutput::kFullDevice:
       return OpenStream(FullDeviceDirectory() + "/full", true, OPEN_EXISTING);
     case ToolOutput::kClosedPipe:
@@ -121,18 +147,22 @@ int Launch(const std::string& tool, const std::vector<std::string>& args, const 
                    static_cast<unsigned long>(GetLastError()));
     }
   }
+  // The console's screen stays open until it has been read.
   for (HANDLE stream : streams) {
-    if (stream != INVALID_HANDLE_VALUE) CloseHandle(stream);
+    if (stream != INVALID_HANDLE_VALUE && (output != ToolOutput::kConsole || stream != streams[1]))
+      CloseHandle(stream);
   }
   if (!started) {
     ADD_FAILURE() << "cannot start " << tool << ": error " << error;
     return -1;
   }
   WaitForSingleObject(process.hProcess, INFINITE);
+  if (output == ToolOutput::kConsole) io.WriteFile("stdout", ConsoleText(streams[1]));
   DWORD code = 0;
   const bool known = GetExitCodeProcess(process.hProcess, &code) != 0;
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
+  if (output == ToolOutput::kConsole) CloseHandle(streams[1]);
   return known ? static_cast<int>(code) : -1;
 }
 
@@ -160,6 +190,10 @@ int Launch(const std::string& tool, const std::vector<std::string>& args, const 
   for (const std::string& arg : args) command += " " + Quote(arg);
   command += " < " + Quote(input);
   command += " 2> " + Quote(io / "stderr");
+  if (output == ToolOutput::kConsole) {
+    ADD_FAILURE() << "no console on POSIX: see ConsoleAvailable()";
+    return -1;
+  }
   if (output == ToolOutput::kClosedPipe) {
     command = "{ " + command + "; echo $? > " + Quote(io / "status") + "; } | :; exit $(cat " +
               Quote(io / "status") + ")";
@@ -180,6 +214,21 @@ int Launch(const std::string& tool, const std::vector<std::string>& args, const 
 #endif
 
 }  // namespace
+
+bool ConsoleAvailable() {
+#ifdef _WIN32
+  const HANDLE console =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (console == INVALID_HANDLE_VALUE) return false;
+  DWORD mode = 0;
+  const bool available = GetConsoleMode(console, &mode) != 0;
+  CloseHandle(console);
+  return available;
+#else
+  return false;
+#endif
+}
 
 std::ostream& operator<<(std::ostream& stream, const ToolResult& result) {
   return stream << "exit code " << result.exitCode << "\n--- stdout ---\n"
@@ -213,7 +262,8 @@ ToolResult VeskRunner::RunReading(const std::string& inputFile,
   }
   ToolResult result;
   result.exitCode = Launch(ToolPath(), args, workDir_, inputFile, io_, output);
-  if (output == ToolOutput::kFile) result.out = io_.ReadFile("stdout");
+  if (output == ToolOutput::kFile || output == ToolOutput::kConsole)
+    result.out = io_.ReadFile("stdout");
   result.err = io_.ReadFile("stderr");
   return result;
 }

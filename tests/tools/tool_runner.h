@@ -26,7 +26,13 @@ enum class ToolOutput {
   kFile,        // a file, read back into ToolResult::out
   kFullDevice,  // a device where every write fails for want of space (/dev/full)
   kClosedPipe,  // a pipe whose reader has gone away (vesk ... | head)
+  kConsole,     // Windows: a console screen buffer, read back as UTF-8 lines
 };
+
+// Whether this process has a console the tool's output can be given (Windows;
+// under Wine only when run from a terminal). Where it has none, kConsole
+// cannot be used.
+bool ConsoleAvailable();
 
 class VeskRunner {
  public:
@@ -34,8 +40,9 @@ class VeskRunner {
   explicit VeskRunner(std::string workDir);
 
   // Runs vesk with args (UTF-8; each passed as one argument, whatever it
-  // holds) and input on standard input. For output other than kFile, out is
-  // empty. kFullDevice needs FullDeviceDirectory() (support/small_file_system.h).
+  // holds) and input on standard input. For kFullDevice and kClosedPipe, out
+  // is empty; for kConsole it is the text the console shows, each line without
+  // the spaces that fill it. kFullDevice needs FullDeviceDirectory() (support/small_file_system.h).
   ToolResult Run(const std::vector<std::string>& args, const std::string& input = "",
                  ToolOutput output = ToolOutput::kFile) const;
   // The same with the file at inputFile (a path, UTF-8) on standard input.

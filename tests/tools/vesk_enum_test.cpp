@@ -172,6 +172,19 @@ TEST_F(VeskListing, NamesWithControlCharactersAreQuotedWithB) {
 #endif
 }
 
+// On Windows a console shows UTF-16: names outside ASCII come out whole there,
+// whatever the code page, and as UTF-8 bytes to a file (the other tests).
+TEST_F(VeskListing, AConsoleShowsNamesOutsideAscii) {
+  if (!ConsoleAvailable())
+    GTEST_SKIP() << "no console to show the output in (Windows only; under Wine only when the "
+                    "tests run from a terminal)";
+  temp_.WriteFile("data/\xE6\x97\xA5\xE6\x9C\xAC.txt", "");  // two CJK characters
+  const ToolResult result = vesk_.Run({"ls", "data"}, "", ToolOutput::kConsole);
+  EXPECT_EQ(result.exitCode, 0) << result;
+  EXPECT_EQ(result.out,
+            "a.txt\ncaf\xC3\xA9.txt\ndocs/\ndocs-old.txt\n\xE6\x97\xA5\xE6\x9C\xAC.txt\n");
+}
+
 // ls takes any number of paths (none: the working directory, see
 // vesk_operands_test.cpp), tree at most one.
 TEST_F(VeskListing, TreeTakesAtMostOnePath) {
