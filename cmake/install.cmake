@@ -10,8 +10,11 @@
 #   bin/vesk              the command-line tool
 #   on Windows also lib/veskfs.def (the DLL's exports) and lib/veskfs.lib, an
 #     import library for the Microsoft linker made from the .def
-#   the licence and the README: share/doc/veskfs/ (at the top on Windows, where
-#     an unpacked archive shows them)
+#   the licence, the README, the changelog, docs/reference.md and the examples:
+#     share/doc/veskfs/ (at the top on Windows, where an unpacked archive shows
+#     them)
+#   vesk's manual page (share/man/man1/vesk.1) and bash completion
+#     (share/bash-completion/completions/vesk)
 # The static library is the tests' way into the internals and is not installed.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -69,13 +72,54 @@ if(WIN32)
     DEPENDS ${VESKFS_DEF_FILE}
     COMMENT "Making veskfs.lib from veskfs.def")
   add_custom_target(veskfs_msvc_import ALL DEPENDS ${veskfs_msvc_import})
+
+  # A version resource in veskfs.dll and vesk.exe (cmake/version.rc.in), made
+  # with the toolchain's windres and linked as one more object.
+  if(NOT CMAKE_RC_COMPILER)
+    find_program(CMAKE_RC_COMPILER NAMES windres REQUIRED)
+  endif()
+  set(veskfs_rc_debug "0")
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    set(veskfs_rc_debug "VS_FF_DEBUG")
+  endif()
+  foreach(veskfs_rc IN ITEMS "veskfs|veskfs.dll|VFT_DLL|veskfs file-access library"
+                             "vesk|vesk.exe|VFT_APP|vesk, the veskfs command-line tool")
+    string(REPLACE "|" ";" veskfs_rc "${veskfs_rc}")
+    list(GET veskfs_rc 0 VESKFS_RC_NAME)
+    list(GET veskfs_rc 1 VESKFS_RC_FILE)
+    list(GET veskfs_rc 2 VESKFS_RC_TYPE)
+    list(GET veskfs_rc 3 VESKFS_RC_DESCRIPTION)
+    set(VESKFS_RC_FLAGS ${veskfs_rc_debug})
+    set(veskfs_rc_source ${PROJECT_BINARY_DIR}/${VESKFS_RC_NAME}-version.rc)
+    set(veskfs_rc_object ${PROJECT_BINARY_DIR}/${VESKFS_RC_NAME}-version.o)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/version.rc.in ${veskfs_rc_source} @ONLY)
+    add_custom_command(OUTPUT ${veskfs_rc_object}
+      COMMAND ${CMAKE_RC_COMPILER} -O coff -i ${veskfs_rc_source} -o ${veskfs_rc_object}
+      DEPENDS ${veskfs_rc_source}
+      COMMENT "Making the version resource of ${VESKFS_RC_FILE}")
+    # Made here, linked in the target's own directory: a target of its own
+    # runs the command before the link.
+    add_custom_target(${VESKFS_RC_NAME}_version_resource DEPENDS ${veskfs_rc_object})
+    add_dependencies(${VESKFS_RC_NAME} ${VESKFS_RC_NAME}_version_resource)
+    target_sources(${VESKFS_RC_NAME} PRIVATE ${veskfs_rc_object})
+  endforeach()
   install(FILES ${veskfs_msvc_import} ${VESKFS_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR})
   set(veskfs_doc_dir .)
 else()
   set(veskfs_doc_dir ${CMAKE_INSTALL_DOCDIR})
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
+              ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/docs/reference.md
         DESTINATION ${veskfs_doc_dir})
+# The examples as a host builds them against the installed library.
+install(FILES ${PROJECT_SOURCE_DIR}/examples/stub_read.c ${PROJECT_SOURCE_DIR}/examples/plugin_host.c
+              ${PROJECT_SOURCE_DIR}/examples/CMakeLists.txt ${PROJECT_SOURCE_DIR}/examples/Makefile
+        DESTINATION ${veskfs_doc_dir}/examples)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/data DESTINATION ${veskfs_doc_dir}/examples)
+# vesk's manual page and bash completion.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/vesk.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/tools/completion/vesk.bash
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME vesk)
 
 # The installed tool finds the installed library beside it, wherever the
 # prefix is moved.
