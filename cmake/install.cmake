@@ -10,8 +10,11 @@
 #   bin/vesk              the command-line tool
 #   on Windows also lib/veskfs.def (the DLL's exports) and lib/veskfs.lib, an
 #     import library for the Microsoft linker made from the .def
-#   the licence and the README: share/doc/veskfs/ (at the top on Windows, where
-#     an unpacked archive shows them)
+#   the licence, the README, the changelog, docs/reference.md and the examples:
+#     share/doc/veskfs/ (at the top on Windows, where an unpacked archive shows
+#     them)
+#   vesk's manual page (share/man/man1/vesk.1) and bash completion
+#     (share/bash-completion/completions/vesk)
 # The static library is the tests' way into the internals and is not installed.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -34,25 +37,89 @@ install(TARGETS veskfs EXPORT veskfsTargets
 install(FILES ${PROJECT_SOURCE_DIR}/include/veskfs.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 if(WIN32)
-  # veskfs.lib for hosts built with the Microsoft tools, made from the .def by
-  # the MinGW dlltool (it adds the leading '_' of 32-bit cdecl names itself).
-  if(NOT CMAKE_DLLTOOL)
-    message(FATAL_ERROR "dlltool is needed for veskfs.lib: install the MinGW-w64 binutils")
-  endif()
+  # veskfs.lib for hosts built with the Microsoft tools, made from the .def.
+  # llvm-dlltool writes the short import members the Microsoft tools write
+  # themselves: they link with the linker's defaults (32-bit /safeseh
+  # included) and hold no path of this build. The MinGW dlltool's members are
+  # code objects without the SEH mark, which a 32-bit link refuses unless given
+  # /safeseh:no; it stands in when llvm-dlltool is missing, run inside the
+  # build directory so that its symbol names hold no path.
+  find_program(VESKFS_LLVM_DLLTOOL NAMES llvm-dlltool-14 llvm-dlltool
+               DOC "llvm-dlltool, for the import library veskfs.lib")
   set(veskfs_msvc_import ${PROJECT_BINARY_DIR}/veskfs.lib)
+  if(VESKFS_LLVM_DLLTOOL)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+      set(veskfs_dlltool_machine i386:x86-64)
+    else()
+      set(veskfs_dlltool_machine i386)
+    endif()
+    set(veskfs_dlltool_command ${VESKFS_LLVM_DLLTOOL} -m ${veskfs_dlltool_machine}
+        -d ${VESKFS_DEF_FILE} -D veskfs.dll -l veskfs.lib)
+  elseif(CMAKE_DLLTOOL)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+      message(WARNING "llvm-dlltool not found: the 32-bit veskfs.lib is made by the MinGW "
+                      "dlltool and links with the Microsoft linker only with /safeseh:no")
+    endif()
+    # It adds the leading '_' of 32-bit cdecl names itself.
+    set(veskfs_dlltool_command ${CMAKE_DLLTOOL} --input-def ${VESKFS_DEF_FILE}
+        --dllname veskfs.dll --output-lib veskfs.lib)
+  else()
+    message(FATAL_ERROR "llvm-dlltool (or the MinGW dlltool) is needed for veskfs.lib")
+  endif()
   add_custom_command(OUTPUT ${veskfs_msvc_import}
-    COMMAND ${CMAKE_DLLTOOL} --input-def ${VESKFS_DEF_FILE} --dllname veskfs.dll
-            --output-lib ${veskfs_msvc_import}
+    COMMAND ${veskfs_dlltool_command}
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
     DEPENDS ${VESKFS_DEF_FILE}
     COMMENT "Making veskfs.lib from veskfs.def")
   add_custom_target(veskfs_msvc_import ALL DEPENDS ${veskfs_msvc_import})
+
+  # A version resource in veskfs.dll and vesk.exe (cmake/version.rc.in), made
+  # with the toolchain's windres and linked as one more object.
+  if(NOT CMAKE_RC_COMPILER)
+    find_program(CMAKE_RC_COMPILER NAMES windres REQUIRED)
+  endif()
+  set(veskfs_rc_debug "0")
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    set(veskfs_rc_debug "VS_FF_DEBUG")
+  endif()
+  foreach(veskfs_rc IN ITEMS "veskfs|veskfs.dll|VFT_DLL|veskfs file-access library"
+                             "vesk|vesk.exe|VFT_APP|vesk, the veskfs command-line tool")
+    string(REPLACE "|" ";" veskfs_rc "${veskfs_rc}")
+    list(GET veskfs_rc 0 VESKFS_RC_NAME)
+    list(GET veskfs_rc 1 VESKFS_RC_FILE)
+    list(GET veskfs_rc 2 VESKFS_RC_TYPE)
+    list(GET veskfs_rc 3 VESKFS_RC_DESCRIPTION)
+    set(VESKFS_RC_FLAGS ${veskfs_rc_debug})
+    set(veskfs_rc_source ${PROJECT_BINARY_DIR}/${VESKFS_RC_NAME}-version.rc)
+    set(veskfs_rc_object ${PROJECT_BINARY_DIR}/${VESKFS_RC_NAME}-version.o)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/version.rc.in ${veskfs_rc_source} @ONLY)
+    add_custom_command(OUTPUT ${veskfs_rc_object}
+      COMMAND ${CMAKE_RC_COMPILER} -O coff -i ${veskfs_rc_source} -o ${veskfs_rc_object}
+      DEPENDS ${veskfs_rc_source}
+      COMMENT "Making the version resource of ${VESKFS_RC_FILE}")
+    # Made here, linked in the target's own directory: a target of its own
+    # runs the command before the link.
+    add_custom_target(${VESKFS_RC_NAME}_version_resource DEPENDS ${veskfs_rc_object})
+    add_dependencies(${VESKFS_RC_NAME} ${VESKFS_RC_NAME}_version_resource)
+    target_sources(${VESKFS_RC_NAME} PRIVATE ${veskfs_rc_object})
+  endforeach()
   install(FILES ${veskfs_msvc_import} ${VESKFS_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR})
   set(veskfs_doc_dir .)
 else()
   set(veskfs_doc_dir ${CMAKE_INSTALL_DOCDIR})
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
+              ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/docs/reference.md
         DESTINATION ${veskfs_doc_dir})
+# The examples as a host builds them against the installed library.
+install(FILES ${PROJECT_SOURCE_DIR}/examples/stub_read.c ${PROJECT_SOURCE_DIR}/examples/plugin_host.c
+              ${PROJECT_SOURCE_DIR}/examples/CMakeLists.txt ${PROJECT_SOURCE_DIR}/examples/Makefile
+        DESTINATION ${veskfs_doc_dir}/examples)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/data DESTINATION ${veskfs_doc_dir}/examples)
+# vesk's manual page and bash completion.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/vesk.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/tools/completion/vesk.bash
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME vesk)
 
 # The installed tool finds the installed library beside it, wherever the
 # prefix is moved.

@@ -4,7 +4,9 @@
  *   plugin_host [LIBRARY [DATA_DIR]]
  *
  * LIBRARY defaults to veskfs.dll on Windows and libveskfs.so.0 elsewhere,
- * found where the system's loader looks; DATA_DIR defaults to examples/data. */
+ * found where the system's loader looks (give a path with a '/', as
+ * build/src/libveskfs.so.0, to load one that is not installed); DATA_DIR
+ * defaults to examples/data. */
 #include <veskfs.h> /* only for the types; no function of it is linked */
 
 #include <stdio.h>
@@ -16,6 +18,16 @@ typedef HMODULE Library;
 #define DEFAULT_LIBRARY "veskfs.dll"
 static Library OpenLibrary(const char* path) {
   return LoadLibraryA(path);
+}
+/* Why the last OpenLibrary failed, in the loader's words. */
+static const char* LoadError(void) {
+  static char text[256];
+  const DWORD code = GetLastError();
+  if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, code, 0,
+                     text, sizeof text, NULL) == 0)
+    snprintf(text, sizeof text, "error %lu", (unsigned long)code);
+  text[strcspn(text, "\r\n")] = '\0';
+  return text;
 }
 static void* FindFunction(Library library, const char* name) {
   return (void*)GetProcAddress(library, name);
@@ -29,6 +41,11 @@ typedef void* Library;
 #define DEFAULT_LIBRARY "libveskfs.so.0"
 static Library OpenLibrary(const char* path) {
   return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+}
+/* Why the last OpenLibrary failed, in the loader's words. */
+static const char* LoadError(void) {
+  const char* text = dlerror();
+  return text != NULL ? text : "unknown error";
 }
 static void* FindFunction(Library library, const char* name) {
   return dlsym(library, name);
@@ -59,9 +76,22 @@ int main(int argc, char** argv) {
   size_t i;
   int status = 0;
 
+  if (argc > 1 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
+    printf(
+        "usage: plugin_host [LIBRARY [DATA_DIR]]\n"
+        "Loads LIBRARY (default %s) at run time, looks for\n"
+        "config/settings.ini in DATA_DIR (default examples/data), mounts app:\n"
+        "on it and prints the first line of app:readme.txt.\n",
+        DEFAULT_LIBRARY);
+    return 0;
+  }
+  if (argc > 3) {
+    fprintf(stderr, "usage: plugin_host [LIBRARY [DATA_DIR]]\n");
+    return 2;
+  }
   library = OpenLibrary(path);
   if (library == NULL) {
-    fprintf(stderr, "plugin_host: cannot load '%s'\n", path);
+    fprintf(stderr, "plugin_host: cannot load '%s': %s\n", path, LoadError());
     return 1;
   }
   for (i = 0; i < sizeof names / sizeof names[0]; ++i) {

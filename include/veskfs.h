@@ -173,8 +173,9 @@ VESKFS_API veskfsBool VESKFS_CALL veskfsIsDirectoryExist(veskfsDirHandle* dir, c
  * that cannot be converted). */
 VESKFS_API veskfsBool VESKFS_CALL veskfsStat(veskfsDirHandle* dir, const char* path,
                                              veskfsInfo* info);
-/* Changing operations. The native file system declines them all: they return 0
- * and change nothing on disk. */
+/* Changing operations. The native file system declines them all: on a handle
+ * from veskfsOpenDir they return 0 with VESKFS_ERR_NOT_SUPPORTED and change
+ * nothing on disk. Any thread, one call per handle at a time. */
 VESKFS_API veskfsBool VESKFS_CALL veskfsDeleteDirectory(veskfsDirHandle* dir, const char* path);
 VESKFS_API veskfsBool VESKFS_CALL veskfsDeleteFile(veskfsDirHandle* dir, const char* path);
 VESKFS_API veskfsBool VESKFS_CALL veskfsRenameFile(veskfsDirHandle* dir, const char* from,
@@ -286,7 +287,9 @@ VESKFS_API veskfsBool VESKFS_CALL veskfsIsDirectory(veskfsEnumHandle* h);
 VESKFS_API veskfsBool VESKFS_CALL veskfsGetInfo(veskfsEnumHandle* h, veskfsInfo* info);
 /* The same function as veskfsCloseFile. */
 VESKFS_API void VESKFS_CALL veskfsCloseEnum(veskfsEnumHandle* h);
-/* Releases a name from veskfsGetName or veskfsGetFullName; NULL is ignored. */
+/* Releases a name from veskfsGetName or veskfsGetFullName; NULL is ignored. Any
+ * thread may release a name, also one another thread took: the array is kept
+ * for the releasing thread's next short name. */
 VESKFS_API void VESKFS_CALL veskfsFreeName(char* name);
 
 /* ---- Mount table ------------------------------------------------------- */

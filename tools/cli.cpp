@@ -3,11 +3,15 @@
 #include <veskfs.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "commands.h"
 #include "help.h"
 #include "messages.h"
 #include "mounts.h"
+#include "os.h"
+#include "output.h"
 
 namespace vesk {
 namespace {
@@ -22,8 +26,29 @@ struct CommandLine {
   Invocation call;
 };
 
-bool StartsWith(const std::string& text, const char* prefix) {
-  return text.rfind(prefix, 0) == 0;
+// The long options, each matched whole or by a prefix that no other one
+// shares (as getopt_long matches them): "--mo" is --mount.
+constexpr const char* kLongOptions[] = {"help", "mount", "version"};
+
+// The long option "--NAME" or "--NAME=VALUE" stands for, or "" after printing
+// the usage error why none (unknown, or a prefix of several).
+std::string LongOption(const std::string& arg, int* status) {
+  const std::string given = arg.substr(2, arg.find('=') - 2);
+  std::vector<std::string> matches;
+  for (const char* name : kLongOptions) {
+    if (given == name) return name;
+    if (!given.empty() && std::string(name).rfind(given, 0) == 0) matches.push_back(name);
+  }
+  if (matches.size() == 1) return matches.front();
+  if (matches.empty()) {
+    *status = UsageError("unknown option " + Quoted(arg));
+  } else {
+    std::string names;
+    for (const std::string& name : matches) names += " '--" + name + "'";
+    *status =
+        UsageError("option " + Quoted("--" + given) + " is ambiguous; possibilities:" + names);
+  }
+  return std::string();
 }
 
 // Sorts the arguments; returns kOk, or the status of a usage error it printed.
@@ -34,17 +59,25 @@ int Parse(const std::vector<std::string>& args, CommandLine& line) {
     if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
       if (arg == "--") {
         optionsEnded = true;
-      } else if (arg == "--help" || arg == "-h") {
+      } else if (arg == "-h") {
         line.help = true;
-      } else if (arg == "--version") {
-        line.version = true;
-      } else if (arg == "--mount") {
-        if (i + 1 >= args.size()) return UsageError("--mount needs NAME=DIR");
-        line.mounts.push_back(args[++i]);
-      } else if (StartsWith(arg, "--mount=")) {
-        line.mounts.push_back(arg.substr(8));
-      } else if (StartsWith(arg, "--")) {
-        return UsageError("unknown option " + Quoted(arg));
+      } else if (arg[1] == '-') {
+        int status = kOk;
+        const std::string option = LongOption(arg, &status);
+        if (option.empty()) return status;
+        const size_t equals = arg.find('=');
+        if (option != "mount" && equals != std::string::npos)
+          return UsageError("option '--" + option + "' takes no value");
+        if (option == "help") {
+          line.help = true;
+        } else if (option == "version") {
+          line.version = true;
+        } else if (equals != std::string::npos) {
+          line.mounts.push_back(arg.substr(equals + 1));
+        } else {
+          if (i + 1 >= args.size()) return UsageError("--mount needs NAME=DIR");
+          line.mounts.push_back(args[++i]);
+        }
       } else {
         line.letterOptions.push_back(arg);
       }
@@ -82,22 +115,20 @@ int CheckLetters(const CommandLine& line, const Command* command, Invocation& ca
   return kOk;
 }
 
-}  // namespace
-
-int RunTool(const std::vector<std::string>& args) {
+int Run(const std::vector<std::string>& args) {
   CommandLine line;
   if (const int status = Parse(args, line); status != kOk) return status;
   if (line.version) {
-    std::printf("vesk %s\n", VESKFS_VERSION_STRING);
+    Print("vesk %s\n", VESKFS_VERSION_STRING);
     return kOk;
   }
   const Command* command = line.hasCommand ? FindCommand(line.command) : nullptr;
   if (line.help) {
     if (line.hasCommand && command == nullptr) return UnknownCommand(line.command);
     if (command != nullptr && std::string(command->name) != "help") {
-      PrintCommandHelp(*command, stdout);
+      PrintCommandHelp(*command);
     } else {
-      PrintOverview(stdout);
+      PrintOverview();
     }
     return kOk;
   }
@@ -115,7 +146,21 @@ int RunTool(const std::vector<std::string>& args) {
   }
   for (const std::string& mount : line.mounts)
     if (const int status = AddMount(mount); status != kOk) return status;
+  // The empty path names nothing, on every OS (the library would take it as
+  // the working directory in some calls and refuse it in others).
+  if (std::string(command->name) != "help") {
+    for (const std::string& operand : line.call.operands)
+      if (operand.empty())
+        return Fail("cannot access '': " + std::string(veskfsErrorText(VESKFS_ERR_NOT_FOUND)));
+  }
   return command->run(line.call);
+}
+
+}  // namespace
+
+int RunTool(const std::vector<std::string>& args) {
+  IgnoreBrokenPipeSignal();
+  return FinishOutput(Run(args));
 }
 
 }  // namespace vesk

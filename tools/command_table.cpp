@@ -25,42 +25,58 @@ size_t EditDistance(const std::string& a, const std::string& b) {
 
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
-      {"cat", "cat PATH", "write a file to standard output",
-       "Write the file at PATH to standard output.\n", "", 1, 1, "one path", CatCommand},
+      {"cat", "cat PATH...", "write files to standard output, one after another",
+       "Write the files at the PATHs to standard output, in order; '-' is\n"
+       "standard input.\n",
+       "", 1, kAnyNumber, "at least one path", CatCommand},
       {"put", "put PATH", "write standard input into a file, making missing directories",
        "Write standard input into the file at PATH, replacing it;\n"
-       "missing directories on the way are made.\n",
+       "missing directories on the way are made. PATH '-' is standard output.\n"
+       "A PATH that is the file standard input reads is refused.\n",
        "", 1, 1, "one path", PutCommand},
-      {"cp", "cp SRC DST",
+      {"cp", "cp [-p] SRC DST",
        "copy a file (into DST when it is a directory), making\nmissing directories for DST",
-       "Copy the file SRC to DST; either may be a vesk path. When DST is a\n"
+       "Copy the file SRC to DST; either may be a vesk path, and '-' is\n"
+       "standard input as SRC, standard output as DST. When DST is a\n"
        "directory the copy goes into it under the name of SRC; a DST that ends\n"
        "in '/' must be a directory. Missing directories for DST are made; a file\n"
-       "that is SRC itself is refused. The copy runs in 64 KiB chunks; for files\n"
+       "that is SRC itself is refused (through a mount, the file a write opens:\n"
+       "the first root that is not read-only). -p keeps the mode and the\n"
+       "modification time of SRC. The copy runs in 64 KiB chunks; for files\n"
        "of 8 MiB and more a progress line is shown on standard error when it is\n"
        "a terminal.\n",
-       "", 2, 2, "two paths", CopyCommand},
+       "p", 2, 2, "two paths", CopyCommand},
       {"stat", "stat PATH", "print the type, size and modification time of a path",
        "Print what PATH is ('file', 'directory' or 'other'), its size in bytes\n"
        "and its modification time in UTC, as 'file 5 2026-12-24T06:00:00Z',\n"
        "followed by 'read-only' and 'link' where they hold. A missing PATH\n"
        "fails (exit 1).\n",
        "", 1, 1, "one path", StatCommand},
-      {"ls", "ls [-l] PATH", "list a directory; directories end in '/', -l adds the kind",
-       "List the entries of a directory, sorted; directories end in '/'. A file\n"
-       "is listed as itself. -l puts the kind ('dir' or 'file') before each name.\n",
-       "l", 1, 1, "one path", ListCommand},
-      {"tree", "tree PATH", "list a directory and everything below it",
-       "List a directory and everything below it, indented. A directory met a\n"
-       "second time (through a link) is shown once more but not entered again.\n",
-       "", 1, 1, "one path", TreeCommand},
+      {"ls", "ls [-lb] [PATH]...",
+       "list directories; directories end in '/'; -l adds kind,\nsize and time",
+       "List the entries of each directory, sorted; directories end in '/'. A\n"
+       "file is listed as itself. Without PATH, the working directory. With\n"
+       "several, each directory's entries follow a line 'PATH:'.\n"
+       "-l puts the kind, size and modification time before each name, as stat\n"
+       "prints them, and a link's target after it ('name -> target').\n"
+       "-b quotes a name that holds a control character (a newline, a tab) as a\n"
+       "shell reads it back: 'a'$'\\n''b'. Names are quoted so on a terminal\n"
+       "always, and written as they are otherwise.\n",
+       "lb", 0, kAnyNumber, "any number of paths", ListCommand},
+      {"tree", "tree [-b] [PATH]", "list a directory and everything below it",
+       "List a directory (the working directory without PATH) and everything\n"
+       "below it, indented. A directory met a second time (through a link) is\n"
+       "shown once more but not entered again. -b quotes names as ls -b does.\n",
+       "b", 0, 1, "at most one path", TreeCommand},
       {"resolve", "resolve VPATH", "print the system path of a vesk path",
        "Print the system path that a vesk path stands for; exit 1 when\n"
        "it selects no mount.\n",
        "", 1, 1, "one path", ResolveCommand},
-      {"mkdir", "mkdir PATH", "create one directory (its parent must exist)",
-       "Create one directory; fails when it exists or its parent is missing.\n", "", 1, 1,
-       "one path", MakeDirectoryCommand},
+      {"mkdir", "mkdir [-p] PATH", "create a directory (-p: and its missing parents)",
+       "Create one directory; fails when it exists or its parent is missing.\n"
+       "-p makes the missing parents too, and a directory that exists is no\n"
+       "failure.\n",
+       "p", 1, 1, "one path", MakeDirectoryCommand},
       {"mounts", "mounts", "list the mounts: each name's roots and their options",
        "List what --mount mounted: one line per root, NAME DIR and its options\n"
        "in parentheses, the roots of a name in the order they are searched.\n",

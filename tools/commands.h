@@ -18,6 +18,9 @@ struct Invocation {
   bool Has(char flag) const { return flags.find(flag) != std::string::npos; }
 };
 
+// maxOperands of a command that takes any number.
+constexpr size_t kAnyNumber = static_cast<size_t>(-1);
+
 struct Command {
   const char* name;
   const char* synopsis;  // after "vesk ": "ls [-l] PATH"

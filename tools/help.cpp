@@ -1,8 +1,11 @@
 #include "help.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "messages.h"
+#include "output.h"
 
 namespace vesk {
 namespace {
@@ -12,16 +15,23 @@ const char kOptionsText[] =
     "  --mount NAME=DIR[:OPTIONS]\n"
     "                   mount the system directory DIR under NAME (as app:=data);\n"
     "                   DIR may be a zip archive, mounted read-only.\n"
-    "                   OPTIONS, comma-separated: ro (nothing is written there),\n"
-    "                   confined (no path leaves DIR), nocase (names are found\n"
-    "                   whatever their case). A NAME given again adds DIR as a\n"
-    "                   further root, searched after the earlier ones. A PATH that\n"
-    "                   starts with a mounted NAME is a vesk path.\n"
+    "                   NAME is one word and its ':'. OPTIONS, comma-separated:\n"
+    "                     ro        nothing is written there\n"
+    "                     confined  a path's '.' and '..' are worked out as text\n"
+    "                               and may not climb above DIR; a path that\n"
+    "                               starts with '/' or a drive is refused.\n"
+    "                               Symbolic links inside DIR are followed.\n"
+    "                     nocase    names are found whatever their case\n"
+    "                   A NAME given again adds DIR as a further root, searched\n"
+    "                   after the earlier ones; writes go to the first root that\n"
+    "                   is not read-only. A PATH that starts with a mounted NAME\n"
+    "                   is a vesk path.\n"
     "  --help, -h       show this text, or 'vesk COMMAND --help' for one command\n"
     "  --version        print the library version\n"
     "  --               end of the options: what follows is a command or a path\n"
     "\n"
-    "Paths are UTF-8; '\\' is taken as '/'.\n"
+    "Paths are UTF-8; '\\' is taken as '/'; '-' is standard input or output\n"
+    "where a command says so; '' names nothing.\n"
     "\n"
     "Exit status:\n"
     "  0  the command did what it was asked\n"
@@ -33,26 +43,28 @@ const char kExitText[] = "Exit status: 0 done, 1 failed (see the message), 2 bad
 
 }  // namespace
 
-void PrintOverview(std::FILE* to) {
-  std::fputs("usage: vesk [--mount NAME=DIR[:OPTIONS]]... COMMAND [ARGS]\n\nCommands:\n", to);
+void PrintOverview() {
+  Print("usage: vesk [--mount NAME=DIR[:OPTIONS]]... COMMAND [ARGS]\n\nCommands:\n");
+  // The summaries line up after the longest synopsis, and so do their later
+  // lines under their first.
+  size_t width = 16;
+  for (const Command& command : Commands()) width = std::max(width, std::strlen(command.synopsis));
   for (const Command& command : Commands()) {
-    // A summary's later lines line up under its first.
     std::string summary = command.summary;
     for (size_t at = summary.find('\n'); at != std::string::npos; at = summary.find('\n', at + 1))
-      summary.insert(at + 1, 19, ' ');
-    std::fprintf(to, "  %-16s %s\n", command.synopsis, summary.c_str());
+      summary.insert(at + 1, width + 3, ' ');
+    Print("  %-*s %s\n", static_cast<int>(width), command.synopsis, summary.c_str());
   }
-  std::fputs("\n", to);
-  std::fputs(kOptionsText, to);
+  Print("\n%s", kOptionsText);
 }
 
-void PrintCommandHelp(const Command& command, std::FILE* to) {
-  std::fprintf(to, "usage: vesk %s\n%s%s", command.synopsis, command.help, kExitText);
+void PrintCommandHelp(const Command& command) {
+  Print("usage: vesk %s\n%s%s", command.synopsis, command.help, kExitText);
 }
 
 int HelpCommand(const Invocation& call) {
   if (call.operands.empty()) {
-    PrintOverview(stdout);
+    PrintOverview();
     return kOk;
   }
   const std::string& name = call.operands[0];
@@ -64,7 +76,7 @@ int HelpCommand(const Invocation& call) {
                            ? std::string(" (did you mean ") + Quoted(nearest->name) + "?)"
                            : std::string()));
   }
-  PrintCommandHelp(*command, stdout);
+  PrintCommandHelp(*command);
   return kOk;
 }
 

@@ -2,16 +2,15 @@
 #ifndef VESK_HELP_H
 #define VESK_HELP_H
 
-#include <cstdio>
-
 #include "commands.h"
 
 namespace vesk {
 
-void PrintOverview(std::FILE* to);
+// Both to standard output.
+void PrintOverview();
 
 // "usage: vesk SYNOPSIS", the command's text and the exit codes.
-void PrintCommandHelp(const Command& command, std::FILE* to);
+void PrintCommandHelp(const Command& command);
 
 }  // namespace vesk
 

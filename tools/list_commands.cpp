@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "commands.h"
+#include "entry_text.h"
 #include "messages.h"
 #include "mounts.h"
 #include "os.h"
+#include "output.h"
 #include "paths.h"
 
 namespace vesk {
@@ -21,6 +23,7 @@ namespace {
 struct Entry {
   std::string name;  // the full name: relative to the walk's directory handle
   bool isDirectory;
+  veskfsInfo info;  // for ls -l; type missing when the library could not tell
 };
 
 // Entries sort by name, without the '/' that marks a directory: docs/ comes
@@ -40,7 +43,10 @@ std::vector<Entry> Collect(veskfsEnumHandle* walk, size_t skip = 0) {
     if (!veskfsGetFullName(walk, &name)) continue;
     const std::string full(name);
     veskfsFreeName(name);
-    if (full.size() > skip) entries.push_back({full.substr(skip), veskfsIsDirectory(walk) != 0});
+    veskfsInfo info{};
+    if (!veskfsGetInfo(walk, &info)) info.type = VESKFS_TYPE_MISSING;
+    if (full.size() > skip)
+      entries.push_back({full.substr(skip), veskfsIsDirectory(walk) != 0, info});
   }
   veskfsCloseEnum(walk);
   std::sort(entries.begin(), entries.end(), ByName);
@@ -65,28 +71,35 @@ class Entered {
 };
 
 void PrintNotFollowed(int depth, const std::string& shown, const std::string& system) {
-  std::printf("%*s%s (%s already listed, not followed)\n", 2 * depth, "", shown.c_str(),
-              IsLink(TrimmedSystemPath(system)) ? "link to a directory" : "directory");
+  Print("%*s%s (%s already listed, not followed)\n", 2 * depth, "", Shown(shown).c_str(),
+        IsLink(TrimmedSystemPath(system)) ? "link to a directory" : "directory");
 }
 
 // A walk that enters each directory once.
 class TreeWalk {
  public:
-  TreeWalk(veskfsDirHandle* dir, std::string base) : dir_(dir), base_(std::move(base)) {}
+  // path: the operand as given, for naming a directory that cannot be listed.
+  TreeWalk(veskfsDirHandle* dir, std::string base, std::string path)
+      : dir_(dir), base_(std::move(base)), path_(std::move(path)) {}
 
   // Marks the walk's own directory as entered.
   void EnterTop() { entered_.Enter(base_); }
 
   // Prints the entries below relative (a full name, "" for the top) at depth;
-  // false when part of it could not be listed.
+  // false when part of it could not be listed, each directory that could not
+  // named with the reason on standard error.
   bool Walk(const std::string& relative, int depth) {
     veskfsEnumHandle* walk = veskfsCreateEnumIndir(dir_, relative.c_str());
-    if (walk == nullptr) return false;
+    if (walk == nullptr) {
+      const char* slash = path_.empty() || path_.back() == '/' ? "" : "/";
+      Fail("cannot list " + Quoted(path_ + slash + relative) + ": " + LastReason());
+      return false;
+    }
     bool ok = true;
     for (const Entry& entry : Collect(walk)) {
       const std::string shown = entry.name.substr(relative.size());
       if (!entry.isDirectory) {
-        std::printf("%*s%s\n", 2 * depth, "", shown.c_str());
+        Print("%*s%s\n", 2 * depth, "", Shown(shown).c_str());
         continue;
       }
       const std::string system = base_ + entry.name;
@@ -94,7 +107,7 @@ class TreeWalk {
         PrintNotFollowed(depth, shown, system);
         continue;
       }
-      std::printf("%*s%s\n", 2 * depth, "", shown.c_str());
+      Print("%*s%s\n", 2 * depth, "", Shown(shown).c_str());
       ok = Walk(entry.name, depth + 1) && ok;
     }
     return ok;
@@ -103,6 +116,7 @@ class TreeWalk {
  private:
   veskfsDirHandle* dir_;
   std::string base_;  // the system path of dir_, ending in '/'
+  std::string path_;
   Entered entered_;
 };
 
@@ -146,7 +160,7 @@ bool WalkVesk(const std::string& dir, const std::vector<Entry>& entries, int dep
   bool ok = true;
   for (const Entry& entry : entries) {
     if (!entry.isDirectory) {
-      std::printf("%*s%s\n", 2 * depth, "", entry.name.c_str());
+      Print("%*s%s\n", 2 * depth, "", Shown(entry.name).c_str());
       continue;
     }
     const std::string below = dir + entry.name;
@@ -155,7 +169,7 @@ bool WalkVesk(const std::string& dir, const std::vector<Entry>& entries, int dep
       PrintNotFollowed(depth, entry.name, system);
       continue;
     }
-    std::printf("%*s%s\n", 2 * depth, "", entry.name.c_str());
+    Print("%*s%s\n", 2 * depth, "", Shown(entry.name).c_str());
     std::vector<Entry> inside;
     const int32_t failed = ListVesk(below, inside);
     if (failed != VESKFS_ERR_NONE) {
@@ -168,20 +182,51 @@ bool WalkVesk(const std::string& dir, const std::vector<Entry>& entries, int dep
   return ok;
 }
 
-int ListVeskCommand(const std::string& path, bool longForm) {
+// The target of the link at path (a vesk or a system path); "" for none.
+std::string TargetOf(const std::string& path, const veskfsInfo& info) {
+  if ((info.flags & VESKFS_INFO_LINK) == 0) return std::string();
+  return LinkTarget(TrimmedSystemPath(IsVeskPath(path) ? Resolve(path) : path));
+}
+
+// One line of ls: the name, or with -l the kind, size and time before it and
+// a link's target after it.
+void PrintLine(const std::string& name, const std::string& path, const veskfsInfo& info,
+               bool longForm) {
+  if (longForm) {
+    Print("%s\n", LongLine(info, name, TargetOf(path, info)).c_str());
+  } else {
+    Print("%s\n", Shown(name).c_str());
+  }
+}
+
+// base: the directory the names are in, ending in '/' (or "app:").
+void PrintEntries(const std::vector<Entry>& entries, const std::string& base, bool longForm) {
+  for (const Entry& entry : entries) PrintLine(entry.name, base + entry.name, entry.info, longForm);
+}
+
+// A file (or other entry that is not a directory) is listed as itself, as ls
+// lists it; false for a directory, or when the library cannot tell.
+template <typename Head>
+bool ListedAsItself(const std::string& path, bool longForm, const Head& head) {
   veskfsInfo info;
-  // A file is listed as itself, as ls lists it.
-  if (!EndsInSlash(path) && veskFSStat(path.c_str(), &info) && info.type == VESKFS_TYPE_FILE) {
-    std::printf(longForm ? "file %s\n" : "%s\n", path.c_str());
-    return kOk;
-  }
+  if (EndsInSlash(path) || !StatPath(path, &info) || info.type == VESKFS_TYPE_MISSING ||
+      info.type == VESKFS_TYPE_DIRECTORY)
+    return false;
+  head(false);
+  PrintLine(path, path, info, longForm);
+  return true;
+}
+
+// head(directory): called before anything is printed.
+template <typename Head>
+int ListVeskCommand(const std::string& path, bool longForm, const Head& head) {
+  if (ListedAsItself(path, longForm, head)) return kOk;
   std::vector<Entry> entries;
-  const int32_t failed = ListVesk(VeskDirectory(path), entries);
+  const std::string dir = VeskDirectory(path);
+  const int32_t failed = ListVesk(dir, entries);
   if (failed != VESKFS_ERR_NONE) return FailOn("cannot list " + Quoted(path), path, failed);
-  for (const Entry& entry : entries) {
-    if (longForm) std::printf("%-4s ", entry.isDirectory ? "dir" : "file");
-    std::printf("%s\n", entry.name.c_str());
-  }
+  head(true);
+  PrintEntries(entries, dir, longForm);
   return kOk;
 }
 
@@ -190,7 +235,7 @@ int TreeVeskCommand(const std::string& path) {
   std::vector<Entry> top;
   const int32_t failed = ListVesk(dir, top);
   if (failed != VESKFS_ERR_NONE) return FailOn("cannot list " + Quoted(path), path, failed);
-  std::printf("%s\n", path.c_str());
+  Print("%s\n", Shown(path).c_str());
   Entered entered;
   const std::string system = ResolvedDirectory(dir);
   if (!system.empty()) entered.Enter(system);
@@ -203,44 +248,55 @@ std::string WithSlash(const std::string& system) {
   return text.empty() || text.back() == '/' ? text : text + "/";
 }
 
-}  // namespace
-
-int ListCommand(const Invocation& call) {
-  const std::string& path = call.operands[0];
-  const bool longForm = call.Has('l');
-  if (IsVeskPath(path)) return ListVeskCommand(path, longForm);
+// One operand of ls. A directory's entries follow a line "PATH:" when there
+// are several operands (headed), after an empty line when something was listed
+// before (*listed).
+int ListOne(const std::string& path, bool longForm, bool headed, bool* listed) {
+  // Before what is listed: the line "PATH:" for a directory.
+  const auto head = [&](bool directory) {
+    if (headed && directory) Print("%s%s:\n", *listed ? "\n" : "", Shown(path).c_str());
+    *listed = true;
+  };
+  if (IsVeskPath(path)) return ListVeskCommand(path, longForm, head);
   const std::string system = SystemPathOf(path);
   // No system path: the mount is missing. An empty path would list the
   // current directory.
   if (system.empty()) return FailOn("cannot list " + Quoted(path), path);
-  const Kind kind = KindOfSystemPath(system);
-  // A file is listed as itself, as ls lists it.
-  if (kind == Kind::kFile && !EndsInSlash(path)) {
-    std::printf(longForm ? "file %s\n" : "%s\n", path.c_str());
-    return kOk;
-  }
+  if (ListedAsItself(path, longForm, head)) return kOk;
   const DirPtr dir = OpenSystemDirectory(system);
   veskfsEnumHandle* walk = dir ? veskfsCreateEnumIndir(dir.get(), "") : nullptr;
   if (walk == nullptr) return FailOn("cannot list " + Quoted(path), path);
-  for (const Entry& entry : Collect(walk)) {
-    if (longForm) std::printf("%-4s ", entry.isDirectory ? "dir" : "file");
-    std::printf("%s\n", entry.name.c_str());
-  }
+  head(true);
+  PrintEntries(Collect(walk), WithSlash(system), longForm);
   return kOk;
 }
 
+}  // namespace
+
+int ListCommand(const Invocation& call) {
+  QuoteNames(call.Has('b') || StdoutIsTerminal());
+  const std::vector<std::string> paths =
+      call.operands.empty() ? std::vector<std::string>{"."} : call.operands;
+  int status = kOk;
+  bool listed = false;
+  for (const std::string& path : paths) {
+    if (ListOne(path, call.Has('l'), paths.size() > 1, &listed) != kOk) status = kFailed;
+    if (OutputFailed()) break;
+  }
+  return status;
+}
+
 int TreeCommand(const Invocation& call) {
-  const std::string& path = call.operands[0];
+  QuoteNames(call.Has('b') || StdoutIsTerminal());
+  const std::string path = call.operands.empty() ? "." : call.operands[0];
   if (IsVeskPath(path)) return TreeVeskCommand(path);
   const std::string system = SystemPathOf(path);
   const DirPtr dir = system.empty() ? nullptr : OpenSystemDirectory(system);
   if (!dir) return FailOn("cannot list " + Quoted(path), path);
-  std::printf("%s\n", path.c_str());
-  TreeWalk walk(dir.get(), WithSlash(system));
+  Print("%s\n", Shown(path).c_str());
+  TreeWalk walk(dir.get(), WithSlash(system), path);
   walk.EnterTop();
-  return walk.Walk("", 1)
-             ? kOk
-             : Fail("part of " + Quoted(path) + " could not be listed: " + LastReason());
+  return walk.Walk("", 1) ? kOk : kFailed;
 }
 
 }  // namespace vesk

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "mounts.h"
+#include "os.h"
+#include "paths.h"
 
 namespace vesk {
 
@@ -37,6 +39,9 @@ int FailOn(const std::string& what, const std::string& path, int32_t code) {
   veskfsInfo info;
   if (!name.empty() && code == VESKFS_ERR_NOT_FOUND && !veskFSStat(path.c_str(), &info))
     code = veskfsLastError();
+  // The library tells a loop of links as a name that is not there.
+  if (code == VESKFS_ERR_NOT_FOUND && name.empty() && IsLinkLoop(SystemPathOf(path)))
+    return Fail(what + ": too many levels of symbolic links");
   if (!name.empty() && code == VESKFS_ERR_NOT_MOUNTED) {
     Fail(what + ": " + Quoted(name) + " is " + veskfsErrorText(code));
     std::fprintf(stderr, "vesk: mount it with --mount %s=DIR\n", name.c_str());

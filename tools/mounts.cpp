@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "messages.h"
+#include "os.h"
 #include "system_path.h"
 
 namespace vesk {
@@ -55,11 +56,16 @@ bool ParseOptions(const std::string& list, uint32_t* flags) {
 // is not a list of options stays part of the directory, unless the directory
 // before it exists and the whole does not: then it is a mistyped option.
 // Returns kOk, or the status of the usage error it printed.
+// A ':' with nothing after it is a usage error, except for a drive alone
+// ("C:", on Windows), which stays the directory.
 int SplitOptions(std::string& dir, uint32_t* flags) {
   *flags = 0;
   const size_t colon = dir.rfind(':');
   if (colon == std::string::npos || colon == 0) return kOk;
   const std::string tail = dir.substr(colon + 1);
+  if (tail.empty() && RootLength(Slashed(dir)) != dir.size())
+    return UsageError("nothing follows the ':' of " + Quoted(dir) +
+                      ": give options (ro, confined, nocase) or leave the ':' out");
   if (ParseOptions(tail, flags)) {
     dir.resize(colon);
     return kOk;
@@ -96,22 +102,40 @@ int AddMount(const std::string& argument) {
     return UsageError("--mount needs NAME=DIR, not " + Quoted(argument));
   MountedRoot mount{argument.substr(0, equals), argument.substr(equals + 1), 0};
   if (mount.name.back() != ':') mount.name.push_back(':');
-  // A vesk path selects a mount by its text up to the first ':', so a name
-  // with a ':' before its last could never be reached.
-  if (mount.name.find(':') + 1 != mount.name.size())
-    return UsageError("a mount name holds one ':', at its end, not " + Quoted(mount.name));
+  // One word and its ':': a vesk path selects a mount by its text up to the
+  // first ':', so a name with a ':' before its last could never be reached,
+  // and one with a '/' would read as a directory.
+  if (mount.name.size() < 2 || mount.name.find_first_of(":/\\ \t") + 1 != mount.name.size())
+    return UsageError("a mount name is one word and a ':' (as app:), not " + Quoted(mount.name));
   if (const int status = SplitOptions(mount.dir, &mount.flags); status != kOk) return status;
   const std::string what = "cannot mount " + Quoted(mount.dir) + " as " + Quoted(mount.name);
   // A name given again gets a further root, searched after the ones before.
   const uint32_t flags = mount.flags | (IsMounted(mount.name) ? VESKFS_MOUNT_APPEND : 0u);
-  if (!veskFSMount(mount.name.c_str(), mount.dir.c_str(), flags))
-    return Fail(what + ": " + LastReason());
+  // A drive alone is the working directory on that drive, as the tool opens
+  // it for ls (system_path.cpp): the library would drop the ':'.
+  const std::string dir = mount.dir.back() == ':' ? mount.dir + "./" : mount.dir;
+  if (!veskFSMount(mount.name.c_str(), dir.c_str(), flags)) return Fail(what + ": " + LastReason());
   Mounts().push_back(mount);
   return kOk;
 }
 
 const std::vector<MountedRoot>& MountedRoots() {
   return Mounts();
+}
+
+bool IsArchive(const MountedRoot& root) {
+  return KindOfSystemPath(root.dir) == Kind::kFile;
+}
+
+const MountedRoot* ArchiveHolding(const std::string& system) {
+  const std::string path = Slashed(system);
+  for (const MountedRoot& root : Mounts()) {
+    const std::string dir = Slashed(root.dir);
+    if (path.rfind(dir, 0) == 0 && (path.size() == dir.size() || path[dir.size()] == '/') &&
+        IsArchive(root))
+      return &root;
+  }
+  return nullptr;
 }
 
 // A path written like a vesk path counts as one even when its name is not

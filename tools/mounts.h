@@ -24,6 +24,15 @@ int AddMount(const std::string& argument);
 // Every root mounted so far, in the order given.
 const std::vector<MountedRoot>& MountedRoots();
 
+// Whether the root is an archive (a file; mounted read-only whatever its
+// options).
+bool IsArchive(const MountedRoot& root);
+
+// The archive root whose tree the system path (as Resolve gives it, the
+// archive's path and a path inside it) lies in; null for a path outside every
+// archive.
+const MountedRoot* ArchiveHolding(const std::string& system);
+
 // The option words of flags, comma-separated ("ro,nocase"); "" for none.
 std::string OptionsText(uint32_t flags);
 

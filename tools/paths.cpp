@@ -14,6 +14,34 @@ std::string SystemPathOf(const std::string& path) {
   return IsVeskPath(path) ? Resolve(path) : path;
 }
 
+std::string WriteTargetOf(const std::string& path) {
+  if (!IsVeskPath(path)) return path;
+  const size_t colon = path.find(':');
+  const std::string name = Slashed(path.substr(0, colon + 1));
+  for (const MountedRoot& root : MountedRoots()) {
+    if (Slashed(root.name) != name || (root.flags & VESKFS_MOUNT_READ_ONLY) != 0 ||
+        KindOfSystemPath(root.dir) != Kind::kDirectory)
+      continue;
+    return root.dir + "/" + path.substr(colon + 1);
+  }
+  // No root takes writes: where the library resolves the path (a write there
+  // is refused), or "" with the library's reason.
+  return Resolve(path);
+}
+
+bool WriteReachesStandardInput(const std::string& path) {
+  FileIdentity input;
+  FileIdentity target;
+  return IdentifyStandardInput(input) && IdentifyFile(WriteTargetOf(path), target) &&
+         input == target;
+}
+
+bool WriteReaches(const std::string& path, const std::string& source) {
+  FileIdentity from;
+  FileIdentity target;
+  return IdentifyFile(source, from) && IdentifyFile(WriteTargetOf(path), target) && from == target;
+}
+
 Kind KindOf(const std::string& path) {
   return KindOfSystemPath(SystemPathOf(path));
 }
@@ -62,6 +90,18 @@ Stream OpenForWriting(const std::string& path) {
     for (const std::string& dir : missing) RemoveEmptyDirectory(dir);
   }
   return out;
+}
+
+// The entry at path as the library tells it: through the mount table for a
+// vesk path, through a handle on its parent directory for a system path (a
+// root, or a path that ends in '/', through a handle on itself).
+bool StatPath(const std::string& path, veskfsInfo* info) {
+  if (IsVeskPath(path)) return veskFSStat(path.c_str(), info) != 0;
+  std::string parent;
+  std::string name;
+  const bool split = SplitSystemPath(path, parent, name);
+  const DirPtr dir = OpenSystemDirectory(split ? parent : path);
+  return dir && veskfsStat(dir.get(), split ? name.c_str() : "", info) != 0;
 }
 
 std::string BaseName(const std::string& path) {

@@ -7,8 +7,11 @@
 #
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DVERSION=...
 #         -DCPACK=... -DC_COMPILER=... [-DC_FLAGS=...] [-DEMULATOR=a|b]
-#         [-DWIN32_BUILD=ON -DARCHIVE_SYSTEM=win32|win64] -P package_test.cmake
-foreach(var BUILD_DIR SOURCE_DIR WORK_DIR VERSION CPACK C_COMPILER)
+#         -DARCHIVE_NAME=... [-DBUILD_TYPE=...] [-DWIN32_BUILD=ON -DARCHIVE_SYSTEM=win32|win64]
+#         [-DCLANG=... -DLLD_LINK=... -DLLVM_DLLTOOL=...] -P package_test.cmake
+# With clang, lld-link and llvm-dlltool, a Windows archive's veskfs.lib is also
+# linked as the Microsoft tools link it (msvc_host.c), with their defaults.
+foreach(var BUILD_DIR SOURCE_DIR WORK_DIR VERSION CPACK C_COMPILER ARCHIVE_NAME)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "package_test.cmake needs -D${var}=...")
   endif()
@@ -42,10 +45,55 @@ function(expect_host step program)
   endif()
 endfunction()
 
+# msvc_host(ROOT): msvc_host.c compiled by clang in its cl mode and linked by
+# lld-link against ROOT/lib/veskfs.lib with the linker's defaults, then run.
+function(msvc_host root)
+  set(dir ${WORK_DIR}/msvc)
+  file(MAKE_DIRECTORY ${dir})
+  if(ARCHIVE_SYSTEM STREQUAL "win64")
+    set(target x86_64-pc-windows-msvc)
+    set(machine i386:x86-64)
+    set(kernel32 "GetStdHandle\nWriteFile\nExitProcess\n")
+  else()
+    set(target i686-pc-windows-msvc)
+    set(machine i386)
+    set(kernel32 "GetStdHandle@4\nWriteFile@20\nExitProcess@4\n")
+  endif()
+  file(WRITE ${dir}/kernel32.def "LIBRARY kernel32.dll\nEXPORTS\n${kernel32}")
+  run("kernel32.lib" COMMAND ${LLVM_DLLTOOL} -m ${machine} -k -d kernel32.def -l kernel32.lib
+      WORKING_DIRECTORY ${dir})
+  run("compile the Microsoft-style host"
+      COMMAND ${CLANG} --driver-mode=cl --target=${target} /nologo /W4 /WX /GS- /Zl
+              -I${root}/include /c /Fohost.obj -- ${CMAKE_CURRENT_LIST_DIR}/msvc_host.c
+      WORKING_DIRECTORY ${dir})
+  # A path that starts with '/' would be read as an option: veskfs.lib is
+  # copied in.
+  file(COPY ${root}/lib/veskfs.lib ${root}/bin/veskfs.dll DESTINATION ${dir})
+  run("link it against lib/veskfs.lib, the linker's defaults"
+      COMMAND ${LLD_LINK} /nologo /entry:mainCRTStartup /subsystem:console host.obj veskfs.lib
+              kernel32.lib /out:host.exe
+      WORKING_DIRECTORY ${dir})
+  expect_host("the Microsoft-style host" ${dir}/host.exe)
+endfunction()
+
 run("cpack" COMMAND ${CPACK} --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}/out)
 
+# The name says the version, the system and, for a build that is not Release,
+# the build type.
+set(expected_name veskfs-${VERSION}-${ARCHIVE_SYSTEM})
+if(NOT WIN32_BUILD)
+  cmake_host_system_information(RESULT processor QUERY OS_PLATFORM)
+  set(expected_name veskfs-${VERSION}-Linux-${processor})
+endif()
+if(BUILD_TYPE AND NOT BUILD_TYPE STREQUAL "Release")
+  string(APPEND expected_name -${BUILD_TYPE})
+endif()
+if(NOT ARCHIVE_NAME STREQUAL expected_name)
+  message(FATAL_ERROR "the archive is named ${ARCHIVE_NAME}, not ${expected_name}")
+endif()
+
 if(WIN32_BUILD)
-  set(name veskfs-${VERSION}-${ARCHIVE_SYSTEM})
+  set(name ${ARCHIVE_NAME})
   if(NOT EXISTS ${WORK_DIR}/out/${name}.zip)
     file(GLOB made ${WORK_DIR}/out/*)
     message(FATAL_ERROR "cpack made no ${name}.zip, but: ${made}")
@@ -55,7 +103,8 @@ if(WIN32_BUILD)
   set(root ${WORK_DIR}/unpacked/${name})
   expect_files(${root} bin/veskfs.dll bin/vesk.exe include/veskfs.h lib/libveskfs.dll.a
                lib/veskfs.lib lib/veskfs.def lib/cmake/veskfs/veskfsConfig.cmake
-               lib/pkgconfig/veskfs.pc LICENSE README.md)
+               lib/pkgconfig/veskfs.pc LICENSE README.md CHANGELOG.md reference.md
+               examples/stub_read.c examples/data/levels/1.txt share/man/man1/vesk.1)
   # A Windows program finds its DLLs beside it.
   file(COPY ${root}/bin/veskfs.dll DESTINATION ${WORK_DIR}/host)
   foreach(import veskfs.lib libveskfs.dll.a)
@@ -65,9 +114,29 @@ if(WIN32_BUILD)
                 ${root}/lib/${import})
     expect_host("the host linked against lib/${import}" ${program})
   endforeach()
+  # The DLL and the tool say their version in a version resource.
+  foreach(binary bin/veskfs.dll bin/vesk.exe)
+    file(STRINGS ${root}/${binary} version ENCODING UTF-16LE REGEX "^${VERSION}$")
+    file(STRINGS ${root}/${binary} names ENCODING UTF-16LE REGEX "^(FileVersion|ProductVersion)$")
+    list(LENGTH names found)
+    if(NOT version OR found LESS 2)
+      message(FATAL_ERROR "${binary} has no version resource for ${VERSION}")
+    endif()
+  endforeach()
+  # veskfs.lib is made the same in any build directory: it holds no path.
+  string(MAKE_C_IDENTIFIER "${BUILD_DIR}" build_symbol)
+  file(STRINGS ${root}/lib/veskfs.lib paths REGEX "${build_symbol}|${BUILD_DIR}")
+  if(paths)
+    message(FATAL_ERROR "lib/veskfs.lib holds the build's path: ${paths}")
+  endif()
+  if(CLANG AND LLD_LINK AND LLVM_DLLTOOL)
+    msvc_host(${root})
+  else()
+    message("clang, lld-link or llvm-dlltool missing: no Microsoft-style link of lib/veskfs.lib")
+  endif()
   run("the archive's vesk.exe" COMMAND ${emulator} ${root}/bin/vesk.exe --version OUT_VAR out)
 else()
-  set(name veskfs-${VERSION}-Linux)
+  set(name ${ARCHIVE_NAME})
   run("unpack" COMMAND ${CMAKE_COMMAND} -E tar xzf ${WORK_DIR}/out/${name}.tar.gz
       WORKING_DIRECTORY ${WORK_DIR}/unpacked)
   set(root ${WORK_DIR}/unpacked/${name})
@@ -79,7 +148,9 @@ else()
   get_filename_component(libdir ${libraries} DIRECTORY)
   expect_files(${root} bin/vesk include/veskfs.h ${libdir}/libveskfs.so
                ${libdir}/cmake/veskfs/veskfsConfig.cmake ${libdir}/pkgconfig/veskfs.pc
-               share/doc/veskfs/LICENSE share/doc/veskfs/README.md)
+               share/doc/veskfs/LICENSE share/doc/veskfs/README.md share/doc/veskfs/CHANGELOG.md
+               share/doc/veskfs/reference.md share/doc/veskfs/examples/stub_read.c
+               share/man/man1/vesk.1 share/bash-completion/completions/vesk)
   set(program ${WORK_DIR}/host/host)
   run("build a host against the .tar.gz"
       COMMAND ${C_COMPILER} ${c_flags} -I${root}/include ${examples}/stub_read.c -o ${program}
@@ -90,6 +161,9 @@ else()
 
   # The .deb: library, header and tool under /usr, and the licence.
   file(GLOB debs ${WORK_DIR}/out/veskfs_${VERSION}_*.deb)
+  if(BUILD_TYPE AND NOT BUILD_TYPE STREQUAL "Release" AND NOT debs MATCHES "-${BUILD_TYPE}\\.deb$")
+    message(FATAL_ERROR "the .deb of a ${BUILD_TYPE} build does not say so: ${debs}")
+  endif()
   list(LENGTH debs found)
   if(NOT found EQUAL 1)
     message(FATAL_ERROR "cpack made ${found} .deb files: ${debs}")
@@ -98,12 +172,31 @@ else()
   if(dpkg_deb)
     run("dpkg-deb --contents" COMMAND ${dpkg_deb} --contents ${debs} OUT_VAR listing)
     foreach(entry ./usr/${libdir}/libveskfs.so.${VERSION} ./usr/include/veskfs.h ./usr/bin/vesk
-            ./usr/share/doc/veskfs/LICENSE ./usr/${libdir}/pkgconfig/veskfs.pc)
+            ./usr/share/doc/veskfs/LICENSE ./usr/${libdir}/pkgconfig/veskfs.pc
+            ./usr/share/doc/veskfs/reference.md ./usr/share/doc/veskfs/CHANGELOG.md
+            ./usr/share/doc/veskfs/examples/stub_read.c ./usr/share/man/man1/vesk.1
+            ./usr/share/bash-completion/completions/vesk)
       string(FIND "${listing}" " ${entry}" at)
       if(at EQUAL -1)
         message(FATAL_ERROR "the .deb holds no ${entry}:\n${listing}")
       endif()
     endforeach()
+    # A system install: no RUNPATH in vesk, plain /usr paths in the .pc (the
+    # .tar.gz's stay relative to where it is unpacked).
+    run("dpkg-deb -x" COMMAND ${dpkg_deb} -x ${debs} ${WORK_DIR}/deb)
+    run("readelf -d" COMMAND readelf -d ${WORK_DIR}/deb/usr/bin/vesk OUT_VAR dynamic)
+    if(dynamic MATCHES "RUNPATH|RPATH")
+      message(FATAL_ERROR "the .deb's /usr/bin/vesk has a RUNPATH:\n${dynamic}")
+    endif()
+    file(READ ${WORK_DIR}/deb/usr/${libdir}/pkgconfig/veskfs.pc pc)
+    if(NOT pc MATCHES "^prefix=/usr\n" OR NOT pc MATCHES "\nlibdir=/usr/${libdir}\n"
+       OR NOT pc MATCHES "\nincludedir=/usr/include\n")
+      message(FATAL_ERROR "the .deb's veskfs.pc names no plain /usr paths:\n${pc}")
+    endif()
+    file(READ ${root}/${libdir}/pkgconfig/veskfs.pc pc)
+    if(NOT pc MATCHES "pcfiledir")
+      message(FATAL_ERROR "the .tar.gz's veskfs.pc is not relative to its place:\n${pc}")
+    endif()
   else()
     message("dpkg-deb is not installed: the .deb's contents are not looked at")
   endif()

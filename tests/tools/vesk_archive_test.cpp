@@ -32,12 +32,16 @@ class VeskArchive : public ::testing::Test {
 };
 
 TEST_F(VeskArchive, ReadingCommandsWorkThroughTheArchive) {
+  // ls -l tells what stat tells.
+  const std::string longLevels =
+      LongLine(vesk_.Run(Mounted({"stat", "app:levels/1.txt"})).out, "1.txt") +
+      LongLine(vesk_.Run(Mounted({"stat", "app:levels/2.txt"})).out, "2.txt");
   const struct {
     std::vector<std::string> args;
     std::string out;
   } cases[] = {
       {{"ls", "app:"}, "docs/\nlevels/\nreadme.txt\n"},
-      {{"ls", "-l", "app:levels"}, "file 1.txt\nfile 2.txt\n"},
+      {{"ls", "-l", "app:levels"}, longLevels},
       {{"ls", "app:readme.txt"}, "app:readme.txt\n"},
       {{"tree", "app:"},
        "app:\n  docs/\n    deep/\n      x.txt\n  levels/\n    1.txt\n    2.txt\n  readme.txt\n"},
@@ -81,6 +85,25 @@ TEST_F(VeskArchive, WhatCannotBeDoneFailsNamingThePathAndReason) {
   const ToolResult notArchive = vesk_.Run({"--mount", "app:=" + temp_ / "text.zip", "ls", "app:"});
   EXPECT_EQ(notArchive.exitCode, 1) << notArchive;
   EXPECT_NE(notArchive.err.find("cannot mount"), std::string::npos) << notArchive;
+}
+
+// An archive names no system file below it, is read-only whatever the mount
+// said, and its top has the archive file's time.
+TEST_F(VeskArchive, AnArchiveIsToldAsAnArchive) {
+  const ToolResult resolved = vesk_.Run(Mounted({"resolve", "app:levels/1.txt"}));
+  EXPECT_EQ(resolved.exitCode, 1) << resolved;
+  EXPECT_EQ(resolved.out, "");
+  EXPECT_NE(resolved.err.find("'app:levels/1.txt': it is inside the archive"), std::string::npos)
+      << resolved;
+  const ToolResult mounts = vesk_.Run(Mounted({"mounts"}));
+  EXPECT_EQ(mounts.exitCode, 0) << mounts;
+  EXPECT_EQ(mounts.out, "app: " + temp_ / "data.zip (ro)\n");
+  const ToolResult file = vesk_.Run({"stat", temp_ / "data.zip"});
+  const ToolResult top = vesk_.Run(Mounted({"stat", "app:"}));
+  EXPECT_EQ(top.exitCode, 0) << top;
+  ASSERT_GT(file.out.size(), 5u);
+  const std::string time = file.out.substr(file.out.find(' ', 5), 21);  // " 2027-...Z"
+  EXPECT_EQ(top.out, "directory 0" + time + " read-only\n");
 }
 
 TEST_F(VeskArchive, AModDirectoryOverTheArchiveListsOneTree) {

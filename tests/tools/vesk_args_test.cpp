@@ -62,13 +62,14 @@ TEST_F(VeskArguments, FarFetchedCommandsGetNoSuggestion) {
 
 TEST_F(VeskArguments, OptionsAnywhereBeforeTheirEnd) {
   const std::string mount = "app:=" + temp_ / "game";
+  const std::string level = vesk_.Run({"stat", "game/level.txt"}).out;
   const struct {
     std::vector<std::string> args;
     std::string out;
   } cases[] = {
       {{"cat", "--mount", mount, "app:level.txt"}, "level\n"},
       {{"cat", "app:level.txt", "--mount=" + mount}, "level\n"},
-      {{"ls", "game", "-l"}, "file level.txt\n"},
+      {{"ls", "game", "-l"}, LongLine(level, "level.txt")},
       {{"cat", "--", "-dash.txt"}, "dash\n"},
       {{"--", "cat", "-dash.txt"}, "dash\n"},
       {{"cat", "./-dash.txt"}, "dash\n"},
@@ -93,8 +94,8 @@ TEST_F(VeskArguments, HelpCommandShowsTheOverviewOrOnePage) {
     std::string start;  // how standard output begins
   } cases[] = {
       {{"help"}, overview.out},
-      {{"help", "cat"}, "usage: vesk cat PATH\n"},
-      {{"help", "ls"}, "usage: vesk ls [-l] PATH\n"},
+      {{"help", "cat"}, "usage: vesk cat PATH...\n"},
+      {{"help", "ls"}, "usage: vesk ls [-lb] [PATH]...\n"},
       {{"help", "help"}, "usage: vesk help [COMMAND]\n"},
       {{"help", "--help"}, overview.out},
   };

@@ -127,6 +127,59 @@ TEST_F(VeskCopy, RefusesToCopyAFileOntoItself) {
   EXPECT_TRUE(temp_.ReadFile("game/levels/1.bin") == Content('g'));
 }
 
+// A write through a name with several roots goes to the first writable one,
+// not to the root a read finds the file in: copying a file of a read-only root
+// onto its own vesk path copies it up, and leaves the source as it was.
+TEST_F(VeskCopy, CopiesUpIntoTheRootThatTakesTheWrite) {
+  temp_.WriteFile("base/levels/2.bin", Content('b'));
+  temp_.MakeDir("mod");
+  const std::vector<std::string> mounts = {"--mount", "app:=" + temp_ / "save",
+                                           "--mount", "app:=" + temp_ / "mod:ro",
+                                           "--mount", "app:=" + temp_ / "base:ro"};
+  for (const std::string& from : {std::string("app:levels/2.bin"), temp_ / "base/levels/2.bin"}) {
+    SCOPED_TRACE(from);
+    std::vector<std::string> args = mounts;
+    args.insert(args.end(), {"cp", from, "app:levels/2.bin"});
+    const ToolResult result = vesk_.Run(args);
+    EXPECT_EQ(result.exitCode, 0) << result;
+    EXPECT_TRUE(temp_.ReadFile("save/levels/2.bin") == Content('b'));
+    EXPECT_TRUE(temp_.ReadFile("base/levels/2.bin") == Content('b'));
+    std::filesystem::remove_all(U8(temp_ / "save/levels"));
+  }
+  // Once the copy is there, it is the file a read finds and a write opens.
+  std::vector<std::string> args = mounts;
+  temp_.WriteFile("save/levels/2.bin", Content('s'));
+  args.insert(args.end(), {"cp", "app:levels/2.bin", temp_ / "save/levels/2.bin"});
+  const ToolResult again = vesk_.Run(args);
+  EXPECT_EQ(again.exitCode, 1) << again;
+  EXPECT_NE(again.err.find("are the same file"), std::string::npos) << again;
+  EXPECT_TRUE(temp_.ReadFile("save/levels/2.bin") == Content('s'));
+}
+
+// put with its own output file on standard input would empty the file before
+// reading it: refused, the file kept, whatever path names it.
+TEST_F(VeskCopy, PutRefusesTheFileItReads) {
+  for (const std::string& path :
+       {std::string("src.bin"), temp_ / "src.bin", std::string("./src.bin")}) {
+    SCOPED_TRACE(path);
+    const ToolResult result = vesk_.RunReading(temp_ / "src.bin", {"put", path});
+    EXPECT_EQ(result.exitCode, 1) << result;
+    EXPECT_NE(result.err.find("standard input and '" + path + "' are the same file"),
+              std::string::npos)
+        << result;
+    EXPECT_TRUE(temp_.ReadFile("src.bin") == Content('s'));
+  }
+  const ToolResult vesk =
+      vesk_.RunReading(temp_ / "game/levels/1.bin",
+                       {"--mount", "app:=" + temp_ / "game", "put", "app:levels/1.bin"});
+  EXPECT_EQ(vesk.exitCode, 1) << vesk;
+  EXPECT_TRUE(temp_.ReadFile("game/levels/1.bin") == Content('g'));
+  // Another file as input is written as ever.
+  const ToolResult other = vesk_.RunReading(temp_ / "src.bin", {"put", "other.bin"});
+  EXPECT_EQ(other.exitCode, 0) << other;
+  EXPECT_TRUE(temp_.ReadFile("other.bin") == Content('s'));
+}
+
 TEST_F(VeskCopy, NeedsTwoPaths) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"cp"}, {"cp", "src.bin"}, {"cp", "src.bin", "a", "b"}}) {

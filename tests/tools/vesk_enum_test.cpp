@@ -41,7 +41,9 @@ class VeskListing : public ::testing::Test {
 
 TEST_F(VeskListing, LsPrintsTheEntriesSortedWithDirectoriesMarked) {
   const std::string top = "a.txt\ncaf\xC3\xA9.txt\ndocs/\ndocs-old.txt\n";
-  const std::string topLong = "file a.txt\nfile caf\xC3\xA9.txt\ndir  docs/\nfile docs-old.txt\n";
+  std::string topLong;  // ls -l tells what stat tells
+  for (const char* name : {"a.txt", "caf\xC3\xA9.txt", "docs/", "docs-old.txt"})
+    topLong += LongLine(vesk_.Run({"stat", temp_ / "data/" + name}).out, name);
   const std::string docs = "empty/\nimg/\nx.txt\n";
   const struct {
     std::vector<std::string> args;
@@ -120,16 +122,17 @@ TEST_F(VeskListing, ListingWhatIsNotADirectoryFailsNamingIt) {
   }
 }
 
-// As ls lists a file operand: the path as given, and its kind with -l.
+// As ls lists a file operand: the path as given, and what stat tells with -l.
 TEST_F(VeskListing, LsOfAFileListsTheFile) {
+  const std::string stat = vesk_.Run({"stat", temp_ / "data/a.txt"}).out;
   const struct {
     std::vector<std::string> args;
     std::string out;
   } cases[] = {
       {{"ls", temp_ / "data/a.txt"}, temp_ / "data/a.txt" + "\n"},
-      {{"ls", "-l", temp_ / "data/a.txt"}, "file " + temp_ / "data/a.txt" + "\n"},
+      {{"ls", "-l", temp_ / "data/a.txt"}, LongLine(stat, temp_ / "data/a.txt")},
       {{"ls", "data/docs/x.txt"}, "data/docs/x.txt\n"},
-      {Mounted({"ls", "-l", "app:a.txt"}), "file app:a.txt\n"},
+      {Mounted({"ls", "-l", "app:a.txt"}), LongLine(stat, "app:a.txt")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.back());
@@ -140,9 +143,52 @@ TEST_F(VeskListing, LsOfAFileListsTheFile) {
   }
 }
 
-TEST_F(VeskListing, ListingNeedsExactlyOnePath) {
-  const std::vector<std::string> usages[] = {
-      {"ls"}, {"ls", "-l"}, {"ls", "a", "b"}, {"tree"}, {"tree", "a", "b"}};
+// A name with control characters goes out as it is to a pipe or file (for
+// programs that read it), and quoted as a shell reads it back with -b (as on a
+// terminal).
+TEST_F(VeskListing, NamesWithControlCharactersAreQuotedWithB) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows allows no control characters in file names";
+#else
+  temp_.WriteFile("odd/a\nb", "");
+  temp_.WriteFile("odd/it's\t\x01", "");
+  temp_.WriteFile("odd/plain name", "");
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"ls", "odd"}, "a\nb\nit's\t\x01\nplain name\n"},
+      {{"ls", "-b", "odd"}, "'a'$'\\n''b'\n'it'\\''s'$'\\t'$'\\001'\nplain name\n"},
+      {{"tree", "-b", "odd"}, "odd\n  'a'$'\\n''b'\n  'it'\\''s'$'\\t'$'\\001'\n  plain name\n"},
+      {{"--mount", "app:=" + temp_ / "odd", "ls", "-b", "app:"},
+       "'a'$'\\n''b'\n'it'\\''s'$'\\t'$'\\001'\nplain name\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[c.args.size() - 2]);
+    const ToolResult result = vesk_.Run(c.args);
+    EXPECT_EQ(result.exitCode, 0) << result;
+    EXPECT_EQ(result.out, c.out);
+  }
+#endif
+}
+
+// On Windows a console shows UTF-16: names outside ASCII come out whole there,
+// whatever the code page, and as UTF-8 bytes to a file (the other tests).
+TEST_F(VeskListing, AConsoleShowsNamesOutsideAscii) {
+  if (!ConsoleAvailable())
+    GTEST_SKIP() << "no console to show the output in (Windows only; under Wine only when the "
+                    "tests run from a terminal)";
+  temp_.WriteFile("data/\xE6\x97\xA5\xE6\x9C\xAC.txt", "");  // two CJK characters
+  const ToolResult result = vesk_.Run({"ls", "data"}, "", ToolOutput::kConsole);
+  EXPECT_EQ(result.exitCode, 0) << result;
+  EXPECT_EQ(result.out,
+            "a.txt\ncaf\xC3\xA9.txt\ndocs/\ndocs-old.txt\n\xE6\x97\xA5\xE6\x9C\xAC.txt\n");
+}
+
+// ls takes any number of paths (none: the working directory, see
+// vesk_operands_test.cpp), tree at most one.
+TEST_F(VeskListing, TreeTakesAtMostOnePath) {
+  const std::vector<std::string> usages[] = {{"tree", "a", "b"}, {"tree", "a", "b", "c"}};
   for (const auto& args : usages) {
     SCOPED_TRACE(args.size());
     const ToolResult result = vesk_.Run(args);

@@ -109,10 +109,6 @@ TEST_F(VeskMount, MountOptionForms) {
   EXPECT_EQ(result.exitCode, 0) << result;
   EXPECT_EQ(result.out, temp_ / "game/x\n");
 
-  result = vesk_.Run({"--mount", "a\\b:=" + temp_ / "game", "resolve", "a/b:x"});
-  EXPECT_EQ(result.exitCode, 0) << result;
-  EXPECT_EQ(result.out, temp_ / "game/x\n");
-
   temp_.WriteFile("file.txt", "x");
   const struct {
     std::vector<std::string> args;
@@ -126,7 +122,14 @@ TEST_F(VeskMount, MountOptionForms) {
       {{"--mount", "app:=" + temp_ / "game:ro,nocse", "resolve", "app:x"},
        2,
        "unknown mount option in 'ro,nocse'"},
-      {{"--mount", "a:b:=" + temp_ / "game", "resolve", "a:b:x"}, 2, "one ':'"},
+      // A name is one word and its ':'.
+      {{"--mount", "a:b:=" + temp_ / "game", "resolve", "a:b:x"}, 2, "one word and a ':'"},
+      {{"--mount", "a\\b:=" + temp_ / "game", "resolve", "a/b:x"}, 2, "not 'a\\b:'"},
+      {{"--mount", "a/b:=" + temp_ / "game", "resolve", "a/b:x"}, 2, "not 'a/b:'"},
+      {{"--mount", ":=" + temp_ / "game", "resolve", "app:x"}, 2, "not ':'"},
+      {{"--mount", "my app:=" + temp_ / "game", "resolve", "app:x"}, 2, "not 'my app:'"},
+      // A ':' after the directory with nothing after it.
+      {{"--mount", "app:=" + temp_ / "game:", "resolve", "app:x"}, 2, "nothing follows the ':'"},
       {{"--mount", "app:", "resolve", "app:x"}, 2, "--mount needs NAME=DIR"},
       {{"--mount", "=" + temp_ / "game", "resolve", "app:x"}, 2, "--mount needs NAME=DIR"},
       {{"--mount"}, 2, "--mount needs NAME=DIR"},
@@ -138,6 +141,22 @@ TEST_F(VeskMount, MountOptionForms) {
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result;
   }
+}
+
+// A drive alone is the working directory on that drive, mounted as ls lists it.
+TEST_F(VeskMount, ADriveAloneMountsAsLsListsIt) {
+#ifndef _WIN32
+  GTEST_SKIP() << "drives are Windows's";
+#else
+  const ToolResult direct = vesk_.Run({"ls", "C:"});
+  ASSERT_EQ(direct.exitCode, 0) << direct;
+  const ToolResult mounted = vesk_.Run({"--mount", "app:=C:", "ls", "app:"});
+  EXPECT_EQ(mounted.exitCode, 0) << mounted;
+  EXPECT_EQ(mounted.out, direct.out);
+  EXPECT_NE(mounted.out, "");
+  const ToolResult listed = vesk_.Run({"--mount", "app:=C:", "mounts"});
+  EXPECT_EQ(listed.out, "app: C:\n");
+#endif
 }
 
 // Options after the directory, and a name given again: its roots are searched

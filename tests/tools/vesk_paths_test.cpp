@@ -3,12 +3,16 @@
 // messages that say why a path could not be used.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/temp_dir.h"
 #include "tools/tool_runner.h"
+#include "veskfs.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -166,6 +170,100 @@ TEST_F(VeskPaths, CopyIntoAMissingDirectoryMakesNothing) {
   const ToolResult result = vesk_.Run({"cp", "src.txt", "there/"});
   EXPECT_EQ(result.exitCode, 0) << result;
   EXPECT_EQ(temp_.ReadFile("there/src.txt"), "s");
+}
+
+// The empty path names nothing, for every command that takes a path.
+TEST_F(VeskPaths, TheEmptyPathIsNoFile) {
+  temp_.WriteFile("f.txt", "f");
+  const std::string mount = "app:=" + temp_.path();
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"cat", ""},
+                                               {"ls", ""},
+                                               {"tree", ""},
+                                               {"stat", ""},
+                                               {"put", ""},
+                                               {"cp", "f.txt", ""},
+                                               {"cp", "", "g.txt"},
+                                               {"mkdir", ""},
+                                               {"--mount", mount, "resolve", ""},
+                                               {"ls", "f.txt", ""}}) {
+    SCOPED_TRACE(args[args.size() - 2] + " '" + args.back() + "'");
+    const ToolResult result = vesk_.Run(args, "input");
+    EXPECT_EQ(result.exitCode, 1) << result;
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("'': no such file or directory"), std::string::npos) << result;
+  }
+  EXPECT_FALSE(temp_.Exists("g.txt"));
+}
+
+// What a path is, told as stat tells it: a FIFO is 'other', a link shows its
+// target, and a loop of links is one.
+TEST_F(VeskPaths, LinksLoopsAndOtherEntries) {
+#ifdef _WIN32
+  GTEST_SKIP() << "FIFOs and symbolic links made by the test are POSIX ones";
+#else
+  namespace fs = std::filesystem;
+  temp_.WriteFile("d/f.txt", "12345");
+  fs::create_symlink("f.txt", U8(temp_ / "d/link"));
+  fs::create_symlink("loop2", U8(temp_ / "loop1"));
+  fs::create_symlink("loop1", U8(temp_ / "loop2"));
+  ASSERT_EQ(std::system(("mkfifo '" + temp_ / "d/pipe'").c_str()), 0);
+  const ToolResult listed = vesk_.Run({"ls", "-l", "d"});
+  EXPECT_EQ(listed.exitCode, 0) << listed;
+  const std::string file = vesk_.Run({"stat", "d/f.txt"}).out;
+  const std::string link = LongLine(vesk_.Run({"stat", "d/link"}).out, "link -> f.txt");
+  const std::string pipe = vesk_.Run({"stat", "d/pipe"}).out;
+  EXPECT_EQ(pipe.rfind("other 0 ", 0), 0u) << pipe;
+  EXPECT_EQ(listed.out, LongLine(file, "f.txt") + link + LongLine(pipe, "pipe"));
+  EXPECT_EQ(link.rfind("file", 0), 0u) << link;  // links are followed
+  for (const char* command : {"cat", "stat", "ls"}) {
+    SCOPED_TRACE(command);
+    const ToolResult result = vesk_.Run({command, "loop1"});
+    EXPECT_EQ(result.exitCode, 1) << result;
+    EXPECT_NE(result.err.find("'loop1'"), std::string::npos) << result;
+    EXPECT_NE(result.err.find(": too many levels of symbolic links\n"), std::string::npos)
+        << result;
+  }
+#endif
+}
+
+// A directory deeper than the system's longest path: tree shows what it can
+// and names the directory it could not list, with the reason.
+TEST_F(VeskPaths, TreeNamesTheDirectoryPastTheLongestPath) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the deep tree is made by a POSIX shell";
+#else
+  const std::string part(200, 'd');
+  // Made (and taken away) a step at a time, as no path reaches the bottom.
+  const std::string make = "cd '" + temp_.path() + "' && mkdir deep && cd deep && for i in " +
+                           "$(seq 25); do mkdir " + part + " && cd -P " + part + " || exit 1; done";
+  struct Remover {
+    std::string command;
+    ~Remover() { std::system(command.c_str()); }
+  } remover{"rm -rf '" + temp_ / "deep'"};
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  const ToolResult result = vesk_.Run({"tree", "deep"});
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_EQ(result.out.rfind("deep\n  " + part + "/\n", 0), 0u);
+  EXPECT_NE(result.err.find("cannot list 'deep/" + part + "/"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find(std::string("': ") + veskfsErrorText(VESKFS_ERR_PATH_TOO_LONG)),
+            std::string::npos)
+      << result.err;
+#endif
+}
+
+// Every failure ends with its reason, standard input's included.
+TEST_F(VeskPaths, ReadingADirectoryAsInputSaysWhy) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a directory cannot be a process's standard input on Windows";
+#else
+  temp_.MakeDir("dir");
+  const ToolResult result = vesk_.RunReading(temp_ / "dir", {"put", "x.txt"});
+  EXPECT_EQ(result.exitCode, 1) << result;
+  EXPECT_NE(result.err.find("cannot read standard input: " + std::string(std::strerror(EISDIR))),
+            std::string::npos)
+      << result;
+  EXPECT_FALSE(temp_.Exists("x.txt"));
+#endif
 }
 
 }  // namespace

@@ -286,7 +286,7 @@ TEST_F(VeskTool, BadUsageExitsTwo) {
       {{}, "no command given"},
       {{"frobnicate"}, "unknown command 'frobnicate'"},
       {{"--frobnicate", "cat", "x"}, "unknown option '--frobnicate'"},
-      {{"cat"}, "cat takes one path"},
+      {{"cat"}, "cat takes at least one path"},
       {{"put"}, "put takes one path"},
       {{"stat", "a", "b"}, "stat takes one path"},
   };

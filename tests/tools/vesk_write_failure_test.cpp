@@ -1,8 +1,11 @@
 // put and cp when the data does not reach the file: exit status 1 and the
 // system's reason, and nothing left behind by a command that failed before it
-// wrote anything.
+// wrote anything. Every command's standard output when it cannot be written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,54 @@ TEST_F(VeskWriteFailure, UnreadableSourceLeavesTheDestination) {
   EXPECT_EQ(result.exitCode, 1) << result;
   EXPECT_EQ(temp_.ReadFile("dest.txt"), "keep me");
 #endif
+}
+
+// Output that cannot be written is a failure: exit 1 and one line with the
+// reason, for every command that writes to standard output, however little.
+TEST_F(VeskWriteFailure, LostOutputFailsWithTheReason) {
+  if (FullDeviceDirectory().empty()) GTEST_SKIP() << "no device that is always full here";
+  temp_.WriteFile("game/levels/1.txt", "one\n");
+  const std::string mount = "app:=" + temp_ / "game";
+  const std::vector<std::vector<std::string>> commands = {
+      {"cat", "game/levels/1.txt"},
+      {"ls", "game/levels"},
+      {"ls", "-l", "game"},
+      {"tree", "game"},
+      {"stat", "game/levels/1.txt"},
+      {"--mount", mount, "resolve", "app:levels/1.txt"},
+      {"--mount", mount, "mounts"},
+      {"--mount", mount, "tree", "app:"},
+      {"--help"},
+      {"cat", "--help"},
+      {"help", "ls"},
+      {"--version"},
+  };
+  const std::string expected = std::string("vesk: write error: ") + std::strerror(ENOSPC);
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command.back());
+    const ToolResult result = vesk_.Run(command, "", ToolOutput::kFullDevice);
+    EXPECT_EQ(result.exitCode, 1) << result;
+    // One line (ending "\r\n" on Windows, where standard error is text).
+    EXPECT_EQ(result.err.rfind(expected, 0), 0u) << result;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result;
+  }
+}
+
+// vesk cat big | head: the reader has gone away, and the tool ends quietly
+// with status 1, on Windows as on Linux (no signal ends it there).
+TEST_F(VeskWriteFailure, ClosedPipeEndsQuietly) {
+  temp_.WriteFile("big.bin", std::string(1024 * 1024, 'b'));
+  // More than a pipe holds (64 KiB on Linux), so that the tool meets the closed
+  // end whatever the timing.
+  for (int k = 0; k < 2000; ++k)
+    temp_.WriteFile("many/" + std::string(60, 'n') + std::to_string(k), "");
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"cat", "big.bin"}, {"ls", "many"}, {"tree", "."}}) {
+    SCOPED_TRACE(command.back());
+    const ToolResult result = vesk_.Run(command, "", ToolOutput::kClosedPipe);
+    EXPECT_EQ(result.exitCode, 1) << result;
+    EXPECT_EQ(result.err, "") << result;
+  }
 }
 
 }  // namespace
