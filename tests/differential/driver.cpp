@@ -7,8 +7,9 @@
 //   veskfs_differential [--first SEED] [--count N] [--steps M] [--flush]
 //                       [--library PATH] [--avoided]
 //
-// Each line is "SEED STEP TEXT" (STEP is "setup" or "end" around the steps);
-// a seed's last line is "SEED done".
+// Each call's line is "SEED STEP TEXT" (STEP is "setup" or "end" around the
+// numbered steps); then come the sandbox's entries, "SEED file NAME [SIZE
+// HASH]", and last "SEED done". README.md says more.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
