@@ -12,19 +12,9 @@ string(REPLACE "|" ";" args "${ARGS}")
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 string(REPLACE "|" ";" expected "${EXPECT}")
 
-execute_process(COMMAND ${emulator} ${PROGRAM} ${args}
-                WORKING_DIRECTORY ${WORKDIR}
-                RESULT_VARIABLE status
-                OUTPUT_VARIABLE out
-                ERROR_VARIABLE err)
-string(REPLACE "\r\n" "\n" out "${out}")
-set(shown "${PROGRAM} ${args}\n--- stdout ---\n${out}--- stderr ---\n${err}---")
-if(NOT status STREQUAL "0")
-  message(FATAL_ERROR "exit status ${status}\n${shown}")
-endif()
-if(NOT err STREQUAL "")
-  message(FATAL_ERROR "wrote to standard error\n${shown}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/run_quietly.cmake)
+veskfs_run_quietly(out ${WORKDIR} ${emulator} ${PROGRAM} ${args})
+set(shown "${PROGRAM} ${args}\n--- stdout ---\n${out}---")
 foreach(line IN LISTS expected)
   string(FIND "\n${out}" "\n${line}\n" at)
   if(at EQUAL -1)

@@ -13,17 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "support/shared_library.h"
 #include "support/temp_dir.h"
 #include "veskfs.h"
-
-#ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
 
 #ifndef VESKFS_LIBRARY_PATH
 #error "VESKFS_LIBRARY_PATH must name the shared library"
@@ -32,45 +24,15 @@
 namespace veskfs::test {
 namespace {
 
-class Library {
+// The library as the host finds it: by name on Windows, as a host finds a DLL
+// installed beside it; by its path elsewhere.
+class Library : public SharedLibrary {
  public:
-  Library() {
 #ifdef _WIN32
-    // By name, as a host finds a DLL installed beside it.
-    handle_ = ::LoadLibraryW(L"veskfs.dll");
+  Library() : SharedLibrary("veskfs.dll") {}
 #else
-    handle_ = ::dlopen(VESKFS_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+  Library() : SharedLibrary(VESKFS_LIBRARY_PATH) {}
 #endif
-  }
-  ~Library() {
-    Unload();
-  }
-
-  // True when the library was loaded and is given back now.
-  bool Unload() {
-    if (handle_ == nullptr) return false;
-#ifdef _WIN32
-    const bool unloaded = ::FreeLibrary(handle_) != 0;
-#else
-    const bool unloaded = ::dlclose(handle_) == 0;
-#endif
-    handle_ = nullptr;
-    return unloaded;
-  }
-  Library(const Library&) = delete;
-  Library& operator=(const Library&) = delete;
-
-  bool loaded() const {
-    return handle_ != nullptr;
-  }
-
-  void* Address(const char* name) const {
-#ifdef _WIN32
-    return reinterpret_cast<void*>(::GetProcAddress(handle_, name));
-#else
-    return ::dlsym(handle_, name);
-#endif
-  }
 
   // The function of that name as the header types it; a test failure (and
   // null) when it is not exported.
@@ -80,13 +42,6 @@ class Library {
     if (address == nullptr) ADD_FAILURE() << name << " is not exported";
     return reinterpret_cast<Function>(address);
   }
-
- private:
-#ifdef _WIN32
-  HMODULE handle_ = nullptr;
-#else
-  void* handle_ = nullptr;
-#endif
 };
 
 #define VESKFS_GET(library, function) (library).Get<decltype(&function)>(#function)
