@@ -13,6 +13,7 @@
 
 #include "core/text.h"
 #include "fs/file_system.h"
+#include "mount/entry_kind.h"
 #include "mount/mount_root.h"
 
 namespace veskfs {
@@ -55,12 +56,10 @@ class OverlayFileSystem final : public IFileSystem {
   bool CommitTrans() override;
 
  private:
-  enum class Kind { kNone, kFile, kDirectory };
-
   MountRoot* FirstWritable();
-  Kind KindIn(MountRoot& root, const PathString& inRoot, PathString& found);
+  EntryKind KindIn(MountRoot& root, const PathString& inRoot, PathString& found);
   // Whether the first root that has path has it as the kind wanted.
-  bool ExistsAs(const char* path, uint8_t* exists, Kind wanted);
+  bool ExistsAs(const char* path, uint8_t* exists, EntryKind wanted);
 
   std::vector<MountRoot> roots_;
 };

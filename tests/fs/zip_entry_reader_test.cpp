@@ -112,6 +112,40 @@ TEST_F(ZipEntryReaderTest, SeeksAndReadsMatchTheContentInBothMethods) {
   }
 }
 
+// A position at or past 2 GiB (a seek may go past the end) has no 31-bit
+// form: Tell gives -1 with the reason the files of the OS give, Tell64 the
+// position, in both methods.
+TEST_F(ZipEntryReaderTest, TellPast2GiBFailsAsNotSupported) {
+  Mount({{"stored.txt", "abc"}, {"deflated.txt", Text(5000), true}});
+  for (const char* name : {"stored.txt", "deflated.txt"}) {
+    SCOPED_TRACE(name);
+    FilePtr file = Open(name);
+    ASSERT_NE(file, nullptr);
+    const struct {
+      int64_t position;
+      int32_t told;
+      ErrorCode reason;
+    } cases[] = {
+        {INT32_MAX, INT32_MAX, ErrorCode::kNone},
+        {int64_t{INT32_MAX} + 1, -1, ErrorCode::kNotSupported},
+        {int64_t{3} << 32, -1, ErrorCode::kNotSupported},
+        {2, 2, ErrorCode::kNone},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.position);
+      ASSERT_EQ(file->Seek64(c.position, SEEK_SET), 0);
+      ClearError();
+      EXPECT_EQ(file->Tell(), c.told);
+      EXPECT_EQ(LastError(), c.reason);
+      EXPECT_EQ(file->Tell64(), c.position);
+    }
+    ASSERT_TRUE(file->Close());
+    ClearError();
+    EXPECT_EQ(file->Tell(), -1);
+    EXPECT_EQ(LastError(), ErrorCode::kBadArgument) << "a closed reader says so, as before";
+  }
+}
+
 // Compressed bytes the archive reads, counted at the platform table.
 uint64_t gBytesRead = 0;
 int64_t CountingReadAt(platform::FileHandle file, void* buffer, uint32_t count, uint64_t offset) {

@@ -79,13 +79,9 @@ int64_t NativeFile::Position() {
   return position;
 }
 
-// Positions are 32-bit. One at or past 2 GiB cannot be told and gives -1, never
-// a wrapped number that would look like a valid position; Tell64 tells it.
+// Positions are 31-bit here; Tell64 tells one at or past 2 GiB.
 int32_t NativeFile::Tell() {
-  const int64_t position = Position();
-  if (position < 0) return -1;  // Position said why
-  if (position > INT32_MAX) return Fail(ErrorCode::kNotSupported, -1);
-  return static_cast<int32_t>(position);
+  return ClassicTell(Position());
 }
 
 int64_t NativeFile::Tell64() {

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "core/error.h"
+#include "core/open_mode.h"
 #include "fs/file_system.h"
 
 namespace veskfs {
@@ -16,7 +17,7 @@ namespace veskfs {
 class NativeFile final : public IFile {
  public:
   // What the stream was opened for.
-  enum class Access { kRead, kWrite, kReadWrite };
+  using Access = OpenAccess;
 
   // appends: every write goes to the end ("ab", "ab+").
   NativeFile(Access access, bool appends) : access_(access), appends_(appends) {}

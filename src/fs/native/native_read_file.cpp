@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/error.h"
+#include "core/open_mode.h"
 
 namespace veskfs {
 namespace {
@@ -18,10 +19,6 @@ namespace {
 // smaller size again.
 constexpr uint32_t kSmallFill = 4096;
 constexpr uint32_t kLargeFill = 64 * 1024;
-
-bool IsOrigin(int32_t origin) {
-  return origin == SEEK_SET || origin == SEEK_CUR || origin == SEEK_END;
-}
 
 // a + b, false when it would not fit.
 bool Add(int64_t a, int64_t b, int64_t* sum) {
@@ -139,13 +136,9 @@ int64_t NativeReadFile::Tell64() {
   return at - Buffered();
 }
 
-// Positions are 32-bit. One at or past 2 GiB cannot be told and gives -1, never
-// a wrapped number that would look like a valid position; Tell64 tells it.
+// Positions are 31-bit here; Tell64 tells one at or past 2 GiB.
 int32_t NativeReadFile::Tell() {
-  const int64_t position = Tell64();
-  if (position < 0) return -1;  // Tell64 said why
-  if (position > INT32_MAX) return Fail(ErrorCode::kNotSupported, -1);
-  return static_cast<int32_t>(position);
+  return ClassicTell(Tell64());
 }
 
 // A regular file's position is only a number here: a seek from the start or
@@ -154,7 +147,7 @@ int32_t NativeReadFile::Tell() {
 // buffered is dropped.
 int32_t NativeReadFile::Seek64(int64_t offset, int32_t origin) {
   if (file_ == platform::kNoFile) return -1;
-  if (!IsOrigin(origin)) return Fail(ErrorCode::kBadArgument, -1);
+  if (!IsSeekOrigin(origin)) return Fail(ErrorCode::kBadArgument, -1);
   const platform::Calls& os = platform::calls();
   if (Regular() && origin != SEEK_END) {
     const int64_t base = origin == SEEK_CUR ? offset_ - Buffered() : 0;
