@@ -3,6 +3,7 @@
 
 #include "api/handles.h"
 #include "core/error.h"
+#include "core/path.h"
 #include "os/os.h"
 #include "os/os_path.h"
 
@@ -29,8 +30,7 @@ bool SplitPath(const char* path, PathString& directory, PathString& name) {
   // No directory to open it in: a missing file written without the ':' that
   // would say where it goes, or a bare name.
   if (at == PathString::npos) return Fail(ErrorCode::kNotFound, false);
-  if (!exists && at < platform::calls().driveNameLength(text.c_str()))
-    return Fail(ErrorCode::kNotFound, false);
+  if (!exists && at < DriveNameLength(text)) return Fail(ErrorCode::kNotFound, false);
   PathString namePart = text.substr(at + 1);
   text.resize(at + 1);
   directory.swap(text);
