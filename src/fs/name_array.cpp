@@ -154,6 +154,21 @@ char* NewNameArray(const char* text, size_t length) {
   return array;
 }
 
+char* NewFullNameArray(std::string_view prefix, std::string_view name, bool directory) {
+  const char last = !name.empty() ? name.back() : !prefix.empty() ? prefix.back() : '\0';
+  const bool slash = directory && last != '/';
+  char* array = TakeArray(prefix.size() + name.size() + (slash ? 1 : 0) + 1);
+  char* at = array;
+  // An empty piece may have no bytes at all to point at.
+  if (!prefix.empty()) std::memcpy(at, prefix.data(), prefix.size());
+  at += prefix.size();
+  if (!name.empty()) std::memcpy(at, name.data(), name.size());
+  at += name.size();
+  if (slash) *at++ = '/';
+  *at = '\0';
+  return array;
+}
+
 void ReturnNameArray(char* array) {
   ThreadSlot* slot = OwnSlot();
   if (array != nullptr && slot != nullptr && slot != &gNoSlot) {
