@@ -7,6 +7,7 @@
 #ifndef VESKFS_MOUNT_MOUNT_TABLE_H
 #define VESKFS_MOUNT_MOUNT_TABLE_H
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -38,6 +39,17 @@ inline TableLock& MountTableLock() {
   return gMountTableLock;
 }
 
+// The table's generation: 1 until its first change, and one more for each
+// change since (a mount made or a root added, a name unmounted, the table torn
+// down), counted before the change's exclusive hold ends. Read with the lock
+// held either way, or without it to learn whether the table may have changed
+// since (the translation cache). Inline: that read is most of a remembered
+// translation.
+inline std::atomic<uint64_t> gMountTableGeneration{1};
+inline uint64_t MountTableGeneration() {
+  return gMountTableGeneration.load(std::memory_order_acquire);
+}
+
 // The table, made on first use (under the exclusive lock, or before any other
 // thread uses the library); its teardown runs when the library is unloaded.
 MountTable& GetMountTable();
@@ -52,6 +64,19 @@ enum class MountResult { kMounted, kNameTaken, kNoRoot };
 // itself; on failure the table is as it was.
 MountResult AddMount(const PathString& name, const PathString& systemPath, uint32_t flags,
                      RootKinds kinds);
+
+// Removes the mount of exactly name, the whole name (never cut at ':'), with
+// all its roots. False, with the last error set to not mounted, when no mount
+// has that name. Takes the lock itself.
+bool RemoveMount(std::string_view name);
+
+// The mounted names in byte order, each followed by a '\n'. Takes the lock
+// shared itself.
+PathString MountNames();
+
+// Whether a read-only root of any mount holds path, a normalised system path,
+// in or under its directory (IsInOrUnder). Takes the lock shared itself.
+bool UnderReadOnlyRoot(std::string_view path);
 
 // The entry that the mount prefix of veskPath names, with *rest set to the text
 // after the prefix (a tail of veskPath); null when no mount is selected. The

@@ -68,7 +68,7 @@ EntryKind OverlayFileSystem::KindIn(MountRoot& root, const PathString& inRoot, P
 
 bool OverlayFileSystem::Translate(std::string_view path, const MountRoot** root,
                                   std::string_view* inRoot, PathString& storage) {
-  if (Plain()) {
+  if (PassesThrough()) {
     *root = &roots_.front();
     *inRoot = path;
     return true;
@@ -104,7 +104,7 @@ bool OverlayFileSystem::Translate(std::string_view path, const MountRoot** root,
 }
 
 IFile* OverlayFileSystem::CreateFile(const char* path, int32_t mode) {
-  if (Plain()) return roots_.front().fs->CreateFile(path, mode);
+  if (PassesThrough()) return roots_.front().fs->CreateFile(path, mode);
   OpenMode decoded;
   if (!DecodeOpenMode(mode, &decoded)) return Fail(ErrorCode::kBadArgument, nullptr);
   PathString inRoot;
@@ -159,7 +159,7 @@ IFileEnum* OverlayFileSystem::CreateNamedEnum(const char* path, std::string_view
 }
 
 IFileEnum* OverlayFileSystem::CreateEnum(const char* path) {
-  if (Plain()) return roots_.front().fs->CreateEnum(path);
+  if (PassesThrough()) return roots_.front().fs->CreateEnum(path);
   return CreateNamedEnum(path, path);
 }
 
@@ -178,17 +178,17 @@ bool OverlayFileSystem::ExistsAs(const char* path, uint8_t* exists, EntryKind wa
 }
 
 bool OverlayFileSystem::IsFileExist(const char* path, uint8_t* exists) {
-  if (Plain()) return roots_.front().fs->IsFileExist(path, exists);
+  if (PassesThrough()) return roots_.front().fs->IsFileExist(path, exists);
   return ExistsAs(path, exists, EntryKind::kFile);
 }
 
 bool OverlayFileSystem::IsDirectoryExist(const char* path, uint8_t* exists) {
-  if (Plain()) return roots_.front().fs->IsDirectoryExist(path, exists);
+  if (PassesThrough()) return roots_.front().fs->IsDirectoryExist(path, exists);
   return ExistsAs(path, exists, EntryKind::kDirectory);
 }
 
 bool OverlayFileSystem::Stat(const char* path, FileInfo* info) {
-  if (Plain()) return roots_.front().fs->Stat(path, info);
+  if (PassesThrough()) return roots_.front().fs->Stat(path, info);
   if (info == nullptr) return Fail(ErrorCode::kBadArgument, false);
   PathString inRoot, found;
   bool refused = true;

@@ -26,7 +26,7 @@ class OverlayFileSystem final : public IFileSystem {
   void AddRoot(MountRoot root);
   const std::vector<MountRoot>& roots() const { return roots_; }
   // One root, no flags: the classic mount, every call passed straight on.
-  bool Plain() const { return roots_.size() == 1 && roots_.front().flags == 0; }
+  bool PassesThrough() const { return roots_.size() == 1 && roots_.front().flags == 0; }
 
   // The root veskFSVeskToSyspath points path at and the path inside it: the
   // first root where it exists, else the first writable root, else the first

@@ -1,0 +1,61 @@
+#include "mount/vesk_paths.h"
+
+#include <mutex>
+#include <shared_mutex>
+
+#include "core/error.h"
+#include "core/text.h"
+#include "mount/copy_pieces.h"
+#include "mount/mount_table.h"
+#include "mount/translation_cache.h"
+#include "os/os.h"
+#include "os/os_path.h"
+
+namespace veskfs {
+
+uint32_t TranslateVeskPath(const char* veskPath, char* dest, uint32_t length) {
+  // The result is the root's system path, '/' and the path inside the root;
+  // it is copied from those pieces and never built on its own.
+  std::string_view rest, inRoot, recalled;
+  if (RecalledTranslation(veskPath, &recalled, &rest)) {
+    const std::string_view pieces[] = {recalled, rest};
+    return CopyPieces(pieces, dest, length);
+  }
+  const NormalizedText text(veskPath);
+  std::shared_lock<TableLock> lock(MountTableLock());
+  PathString storage;
+  const MountRoot* root = nullptr;
+  const MountEntry* entry = SelectMount(FindMountTable(), text.view(), &rest);
+  if (entry == nullptr) {
+    SetError(ErrorCode::kNotMounted);
+  } else if (!entry->backend->Translate(rest, &root, &inRoot, storage)) {
+    SetError(ErrorCode::kPermissionDenied);  // every root refuses the path
+    root = nullptr;
+  } else if (entry->backend->PassesThrough()) {
+    RememberTranslation(MountTableGeneration(), text.view().substr(0, text.size() - rest.size()),
+                        root->systemPath);
+  }
+  const std::string_view pieces[] = {root ? std::string_view(root->systemPath) : "",
+                                     root ? "/" : "", root ? inRoot : ""};
+  return CopyPieces(pieces, dest, length);
+}
+
+bool StatVeskPath(std::string_view text, FileInfo* found) {
+  PathString scratch;
+  std::string_view rest;
+  std::shared_lock<TableLock> lock(MountTableLock());
+  const MountEntry* entry = SelectMountOrDefault(FindMountTable(), text, scratch, &rest);
+  return entry != nullptr && entry->backend->Stat(rest.data(), found);
+}
+
+bool CreateSystemDirectory(std::string_view text) {
+  if (UnderReadOnlyRoot(text)) return Fail(ErrorCode::kReadOnlyFileSystem, false);
+  OsString osPath;
+  Utf8ToOs(text.data(), text.size(), osPath);
+  if (platform::calls().createDirectory(osPath.c_str()) != 0) return true;
+  if (osPath.empty()) return Fail(ErrorCode::kBadName, false);
+  SetErrorFromSystem();
+  return false;
+}
+
+}  // namespace veskfs
