@@ -47,7 +47,7 @@ class NativeFile final : public IFile {
   // Makes the seek that C asks for between a write and a read that follows it
   // (or the reverse); nothing when the direction stays. False when the seek
   // failed: the operation is not made.
-  bool Turn(Direction next);
+  bool SwitchDirection(Direction next);
   // Seek and Seek64.
   int32_t SeekTo(int64_t offset, int32_t origin);
   // Tell and Tell64.
