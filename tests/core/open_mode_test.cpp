@@ -21,49 +21,39 @@ TEST(DecodeOpenMode, ReadsTheLowThreeBitsOfEveryNumberThatIsNotNegative) {
   using A = OpenAccess;
   const struct {
     int32_t number;
-    bool opens;
     const char16_t* stream;
     OpenAccess access;
     bool appends;
-    bool makesDirectories;
-  } cases[] = {
-      {0, true, u"rb", A::kRead, false, false},
-      {1, true, u"wb", A::kWrite, false, true},
-      {2, true, u"ab", A::kWrite, true, true},
-      {3, true, u"rb+", A::kReadWrite, false, false},
-      {4, true, u"wb+", A::kReadWrite, false, true},
-      {5, true, u"ab+", A::kReadWrite, true, true},
-      {6, false, nullptr, A::kRead, false, false},
-      {7, false, nullptr, A::kRead, false, false},
-      // 8 and above by their low three bits, every one making directories.
-      {8, true, u"rb", A::kRead, false, true},
-      {9, true, u"wb", A::kWrite, false, true},
-      {11, true, u"rb+", A::kReadWrite, false, true},
-      {13, true, u"ab+", A::kReadWrite, true, true},
-      {14, false, nullptr, A::kRead, false, false},
-      {15, false, nullptr, A::kRead, false, false},
-      {8 + 16, true, u"rb", A::kRead, false, true},
-      {INT32_MAX - 2, true, u"ab+", A::kReadWrite, true, true},
-      {INT32_MAX, false, nullptr, A::kRead, false, false},
-      // Never by the low bits: -4 would be "wb+" and -8 "rb".
-      {-1, false, nullptr, A::kRead, false, false},
-      {-4, false, nullptr, A::kRead, false, false},
-      {-8, false, nullptr, A::kRead, false, false},
-      {INT32_MIN, false, nullptr, A::kRead, false, false},
+    bool makesDirectories;  // as written 0 to 5
+  } modes[] = {
+      {0, u"rb", A::kRead, false, false},      {1, u"wb", A::kWrite, false, true},
+      {2, u"ab", A::kWrite, true, true},       {3, u"rb+", A::kReadWrite, false, false},
+      {4, u"wb+", A::kReadWrite, false, true}, {5, u"ab+", A::kReadWrite, true, true},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.number);
-    OpenMode mode{u"untouched", OpenAccess::kReadWrite, true, true};
-    ASSERT_EQ(DecodeOpenMode(c.number, &mode), c.opens);
-    if (!c.opens) {
-      EXPECT_EQ(Stream(mode), u"untouched") << "a number that names no mode writes nothing";
-      continue;
+  // Above 7 a number is its low three bits, and every one makes directories
+  // (8 and 11 too, though they open as "rb" and "rb+"); 6 and 7 name no mode.
+  for (const int32_t above : {0, 8, 16, 1 << 20, INT32_MAX - 7}) {
+    for (const auto& m : modes) {
+      const int32_t number = above + m.number;
+      SCOPED_TRACE(number);
+      OpenMode mode{};
+      ASSERT_TRUE(DecodeOpenMode(number, &mode));
+      EXPECT_EQ(Stream(mode), m.stream);
+      EXPECT_EQ(mode.access, m.access);
+      EXPECT_EQ(mode.writes(), m.access != OpenAccess::kRead);
+      EXPECT_EQ(mode.appends, m.appends);
+      EXPECT_EQ(mode.makesDirectories, above == 0 ? m.makesDirectories : true);
     }
-    EXPECT_EQ(Stream(mode), c.stream);
-    EXPECT_EQ(mode.access, c.access);
-    EXPECT_EQ(mode.writes(), c.access != OpenAccess::kRead);
-    EXPECT_EQ(mode.appends, c.appends);
-    EXPECT_EQ(mode.makesDirectories, c.makesDirectories);
+    for (const int32_t none : {above + 6, above + 7}) {
+      OpenMode mode{u"untouched", OpenAccess::kReadWrite, true, true};
+      EXPECT_FALSE(DecodeOpenMode(none, &mode)) << none;
+      EXPECT_EQ(Stream(mode), u"untouched") << "a number that names no mode writes nothing";
+    }
+  }
+  // Never by the low bits: -4 would be "wb+" and -8 "rb".
+  for (const int32_t negative : {-1, -4, -8, -16, INT32_MIN}) {
+    OpenMode mode{};
+    EXPECT_FALSE(DecodeOpenMode(negative, &mode)) << negative;
   }
 }
 

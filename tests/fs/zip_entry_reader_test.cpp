@@ -121,23 +121,15 @@ TEST_F(ZipEntryReaderTest, TellPast2GiBFailsAsNotSupported) {
     SCOPED_TRACE(name);
     FilePtr file = Open(name);
     ASSERT_NE(file, nullptr);
-    const struct {
-      int64_t position;
-      int32_t told;
-      ErrorCode reason;
-    } cases[] = {
-        {INT32_MAX, INT32_MAX, ErrorCode::kNone},
-        {int64_t{INT32_MAX} + 1, -1, ErrorCode::kNotSupported},
-        {int64_t{3} << 32, -1, ErrorCode::kNotSupported},
-        {2, 2, ErrorCode::kNone},
-    };
-    for (const auto& c : cases) {
-      SCOPED_TRACE(c.position);
-      ASSERT_EQ(file->Seek64(c.position, SEEK_SET), 0);
+    for (const int64_t position :
+         {int64_t{INT32_MAX}, int64_t{INT32_MAX} + 1, int64_t{3} << 32, int64_t{2}}) {
+      SCOPED_TRACE(position);
+      const bool fits = position <= INT32_MAX;
+      ASSERT_EQ(file->Seek64(position, SEEK_SET), 0);
       ClearError();
-      EXPECT_EQ(file->Tell(), c.told);
-      EXPECT_EQ(LastError(), c.reason);
-      EXPECT_EQ(file->Tell64(), c.position);
+      EXPECT_EQ(file->Tell(), fits ? static_cast<int32_t>(position) : -1);
+      EXPECT_EQ(LastError(), fits ? ErrorCode::kNone : ErrorCode::kNotSupported);
+      EXPECT_EQ(file->Tell64(), position);
     }
     ASSERT_TRUE(file->Close());
     ClearError();
