@@ -1,8 +1,6 @@
 // Stream stubs: a file opened by vesk path, handed out as five callbacks and
 // the file they take as their first argument.
 #include <memory>
-#include <mutex>
-#include <shared_mutex>
 #include <string_view>
 
 #include "api/export_guard.h"
@@ -49,18 +47,15 @@ int32_t VESKFS_CALL StubError(void* file) {
 // the table's lock shared: the mount cannot go while its root opens the file,
 // and the file needs nothing of it afterwards.
 StreamStub* OpenStub(std::string_view text, int32_t mode) {
-  PathString scratch;
-  std::string_view rest;  // NUL-terminated
-  std::shared_lock<TableLock> lock(MountTableLock());
-  const MountEntry* entry = SelectMountOrDefault(FindMountTable(), text, scratch, &rest);
-  if (entry == nullptr) return nullptr;
+  const VeskPathLookup lookup(text);
+  if (lookup.entry() == nullptr) return nullptr;
   // "app:" names the mount's directory itself.
-  if (rest.empty()) return Fail<StreamStub*>(ErrorCode::kIsADirectory, nullptr);
+  if (lookup.rest().empty()) return Fail<StreamStub*>(ErrorCode::kIsADirectory, nullptr);
   // The record comes first: once the file is open (made or emptied, in the
   // writing modes) nothing may fail any more.
   auto stub = std::make_unique<StreamStub>(
       StreamStub{StubRead, StubWrite, StubTell, StubSeek, StubError, nullptr});
-  stub->file = entry->backend->CreateFile(rest.data(), mode);
+  stub->file = lookup.entry()->backend->CreateFile(lookup.rest().data(), mode);
   if (stub->file == nullptr) return nullptr;
   return stub.release();
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <shared_mutex>
 #include <string_view>
 
 #include "core/text.h"
@@ -91,6 +92,29 @@ const MountEntry* SelectMount(const MountTable* table, std::string_view veskPath
 // the lock.
 const MountEntry* SelectMountOrDefault(const MountTable* table, std::string_view text,
                                        PathString& scratch, std::string_view* rest);
+
+// SelectMountOrDefault with the table's lock held shared for as long as the
+// lookup lives: what it found may be used until then (a backend call
+// included).
+class VeskPathLookup {
+ public:
+  explicit VeskPathLookup(std::string_view text)
+      : lock_(MountTableLock()),
+        entry_(SelectMountOrDefault(FindMountTable(), text, scratch_, &rest_)) {}
+  VeskPathLookup(const VeskPathLookup&) = delete;
+  VeskPathLookup& operator=(const VeskPathLookup&) = delete;
+
+  // Null, with the last error set to not mounted, when no mount is selected.
+  const MountEntry* entry() const { return entry_; }
+  // The text after the mount's prefix, NUL-terminated.
+  std::string_view rest() const { return rest_; }
+
+ private:
+  std::shared_lock<TableLock> lock_;
+  PathString scratch_;
+  std::string_view rest_;
+  const MountEntry* entry_;
+};
 
 }  // namespace veskfs
 

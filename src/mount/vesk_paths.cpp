@@ -41,11 +41,8 @@ uint32_t TranslateVeskPath(const char* veskPath, char* dest, uint32_t length) {
 }
 
 bool StatVeskPath(std::string_view text, FileInfo* found) {
-  PathString scratch;
-  std::string_view rest;
-  std::shared_lock<TableLock> lock(MountTableLock());
-  const MountEntry* entry = SelectMountOrDefault(FindMountTable(), text, scratch, &rest);
-  return entry != nullptr && entry->backend->Stat(rest.data(), found);
+  const VeskPathLookup lookup(text);
+  return lookup.entry() != nullptr && lookup.entry()->backend->Stat(lookup.rest().data(), found);
 }
 
 bool CreateSystemDirectory(std::string_view text) {
