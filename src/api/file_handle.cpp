@@ -155,16 +155,17 @@ VESKFS_API veskfsBool VESKFS_CALL veskfsFlush(veskfsFileHandle* file) {
   return Guarded<veskfsBool>(0, [&] { return f->Flush() ? 1 : 0; });
 }
 
-// The handle goes whatever the close reports: the host has no other way to
-// release it. An enumeration handle has no file whose data could be checked.
+// The handle goes whatever the close reports (or throws): the host has no
+// other way to release it. An enumeration handle has no file whose data could
+// be checked.
 VESKFS_API veskfsBool VESKFS_CALL veskfsCloseFileChecked(veskfsFileHandle* file) {
   if (file == nullptr) return Fail(ErrorCode::kBadArgument, 0);
-  return Guarded<veskfsBool>(0, [&] {
-    const bool closed =
-        file->file != nullptr ? file->file->Close() : Fail(ErrorCode::kBadArgument, false);
-    CloseHandle(file);
-    return closed ? veskfsBool{1} : veskfsBool{0};
+  const veskfsBool closed = Guarded<veskfsBool>(0, [&]() -> veskfsBool {
+    if (file->file == nullptr) return Fail(ErrorCode::kBadArgument, 0);
+    return file->file->Close() ? 1 : 0;
   });
+  CloseHandle(file);  // also when the close threw
+  return closed;
 }
 
 }  // extern "C"
