@@ -16,9 +16,12 @@ namespace veskfs {
 // Copies the pieces, one after the other, as strncpy would copy their
 // concatenation into dest, without building it: zero-filled up to length when
 // shorter, not terminated when as long or longer. Returns the full length;
-// length 0 asks only for that, and a null dest with a length gets 0.
+// length 0 asks only for that, and a null dest with a length gets 0. Always
+// inline: on a remembered translation (W7) the call alone costs several per
+// cent, and the compiler leaves a template that several files use out of line.
 template <size_t N>
-uint32_t CopyPieces(const std::string_view (&pieces)[N], char* dest, uint32_t length) {
+[[gnu::always_inline]] inline uint32_t CopyPieces(const std::string_view (&pieces)[N], char* dest,
+                                                  uint32_t length) {
   size_t full = 0;
   for (const std::string_view piece : pieces) full += piece.size();
   if (length == 0) return static_cast<uint32_t>(full);  // the size a host needs, less its NUL

@@ -13,14 +13,9 @@
 
 namespace veskfs {
 
-uint32_t TranslateVeskPath(const char* veskPath, char* dest, uint32_t length) {
-  // The result is the root's system path, '/' and the path inside the root;
-  // it is copied from those pieces and never built on its own.
-  std::string_view rest, inRoot, recalled;
-  if (RecalledTranslation(veskPath, &recalled, &rest)) {
-    const std::string_view pieces[] = {recalled, rest};
-    return CopyPieces(pieces, dest, length);
-  }
+// Nothing remembered for veskPath: the mount is looked up under the lock.
+uint32_t TranslateVeskPathAfresh(const char* veskPath, char* dest, uint32_t length) {
+  std::string_view rest, inRoot;
   const NormalizedText text(veskPath);
   std::shared_lock<TableLock> lock(MountTableLock());
   PathString storage;

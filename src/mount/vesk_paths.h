@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "core/file_info.h"
+#include "mount/copy_pieces.h"
+#include "mount/translation_cache.h"
 
 namespace veskfs {
 
@@ -16,8 +18,19 @@ namespace veskfs {
 // into dest by the length protocol of CopyPieces: the full length, 0 with the
 // reason when no mount is selected (not mounted) or every root refuses the
 // path (permission denied). A plain mount's translation is remembered for the
-// thread (translation_cache.h) and recalled without the lock.
-uint32_t TranslateVeskPath(const char* veskPath, char* dest, uint32_t length);
+// thread (translation_cache.h) and recalled without the lock, inline: a
+// remembered translation costs about 100 ns, and a call more on its way
+// measurably more (bench/RESULTS.md, W7).
+uint32_t TranslateVeskPathAfresh(const char* veskPath, char* dest, uint32_t length);
+inline uint32_t TranslateVeskPath(const char* veskPath, char* dest, uint32_t length) {
+  // The result is the root's system path, '/' and the path inside the root;
+  // it is copied from those pieces and never built on its own.
+  std::string_view root, rest;
+  if (!RecalledTranslation(veskPath, &root, &rest))
+    return TranslateVeskPathAfresh(veskPath, dest, length);
+  const std::string_view pieces[] = {root, rest};
+  return CopyPieces(pieces, dest, length);
+}
 
 // Fills *found for the entry text names (normalised, followed by a NUL; a path
 // without any ':' is taken inside "app:"), as the mount's backend stats it.
