@@ -89,7 +89,7 @@ VESKFS_API veskfsBool VESKFS_CALL veskfsGetFullName(veskfsEnumHandle* h, char** 
 VESKFS_API veskfsBool VESKFS_CALL veskfsIsDirectory(veskfsEnumHandle* h) {
   IFileEnum* e = EnumOf(h);
   if (e == nullptr) return Fail(ErrorCode::kBadArgument, 0);
-  return e->IsDirectory() ? 1 : 0;
+  return Guarded<veskfsBool>(0, [&] { return e->IsDirectory() ? 1 : 0; });
 }
 
 VESKFS_API veskfsBool VESKFS_CALL veskfsGetInfo(veskfsEnumHandle* h, veskfsInfo* info) {
@@ -104,7 +104,7 @@ VESKFS_API veskfsBool VESKFS_CALL veskfsGetInfo(veskfsEnumHandle* h, veskfsInfo*
 }
 
 VESKFS_API void VESKFS_CALL veskfsFreeName(char* name) {
-  ReturnNameArray(name);
+  GuardedVoid([&] { ReturnNameArray(name); });
 }
 
 }  // extern "C"

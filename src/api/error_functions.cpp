@@ -4,6 +4,10 @@
 
 using namespace veskfs;
 
+// These exports call only what throws nothing, so no guard stands around them.
+static_assert(noexcept(LastError()) && noexcept(ClearError()) && noexcept(ErrorText(0)),
+              "the error functions throw nothing");
+
 extern "C" {
 
 VESKFS_API int32_t VESKFS_CALL veskfsLastError(void) {

@@ -47,11 +47,6 @@ inline bool HasText(const char* text) {
   return text != nullptr && text[0] != '\0';
 }
 
-// The three seek origins: from the start, the current position, the end.
-inline bool IsOrigin(int32_t origin) {
-  return origin >= 0 && origin <= 2;
-}
-
 }  // namespace veskfs
 
 #endif  // VESKFS_API_EXPORT_GUARD_H

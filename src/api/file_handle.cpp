@@ -3,6 +3,7 @@
 
 #include "api/export_guard.h"
 #include "api/handles.h"
+#include "core/open_mode.h"
 
 namespace veskfs {
 namespace {
@@ -38,7 +39,7 @@ int64_t FileTell64(IFile* file) {
 }
 
 int32_t FileSeek64(IFile* file, int64_t offset, int32_t origin) {
-  if (file == nullptr || !IsOrigin(origin)) return Fail(ErrorCode::kBadArgument, -1);
+  if (file == nullptr || !IsSeekOrigin(origin)) return Fail(ErrorCode::kBadArgument, -1);
   return file->Seek64(offset, origin) == 0 ? 0 : -1;
 }
 
@@ -99,66 +100,72 @@ VESKFS_API void VESKFS_CALL veskfsCloseEnum(veskfsEnumHandle* h)
 
 VESKFS_API uint32_t VESKFS_CALL veskfsRead(veskfsFileHandle* file, void* buffer, uint32_t size) {
   IFile* f = FileOf(file);
-  return f == nullptr ? Fail(ErrorCode::kBadArgument, 0u) : f->Read(buffer, size);
+  if (f == nullptr) return Fail(ErrorCode::kBadArgument, 0u);
+  return Guarded<uint32_t>(0, [&] { return f->Read(buffer, size); });
 }
 
 VESKFS_API uint32_t VESKFS_CALL veskfsWrite(veskfsFileHandle* file, const void* buffer,
                                             uint32_t size) {
   IFile* f = FileOf(file);
-  return f == nullptr ? Fail(ErrorCode::kBadArgument, 0u) : f->Write(buffer, size);
+  if (f == nullptr) return Fail(ErrorCode::kBadArgument, 0u);
+  return Guarded<uint32_t>(0, [&] { return f->Write(buffer, size); });
 }
 
+// A NULL handle gives 0, a position that cannot be told -1.
 VESKFS_API int32_t VESKFS_CALL veskfsTell(veskfsFileHandle* file) {
   IFile* f = FileOf(file);
-  return f == nullptr ? Fail(ErrorCode::kBadArgument, 0) : f->Tell();
+  if (f == nullptr) return Fail(ErrorCode::kBadArgument, 0);
+  return Guarded<int32_t>(-1, [&] { return f->Tell(); });
 }
 
 VESKFS_API int32_t VESKFS_CALL veskfsSeek(veskfsFileHandle* file, int32_t offset, int32_t origin) {
   IFile* f = FileOf(file);
-  return f == nullptr ? Fail(ErrorCode::kBadArgument, -1) : f->Seek(offset, origin);
+  if (f == nullptr) return Fail(ErrorCode::kBadArgument, -1);
+  return Guarded<int32_t>(-1, [&] { return f->Seek(offset, origin); });
 }
 
 VESKFS_API int64_t VESKFS_CALL veskfsTell64(veskfsFileHandle* file) {
-  return FileTell64(FileOf(file));
+  return Guarded<int64_t>(-1, [&] { return FileTell64(FileOf(file)); });
 }
 
 VESKFS_API int32_t VESKFS_CALL veskfsSeek64(veskfsFileHandle* file, int64_t offset,
                                             int32_t origin) {
-  return FileSeek64(FileOf(file), offset, origin);
+  return Guarded<int32_t>(-1, [&] { return FileSeek64(FileOf(file), offset, origin); });
 }
 
 VESKFS_API int64_t VESKFS_CALL veskfsSize(veskfsFileHandle* file) {
-  return FileSize(FileOf(file));
+  return Guarded<int64_t>(-1, [&] { return FileSize(FileOf(file)); });
 }
 
 VESKFS_API veskfsBool VESKFS_CALL veskfsError(veskfsFileHandle* file) {
   IFile* f = FileOf(file);
   if (f == nullptr) return Fail(ErrorCode::kBadArgument, 0);
-  return f->Error() != 0 ? 1 : 0;
+  return Guarded<veskfsBool>(0, [&] { return f->Error() != 0 ? 1 : 0; });
 }
 
 VESKFS_API veskfsBool VESKFS_CALL veskfsResize(veskfsFileHandle* file, uint32_t size) {
   IFile* f = FileOf(file);
   if (f == nullptr) return Fail(ErrorCode::kBadArgument, 0);
-  return f->Resize(size) ? 1 : 0;
+  return Guarded<veskfsBool>(0, [&] { return f->Resize(size) ? 1 : 0; });
 }
 
 VESKFS_API veskfsBool VESKFS_CALL veskfsFlush(veskfsFileHandle* file) {
   IFile* f = FileOf(file);
   if (f == nullptr) return Fail(ErrorCode::kBadArgument, 0);
-  return f->Flush() ? 1 : 0;
+  return Guarded<veskfsBool>(0, [&] { return f->Flush() ? 1 : 0; });
 }
 
-// The handle goes whatever the close reports: the host has no other way to
-// release it. An enumeration handle has no file whose data could be checked.
+// The handle goes whatever the close reports (or throws): the host has no
+// other way to release it. An enumeration handle has no file whose data could
+// be checked.
 VESKFS_API veskfsBool VESKFS_CALL veskfsCloseFileChecked(veskfsFileHandle* file) {
   if (file == nullptr) return Fail(ErrorCode::kBadArgument, 0);
-  return Guarded<veskfsBool>(0, [&] {
-    const bool closed =
-        file->file != nullptr ? file->file->Close() : Fail(ErrorCode::kBadArgument, false);
-    CloseHandle(file);
-    return closed ? veskfsBool{1} : veskfsBool{0};
+  const veskfsBool closed = Guarded<veskfsBool>(0, [&]() -> veskfsBool {
+    if (file->file == nullptr) return Fail(ErrorCode::kBadArgument, 0);
+    return file->file->Close() ? 1 : 0;
   });
+  CloseHandle(file);  // also when the close threw
+  return closed;
 }
 
 }  // extern "C"

@@ -1,8 +1,6 @@
 // Enumeration by vesk path: a directory of a mount, walked with the handle
 // functions of every enumeration, with vesk paths for full names.
 #include <memory>
-#include <mutex>
-#include <shared_mutex>
 #include <string_view>
 
 #include "api/export_guard.h"
@@ -26,12 +24,9 @@ VESKFS_API veskfsEnumHandle* VESKFS_CALL veskFSCreateEnum(const char* veskPath) 
     auto record = std::make_unique<veskfsHandle>();
     std::unique_ptr<IFileEnum> entries;
     {
-      PathString scratch;
-      std::string_view rest;
-      std::shared_lock<TableLock> lock(MountTableLock());
-      const MountEntry* entry = SelectMountOrDefault(FindMountTable(), named, scratch, &rest);
-      if (entry == nullptr) return nullptr;
-      entries.reset(entry->backend->CreateNamedEnum(rest.data(), named));
+      const VeskPathLookup lookup(named);
+      if (lookup.entry() == nullptr) return nullptr;
+      entries.reset(lookup.entry()->backend->CreateNamedEnum(lookup.rest().data(), named));
     }
     if (!entries) return nullptr;
     record->enumerator = entries.release();

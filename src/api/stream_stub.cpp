@@ -1,8 +1,6 @@
 // Stream stubs: a file opened by vesk path, handed out as five callbacks and
 // the file they take as their first argument.
 #include <memory>
-#include <mutex>
-#include <shared_mutex>
 #include <string_view>
 
 #include "api/export_guard.h"
@@ -16,43 +14,48 @@ IFile* AsFile(void* file) {
   return static_cast<IFile*>(file);
 }
 
+// The callbacks are entered from the host as the exports are, behind the same
+// guard.
 uint32_t VESKFS_CALL StubRead(void* file, void* buffer, uint32_t count) {
-  return file == nullptr ? Fail(ErrorCode::kBadArgument, 0u) : AsFile(file)->Read(buffer, count);
+  if (file == nullptr) return Fail(ErrorCode::kBadArgument, 0u);
+  return Guarded<uint32_t>(0, [&] { return AsFile(file)->Read(buffer, count); });
 }
 
 uint32_t VESKFS_CALL StubWrite(void* file, const void* buffer, uint32_t count) {
-  return file == nullptr ? Fail(ErrorCode::kBadArgument, 0u) : AsFile(file)->Write(buffer, count);
+  if (file == nullptr) return Fail(ErrorCode::kBadArgument, 0u);
+  return Guarded<uint32_t>(0, [&] { return AsFile(file)->Write(buffer, count); });
 }
 
 int32_t VESKFS_CALL StubTell(void* file) {
-  return file == nullptr ? Fail(ErrorCode::kBadArgument, 0) : AsFile(file)->Tell();
+  if (file == nullptr) return Fail(ErrorCode::kBadArgument, 0);
+  return Guarded<int32_t>(-1, [&] { return AsFile(file)->Tell(); });
 }
 
 int32_t VESKFS_CALL StubSeek(void* file, int32_t offset, int32_t origin) {
-  return file == nullptr ? Fail(ErrorCode::kBadArgument, -1) : AsFile(file)->Seek(offset, origin);
+  if (file == nullptr) return Fail(ErrorCode::kBadArgument, -1);
+  return Guarded<int32_t>(-1, [&] { return AsFile(file)->Seek(offset, origin); });
 }
 
 // The file's value as it comes, not reduced to 0 or 1.
 int32_t VESKFS_CALL StubError(void* file) {
-  return file == nullptr ? Fail(ErrorCode::kBadArgument, 0) : AsFile(file)->Error();
+  if (file == nullptr) return Fail(ErrorCode::kBadArgument, 0);
+  return Guarded<int32_t>(0, [&] { return AsFile(file)->Error(); });
 }
 
-// text already normalised and followed by a NUL. The lookup and the open hold
+// text already normalised and followed by a NUL, and so is the rest after its
+// mount's prefix, which the mount opens as it is. The lookup and the open hold
 // the table's lock shared: the mount cannot go while its root opens the file,
 // and the file needs nothing of it afterwards.
 StreamStub* OpenStub(std::string_view text, int32_t mode) {
-  PathString scratch;
-  std::string_view rest;  // NUL-terminated
-  std::shared_lock<TableLock> lock(MountTableLock());
-  const MountEntry* entry = SelectMountOrDefault(FindMountTable(), text, scratch, &rest);
-  if (entry == nullptr) return nullptr;
+  const VeskPathLookup lookup(text);
+  if (lookup.entry() == nullptr) return nullptr;
   // "app:" names the mount's directory itself.
-  if (rest.empty()) return Fail<StreamStub*>(ErrorCode::kIsADirectory, nullptr);
+  if (lookup.rest().empty()) return Fail<StreamStub*>(ErrorCode::kIsADirectory, nullptr);
   // The record comes first: once the file is open (made or emptied, in the
   // writing modes) nothing may fail any more.
   auto stub = std::make_unique<StreamStub>(
       StreamStub{StubRead, StubWrite, StubTell, StubSeek, StubError, nullptr});
-  stub->file = BackendCreateFile(entry->backend.get(), rest.data(), mode);
+  stub->file = lookup.entry()->backend->CreateFile(lookup.rest().data(), mode);
   if (stub->file == nullptr) return nullptr;
   return stub.release();
 }
@@ -73,35 +76,45 @@ VESKFS_API StreamStub* VESKFS_CALL veskFSCreateStub(const char* veskPath, int32_
 }
 
 VESKFS_API int64_t VESKFS_CALL veskFSStubTell64(StreamStub* stub) {
-  return FileTell64(stub == nullptr ? nullptr : AsFile(stub->file));
+  return Guarded<int64_t>(
+      -1, [&] { return FileTell64(stub == nullptr ? nullptr : AsFile(stub->file)); });
 }
 
 VESKFS_API int32_t VESKFS_CALL veskFSStubSeek64(StreamStub* stub, int64_t offset, int32_t origin) {
-  return FileSeek64(stub == nullptr ? nullptr : AsFile(stub->file), offset, origin);
+  return Guarded<int32_t>(-1, [&] {
+    return FileSeek64(stub == nullptr ? nullptr : AsFile(stub->file), offset, origin);
+  });
 }
 
 VESKFS_API int64_t VESKFS_CALL veskFSStubSize(StreamStub* stub) {
-  return FileSize(stub == nullptr ? nullptr : AsFile(stub->file));
+  return Guarded<int64_t>(-1,
+                          [&] { return FileSize(stub == nullptr ? nullptr : AsFile(stub->file)); });
 }
 
 VESKFS_API void VESKFS_CALL veskFSDeleteStub(StreamStub* stub) {
-  if (stub == nullptr) return;
-  delete AsFile(stub->file);
-  delete stub;
+  GuardedVoid([&] {
+    if (stub == nullptr) return;
+    delete AsFile(stub->file);
+    delete stub;
+  });
 }
 
 VESKFS_API veskfsBool VESKFS_CALL veskFSFlushStub(StreamStub* stub) {
   if (stub == nullptr || stub->file == nullptr) return Fail(ErrorCode::kBadArgument, 0);
-  return AsFile(stub->file)->Flush() ? 1 : 0;
+  return Guarded<veskfsBool>(0, [&] { return AsFile(stub->file)->Flush() ? 1 : 0; });
 }
 
+// The stub goes whatever the close reports, or throws.
 VESKFS_API veskfsBool VESKFS_CALL veskFSDeleteStubChecked(StreamStub* stub) {
   if (stub == nullptr) return Fail(ErrorCode::kBadArgument, 0);
   IFile* file = AsFile(stub->file);
-  const bool closed = file != nullptr ? file->Close() : Fail(ErrorCode::kBadArgument, false);
+  const veskfsBool closed = Guarded<veskfsBool>(0, [&]() -> veskfsBool {
+    if (file == nullptr) return Fail(ErrorCode::kBadArgument, 0);
+    return file->Close() ? 1 : 0;
+  });
   delete file;
   delete stub;
-  return closed ? 1 : 0;
+  return closed;
 }
 
 }  // extern "C"

@@ -1,5 +1,5 @@
 // FileInfo: what is known of one entry, the library's form of veskfsInfo.
-// Filled by the platform layer and by every backend; the exported functions
+// Filled by the OS layer and by every backend; the exported functions
 // copy it out field by field.
 #ifndef VESKFS_CORE_FILE_INFO_H
 #define VESKFS_CORE_FILE_INFO_H

@@ -51,7 +51,8 @@ void ReleaseAtThreadEnd(platform::ThreadValue* value) {
   slot->held = false;
 }
 
-void LeaveAsItIs(platform::ThreadValue*) {}
+// gNoSlot's hook: a thread without a slot keeps no array of its own.
+void ReleaseNothing(platform::ThreadValue*) {}
 
 ThreadSlot* OwnSlot() {
   if (!gKeyReady.load(std::memory_order_acquire)) return nullptr;
@@ -80,7 +81,7 @@ ThreadSlot* OwnSlot() {
 // later go straight there.
 struct KeyWhileLoaded {
   KeyWhileLoaded() {
-    gNoSlot.atThreadEnd = LeaveAsItIs;
+    gNoSlot.atThreadEnd = ReleaseNothing;
     for (ThreadSlot& slot : gSlots) slot.atThreadEnd = ReleaseAtThreadEnd;
     if (platform::CreateThreadKey(&gKey)) gKeyReady.store(true);
   }
@@ -102,8 +103,9 @@ struct KeyWhileLoaded {
 } gKeyWhileLoaded;
 
 // The way of a thread without a slot of its own, or whose slot is empty, or
-// of a long name: apart, so that the common way stays short.
-[[gnu::noinline]] char* TakeAnother(size_t bytes) {
+// of a long name: apart, so that the common way stays short. A thread without
+// a slot takes the shared array; anything else a new one.
+[[gnu::noinline]] char* TakeSharedOrNew(size_t bytes) {
   if (bytes > kKeptBytes) return new char[bytes];
   const ThreadSlot* slot = OwnSlot();
   if (slot == nullptr || slot == &gNoSlot) {
@@ -112,7 +114,10 @@ struct KeyWhileLoaded {
   return new char[kKeptBytes];
 }
 
-[[gnu::noinline]] void KeepElsewhere(char* array) {
+// The way back of an array from a thread that has not claimed its slot yet
+// (it claims one now), or has none: kept in the slot, else as the shared
+// array, else (after unload) released.
+[[gnu::noinline]] void KeepInClaimedSlotOrShared(char* array) {
   if (array == nullptr) return;
   ThreadSlot* slot = OwnSlot();
   if (slot == nullptr && gKeyReady.load(std::memory_order_relaxed)) slot = ClaimSlot();
@@ -138,7 +143,7 @@ inline char* TakeArray(size_t bytes) {
       }
     }
   }
-  return TakeAnother(bytes);
+  return TakeSharedOrNew(bytes);
 }
 
 }  // namespace
@@ -154,6 +159,21 @@ char* NewNameArray(const char* text, size_t length) {
   return array;
 }
 
+char* NewFullNameArray(std::string_view prefix, std::string_view name, bool directory) {
+  const char last = !name.empty() ? name.back() : !prefix.empty() ? prefix.back() : '\0';
+  const bool slash = directory && last != '/';
+  char* array = TakeArray(prefix.size() + name.size() + (slash ? 1 : 0) + 1);
+  char* at = array;
+  // An empty piece may have no bytes at all to point at.
+  if (!prefix.empty()) std::memcpy(at, prefix.data(), prefix.size());
+  at += prefix.size();
+  if (!name.empty()) std::memcpy(at, name.data(), name.size());
+  at += name.size();
+  if (slash) *at++ = '/';
+  *at = '\0';
+  return array;
+}
+
 void ReturnNameArray(char* array) {
   ThreadSlot* slot = OwnSlot();
   if (array != nullptr && slot != nullptr && slot != &gNoSlot) {
@@ -162,7 +182,7 @@ void ReturnNameArray(char* array) {
     delete[] before;
     return;
   }
-  KeepElsewhere(array);
+  KeepInClaimedSlotOrShared(array);
 }
 
 void ReleaseNameArrays() {

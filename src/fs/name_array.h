@@ -12,6 +12,7 @@
 #define VESKFS_FS_NAME_ARRAY_H
 
 #include <cstddef>
+#include <string_view>
 
 namespace veskfs {
 
@@ -21,6 +22,11 @@ char* TakeNameArray(size_t bytes);
 // A name array holding length bytes of text and a NUL: what a host is handed
 // as a name, which veskfsFreeName takes back. Throws as TakeNameArray.
 char* NewNameArray(const char* text, size_t length);
+// The name array of an entry's full name, as every enumeration hands it out:
+// prefix (the enumeration's path) and name one after the other, then a '/'
+// for a directory unless the text already ends in one. Built straight into
+// the array. Throws as TakeNameArray.
+char* NewFullNameArray(std::string_view prefix, std::string_view name, bool directory);
 // Takes back an array from TakeNameArray (null is ignored), keeping it for the
 // calling thread's next short name; the array it kept before goes back to the
 // heap.

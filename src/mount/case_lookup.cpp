@@ -2,18 +2,11 @@
 
 #include <memory>
 
+#include "core/path.h"
+#include "mount/entry_kind.h"
+
 namespace veskfs {
 namespace {
-
-enum class Kind { kNone, kFile, kDirectory };
-
-Kind KindOf(IFileSystem& fs, const PathString& path) {
-  uint8_t exists = 0;
-  if (fs.IsDirectoryExist(path.c_str(), &exists) && exists) return Kind::kDirectory;
-  exists = 0;
-  if (fs.IsFileExist(path.c_str(), &exists) && exists) return Kind::kFile;
-  return Kind::kNone;
-}
 
 // The entry of directory (a path ending in '/', or "" for the root) that folds
 // like name, of the kind wanted; empty when there is none.
@@ -40,33 +33,27 @@ PathString FindFolded(IFileSystem& fs, const PathString& directory, std::string_
 
 bool ResolveCase(IFileSystem& fs, std::string_view path, PathString& out) {
   out.assign(path);
-  if (KindOf(fs, out) != Kind::kNone) return true;
+  if (KindOf(fs, out.c_str()) != EntryKind::kNone) return true;
   out.clear();
   out.reserve(path.size());
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    const bool last = end == std::string_view::npos;
-    if (last) end = path.size();
-    const std::string_view part = path.substr(start, end - start);
+  for (PathComponents parts(path); parts.Next();) {
+    const std::string_view part = parts.part();
     const size_t before = out.size();
     out.append(part);
-    if (!part.empty() && part != "." && part != "..") {
-      const Kind kind = KindOf(fs, out);
-      if (kind == Kind::kNone || (!last && kind != Kind::kDirectory)) {
+    if (!part.empty() && !IsDotOrDotDot(part)) {
+      const EntryKind kind = KindOf(fs, out.c_str());
+      if (kind == EntryKind::kNone || (!parts.last() && kind != EntryKind::kDirectory)) {
         const PathString directory = out.substr(0, before);
-        const PathString found = FindFolded(fs, directory, part, !last);
+        const PathString found = FindFolded(fs, directory, part, !parts.last());
         if (found.empty()) {
-          out.append(path.substr(end));  // the rest as written
+          out.append(parts.rest());  // the rest as written
           return false;
         }
         out.resize(before);
         out.append(found);
       }
     }
-    if (last) break;
-    out.push_back('/');
-    start = end + 1;
+    if (!parts.last()) out.push_back('/');
   }
   return true;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "core/text.h"
 #include "fs/file_system.h"
@@ -29,6 +30,11 @@ struct MountRoot {
   bool confined() const { return (flags & VESKFS_MOUNT_CONFINED) != 0; }
   bool caseInsensitive() const { return (flags & VESKFS_MOUNT_CASE_INSENSITIVE) != 0; }
 };
+
+// Whether path lies in or under directory, both normalised system paths, by
+// their text: component by component, and without regard to ASCII case where
+// the file system ignores case. A '/' at the end of directory changes nothing.
+bool IsInOrUnder(std::string_view path, std::string_view directory);
 
 // What a mount path may name.
 enum class RootKinds {

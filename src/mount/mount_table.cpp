@@ -13,12 +13,19 @@ namespace {
 
 MountTable* gTable = nullptr;
 
+// Called by every change, with the lock held exclusive, once the change is
+// made.
+void CountChange() {
+  gMountTableGeneration.fetch_add(1, std::memory_order_release);
+}
+
 void TearDownMountTable() {
   // Exclusive, as any change: the generation moves on, and no thread keeps a
   // translation it remembered from the table.
   std::unique_lock<TableLock> change(MountTableLock());
   delete gTable;  // each entry releases its backend
   gTable = nullptr;
+  CountChange();
 }
 
 }  // namespace
@@ -59,11 +66,43 @@ MountResult AddMount(const PathString& name, const PathString& systemPath, uint3
   if (found != table.end()) {
     if (!append) return Fail(ErrorCode::kExists, MountResult::kNameTaken);  // mounted meanwhile
     found->second.backend->AddRoot(std::move(root));
+    CountChange();
     return MountResult::kMounted;
   }
   MountEntry entry{std::make_unique<OverlayFileSystem>(std::move(root))};
   table.emplace(name, std::move(entry));
+  CountChange();
   return MountResult::kMounted;
+}
+
+bool RemoveMount(std::string_view name) {
+  std::unique_lock<TableLock> change(MountTableLock());
+  MountTable& table = GetMountTable();
+  const auto found = table.find(name);
+  if (found == table.end()) return Fail(ErrorCode::kNotMounted, false);
+  table.erase(found);
+  CountChange();
+  return true;
+}
+
+PathString MountNames() {
+  PathString names;
+  std::shared_lock<TableLock> look(MountTableLock());
+  if (gTable != nullptr) {
+    for (const auto& [name, entry] : *gTable) names.append(name).append(1, '\n');
+  }
+  return names;
+}
+
+bool UnderReadOnlyRoot(std::string_view path) {
+  std::shared_lock<TableLock> look(MountTableLock());
+  if (gTable == nullptr) return false;
+  for (const auto& [name, entry] : *gTable) {
+    for (const MountRoot& root : entry.backend->roots()) {
+      if (root.readOnly() && IsInOrUnder(path, root.systemPath)) return true;
+    }
+  }
+  return false;
 }
 
 namespace {

@@ -7,10 +7,12 @@
 #ifndef VESKFS_MOUNT_MOUNT_TABLE_H
 #define VESKFS_MOUNT_MOUNT_TABLE_H
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <shared_mutex>
 #include <string_view>
 
 #include "core/text.h"
@@ -38,6 +40,17 @@ inline TableLock& MountTableLock() {
   return gMountTableLock;
 }
 
+// The table's generation: 1 until its first change, and one more for each
+// change since (a mount made or a root added, a name unmounted, the table torn
+// down), counted before the change's exclusive hold ends. Read with the lock
+// held either way, or without it to learn whether the table may have changed
+// since (the translation cache). Inline: that read is most of a remembered
+// translation.
+inline std::atomic<uint64_t> gMountTableGeneration{1};
+inline uint64_t MountTableGeneration() {
+  return gMountTableGeneration.load(std::memory_order_acquire);
+}
+
 // The table, made on first use (under the exclusive lock, or before any other
 // thread uses the library); its teardown runs when the library is unloaded.
 MountTable& GetMountTable();
@@ -53,6 +66,19 @@ enum class MountResult { kMounted, kNameTaken, kNoRoot };
 MountResult AddMount(const PathString& name, const PathString& systemPath, uint32_t flags,
                      RootKinds kinds);
 
+// Removes the mount of exactly name, the whole name (never cut at ':'), with
+// all its roots. False, with the last error set to not mounted, when no mount
+// has that name. Takes the lock itself.
+bool RemoveMount(std::string_view name);
+
+// The mounted names in byte order, each followed by a '\n'. Takes the lock
+// shared itself.
+PathString MountNames();
+
+// Whether a read-only root of any mount holds path, a normalised system path,
+// in or under its directory (IsInOrUnder). Takes the lock shared itself.
+bool UnderReadOnlyRoot(std::string_view path);
+
 // The entry that the mount prefix of veskPath names, with *rest set to the text
 // after the prefix (a tail of veskPath); null when no mount is selected. The
 // caller holds the lock.
@@ -66,6 +92,29 @@ const MountEntry* SelectMount(const MountTable* table, std::string_view veskPath
 // the lock.
 const MountEntry* SelectMountOrDefault(const MountTable* table, std::string_view text,
                                        PathString& scratch, std::string_view* rest);
+
+// SelectMountOrDefault with the table's lock held shared for as long as the
+// lookup lives: what it found may be used until then (a backend call
+// included).
+class VeskPathLookup {
+ public:
+  explicit VeskPathLookup(std::string_view text)
+      : lock_(MountTableLock()),
+        entry_(SelectMountOrDefault(FindMountTable(), text, scratch_, &rest_)) {}
+  VeskPathLookup(const VeskPathLookup&) = delete;
+  VeskPathLookup& operator=(const VeskPathLookup&) = delete;
+
+  // Null, with the last error set to not mounted, when no mount is selected.
+  const MountEntry* entry() const { return entry_; }
+  // The text after the mount's prefix, NUL-terminated.
+  std::string_view rest() const { return rest_; }
+
+ private:
+  std::shared_lock<TableLock> lock_;
+  PathString scratch_;
+  std::string_view rest_;
+  const MountEntry* entry_;
+};
 
 }  // namespace veskfs
 

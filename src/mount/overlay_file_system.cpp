@@ -4,8 +4,10 @@
 
 #include "core/error.h"
 #include "core/file_info.h"
+#include "core/open_mode.h"
 #include "mount/case_lookup.h"
 #include "mount/confined_path.h"
+#include "mount/entry_kind.h"
 #include "mount/union_enum.h"
 #include "os/os.h"
 
@@ -26,23 +28,11 @@ bool LooksUpWithoutCase(const MountRoot& root) {
   return (platform::kNamesDifferByCase || root.archive) && root.caseInsensitive();
 }
 
-// Whether a mode that opens something writes: the entries of the low three
-// bits other than "rb".
-bool Writes(int32_t mode) {
-  const uint32_t entry = static_cast<uint32_t>(mode) & 7u;
-  return entry >= 1 && entry <= 5;
-}
-
-// 6 and 7 (by the low three bits) name no mode, and a negative mode is none.
-bool OpensNothing(int32_t mode) {
-  return mode < 0 || (static_cast<uint32_t>(mode) & 7u) >= 6;
-}
-
-IFile* OpenIn(const MountRoot& root, const PathString& inRoot, int32_t mode) {
+IFile* OpenIn(const MountRoot& root, const PathString& inRoot, int32_t mode, bool writes) {
   if (inRoot.empty()) return Fail(ErrorCode::kIsADirectory, nullptr);  // the root itself
   if (!LooksUpWithoutCase(root)) return root.fs->CreateFile(inRoot.c_str(), mode);
   PathString spelt;
-  if (Writes(mode)) {
+  if (writes) {
     // Before anything is made: a new file goes inside the directories that
     // exist under another spelling, and keeps the host's own spelling itself.
     ResolveCase(*root.fs, inRoot, spelt);
@@ -70,20 +60,15 @@ MountRoot* OverlayFileSystem::FirstWritable() {
   return nullptr;
 }
 
-OverlayFileSystem::Kind OverlayFileSystem::KindIn(MountRoot& root, const PathString& inRoot,
-                                                  PathString& found) {
+EntryKind OverlayFileSystem::KindIn(MountRoot& root, const PathString& inRoot, PathString& found) {
   found = inRoot;
-  if (LooksUpWithoutCase(root) && !ResolveCase(*root.fs, inRoot, found)) return Kind::kNone;
-  uint8_t exists = 0;
-  if (root.fs->IsFileExist(found.c_str(), &exists) && exists) return Kind::kFile;
-  exists = 0;
-  if (root.fs->IsDirectoryExist(found.c_str(), &exists) && exists) return Kind::kDirectory;
-  return Kind::kNone;
+  if (LooksUpWithoutCase(root) && !ResolveCase(*root.fs, inRoot, found)) return EntryKind::kNone;
+  return KindOf(*root.fs, found.c_str());
 }
 
 bool OverlayFileSystem::Translate(std::string_view path, const MountRoot** root,
                                   std::string_view* inRoot, PathString& storage) {
-  if (Plain()) {
+  if (PassesThrough()) {
     *root = &roots_.front();
     *inRoot = path;
     return true;
@@ -102,7 +87,7 @@ bool OverlayFileSystem::Translate(std::string_view path, const MountRoot** root,
       *inRoot = storage;
       return true;
     }
-    if (KindIn(each, candidate, found) != Kind::kNone) {
+    if (KindIn(each, candidate, found) != EntryKind::kNone) {
       *root = &each;
       storage = found;
       *inRoot = storage;
@@ -119,20 +104,21 @@ bool OverlayFileSystem::Translate(std::string_view path, const MountRoot** root,
 }
 
 IFile* OverlayFileSystem::CreateFile(const char* path, int32_t mode) {
-  if (Plain()) return roots_.front().fs->CreateFile(path, mode);
-  if (OpensNothing(mode)) return Fail(ErrorCode::kBadArgument, nullptr);
+  if (PassesThrough()) return roots_.front().fs->CreateFile(path, mode);
+  OpenMode decoded;
+  if (!DecodeOpenMode(mode, &decoded)) return Fail(ErrorCode::kBadArgument, nullptr);
   PathString inRoot;
-  if (Writes(mode)) {
+  if (decoded.writes()) {
     const MountRoot* root = FirstWritable();
     if (root == nullptr) return Fail(ErrorCode::kReadOnlyFileSystem, nullptr);
     if (!PathInRoot(*root, path, inRoot)) return Fail(ErrorCode::kPermissionDenied, nullptr);
-    return OpenIn(*root, inRoot, mode);
+    return OpenIn(*root, inRoot, mode, true);
   }
   bool refused = true;
   for (const MountRoot& root : roots_) {
     if (!PathInRoot(root, path, inRoot)) continue;
     refused = false;
-    if (IFile* file = OpenIn(root, inRoot, mode)) return file;
+    if (IFile* file = OpenIn(root, inRoot, mode, false)) return file;
   }
   if (refused) return Fail(ErrorCode::kPermissionDenied, nullptr);
   return nullptr;  // the last root's reason stands
@@ -173,17 +159,17 @@ IFileEnum* OverlayFileSystem::CreateNamedEnum(const char* path, std::string_view
 }
 
 IFileEnum* OverlayFileSystem::CreateEnum(const char* path) {
-  if (Plain()) return roots_.front().fs->CreateEnum(path);
+  if (PassesThrough()) return roots_.front().fs->CreateEnum(path);
   return CreateNamedEnum(path, path);
 }
 
-bool OverlayFileSystem::ExistsAs(const char* path, uint8_t* exists, Kind wanted) {
+bool OverlayFileSystem::ExistsAs(const char* path, uint8_t* exists, EntryKind wanted) {
   if (exists == nullptr) return false;
   PathString inRoot, found;
   for (MountRoot& root : roots_) {
     if (!PathInRoot(root, path, inRoot)) continue;
-    const Kind kind = KindIn(root, inRoot, found);
-    if (kind == Kind::kNone) continue;
+    const EntryKind kind = KindIn(root, inRoot, found);
+    if (kind == EntryKind::kNone) continue;
     *exists = kind == wanted ? 1 : 0;  // the first root with the entry decides
     return true;
   }
@@ -192,17 +178,17 @@ bool OverlayFileSystem::ExistsAs(const char* path, uint8_t* exists, Kind wanted)
 }
 
 bool OverlayFileSystem::IsFileExist(const char* path, uint8_t* exists) {
-  if (Plain()) return roots_.front().fs->IsFileExist(path, exists);
-  return ExistsAs(path, exists, Kind::kFile);
+  if (PassesThrough()) return roots_.front().fs->IsFileExist(path, exists);
+  return ExistsAs(path, exists, EntryKind::kFile);
 }
 
 bool OverlayFileSystem::IsDirectoryExist(const char* path, uint8_t* exists) {
-  if (Plain()) return roots_.front().fs->IsDirectoryExist(path, exists);
-  return ExistsAs(path, exists, Kind::kDirectory);
+  if (PassesThrough()) return roots_.front().fs->IsDirectoryExist(path, exists);
+  return ExistsAs(path, exists, EntryKind::kDirectory);
 }
 
 bool OverlayFileSystem::Stat(const char* path, FileInfo* info) {
-  if (Plain()) return roots_.front().fs->Stat(path, info);
+  if (PassesThrough()) return roots_.front().fs->Stat(path, info);
   if (info == nullptr) return Fail(ErrorCode::kBadArgument, false);
   PathString inRoot, found;
   bool refused = true;

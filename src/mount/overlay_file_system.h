@@ -13,6 +13,7 @@
 
 #include "core/text.h"
 #include "fs/file_system.h"
+#include "mount/entry_kind.h"
 #include "mount/mount_root.h"
 
 namespace veskfs {
@@ -25,7 +26,7 @@ class OverlayFileSystem final : public IFileSystem {
   void AddRoot(MountRoot root);
   const std::vector<MountRoot>& roots() const { return roots_; }
   // One root, no flags: the classic mount, every call passed straight on.
-  bool Plain() const { return roots_.size() == 1 && roots_.front().flags == 0; }
+  bool PassesThrough() const { return roots_.size() == 1 && roots_.front().flags == 0; }
 
   // The root veskFSVeskToSyspath points path at and the path inside it: the
   // first root where it exists, else the first writable root, else the first
@@ -55,12 +56,10 @@ class OverlayFileSystem final : public IFileSystem {
   bool CommitTrans() override;
 
  private:
-  enum class Kind { kNone, kFile, kDirectory };
-
   MountRoot* FirstWritable();
-  Kind KindIn(MountRoot& root, const PathString& inRoot, PathString& found);
+  EntryKind KindIn(MountRoot& root, const PathString& inRoot, PathString& found);
   // Whether the first root that has path has it as the kind wanted.
-  bool ExistsAs(const char* path, uint8_t* exists, Kind wanted);
+  bool ExistsAs(const char* path, uint8_t* exists, EntryKind wanted);
 
   std::vector<MountRoot> roots_;
 };

@@ -7,10 +7,9 @@
 // bit, which turns new readers away, and waits for the count to reach zero.
 // Writers are rare (mounting, unmounting) and hold the lock only to change the
 // table; readers may hold it for the length of an open. Waiting is by yielding
-// the processor. Each exclusive hold that ends counts one generation, so a
-// thread can tell without the lock whether the table may have changed since it
-// last looked. Meets the standard's SharedMutex requirements, so that
-// std::shared_lock and std::unique_lock take it.
+// the processor. Meets the standard's SharedMutex requirements, so that
+// std::shared_lock and std::unique_lock take it. (The table's generation is the
+// table's own: mount/mount_table.h.)
 #ifndef VESKFS_MOUNT_TABLE_LOCK_H
 #define VESKFS_MOUNT_TABLE_LOCK_H
 
@@ -52,14 +51,7 @@ class TableLock {
     uint32_t idle = 0;
     return state_.compare_exchange_strong(idle, kWriter, std::memory_order_acquire);
   }
-  void unlock() {
-    generation_.fetch_add(1, std::memory_order_release);
-    state_.fetch_and(~kWriter, std::memory_order_release);
-  }
-
-  // The generation: 1 before any change. Read with the lock held in either
-  // way, or without it to learn whether a change has ended since.
-  uint64_t generation() const { return generation_.load(std::memory_order_acquire); }
+  void unlock() { state_.fetch_and(~kWriter, std::memory_order_release); }
 
  private:
   static constexpr uint32_t kWriter = 0x80000000u;
@@ -75,7 +67,6 @@ class TableLock {
   }
 
   std::atomic<uint32_t> state_{0};
-  std::atomic<uint64_t> generation_{1};
 };
 
 }  // namespace veskfs

@@ -23,7 +23,7 @@ thread_local Remembered tRemembered;
 
 bool RecalledTranslation(const char* veskPath, std::string_view* root, std::string_view* rest) {
   const Remembered& r = tRemembered;
-  if (r.generation == 0 || r.generation != MountTableLock().generation()) return false;
+  if (r.generation == 0 || r.generation != MountTableGeneration()) return false;
   // Byte by byte: the path may be shorter than the prefix, and its NUL (which
   // no prefix holds) ends the comparison there. A '\\' in the prefix is a
   // mismatch too, since a remembered prefix is normalised.

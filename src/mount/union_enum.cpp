@@ -8,15 +8,6 @@
 #include "mount/case_lookup.h"
 
 namespace veskfs {
-namespace {
-
-// A name array (backend/name_array.h), which veskfsFreeName takes back.
-char* NewArray(const PathString& text) {
-  return NewNameArray(text.c_str(), text.size());
-}
-
-}  // namespace
-
 void UnionEnum::Add(IFileEnum& entries, bool readOnly) {
   while (entries.MoveNext()) {
     char* raw = nullptr;
@@ -49,18 +40,14 @@ void UnionEnum::Reset() {
 
 bool UnionEnum::GetName(char** name) {
   if (name == nullptr || !Positioned()) return false;
-  *name = NewArray(entries_[at_].name);
+  *name = NewNameArray(entries_[at_].name.c_str(), entries_[at_].name.size());
   return true;
 }
 
 bool UnionEnum::GetFullName(char** name) {
   if (name == nullptr || !Positioned()) return false;
   const Entry& entry = entries_[at_];
-  PathString full;
-  full.reserve(fullPrefix_.size() + entry.name.size() + 1);
-  full.append(fullPrefix_).append(entry.name);
-  if (entry.directory) full.push_back('/');
-  *name = NewArray(full);
+  *name = NewFullNameArray(fullPrefix_, entry.name, entry.directory);
   return true;
 }
 

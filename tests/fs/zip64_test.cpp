@@ -152,7 +152,9 @@ TEST(Zip64, AnEntryPastFourGiBReadsAtItsEndThroughASeek) {
   const int32_t back = static_cast<int32_t>(kTail.size()) + 8;
   ASSERT_EQ(file->Seek(-back, SEEK_END), 0);
   EXPECT_EQ(reader.Position(), kBigSize - static_cast<uint64_t>(back));
+  ClearError();
   EXPECT_EQ(file->Tell(), -1) << "a position past 2 GiB has no 32-bit form";
+  EXPECT_EQ(LastError(), ErrorCode::kNotSupported) << "the reason every file gives";
   std::string end(64, 'x');
   ASSERT_EQ(file->Read(&end[0], 64), static_cast<uint32_t>(back));
   end.resize(static_cast<size_t>(back));

@@ -112,6 +112,32 @@ TEST_F(ZipEntryReaderTest, SeeksAndReadsMatchTheContentInBothMethods) {
   }
 }
 
+// A position at or past 2 GiB (a seek may go past the end) has no 31-bit
+// form: Tell gives -1 with the reason the files of the OS give, Tell64 the
+// position, in both methods.
+TEST_F(ZipEntryReaderTest, TellPast2GiBFailsAsNotSupported) {
+  Mount({{"stored.txt", "abc"}, {"deflated.txt", Text(5000), true}});
+  for (const char* name : {"stored.txt", "deflated.txt"}) {
+    SCOPED_TRACE(name);
+    FilePtr file = Open(name);
+    ASSERT_NE(file, nullptr);
+    for (const int64_t position :
+         {int64_t{INT32_MAX}, int64_t{INT32_MAX} + 1, int64_t{3} << 32, int64_t{2}}) {
+      SCOPED_TRACE(position);
+      const bool fits = position <= INT32_MAX;
+      ASSERT_EQ(file->Seek64(position, SEEK_SET), 0);
+      ClearError();
+      EXPECT_EQ(file->Tell(), fits ? static_cast<int32_t>(position) : -1);
+      EXPECT_EQ(LastError(), fits ? ErrorCode::kNone : ErrorCode::kNotSupported);
+      EXPECT_EQ(file->Tell64(), position);
+    }
+    ASSERT_TRUE(file->Close());
+    ClearError();
+    EXPECT_EQ(file->Tell(), -1);
+    EXPECT_EQ(LastError(), ErrorCode::kBadArgument) << "a closed reader says so, as before";
+  }
+}
+
 // Compressed bytes the archive reads, counted at the platform table.
 uint64_t gBytesRead = 0;
 ErrorCode CountingReadAt(platform::FileHandle file, void* buffer, uint32_t count, uint64_t offset,

@@ -262,6 +262,31 @@ TEST_F(MountPath, UnmountTakesTheWholeNameExactly) {
   EXPECT_TRUE(GetMountTable().empty());
 }
 
+// The generation the translation cache compares: every change of the table
+// moves it on by one, once the change is made; a lookup, and a change that is
+// refused, leave it.
+TEST_F(MountPath, EachChangeOfTheTableIsAGeneration) {
+  temp_.MakeDir("d");
+  temp_.MakeDir("e");
+  const uint64_t start = MountTableGeneration();
+  EXPECT_GE(start, 1u) << "1 before any change";
+  Mount("gen:", temp_ / "d");
+  EXPECT_EQ(MountTableGeneration(), start + 1) << "a mount made";
+  char dest[8];
+  veskFSVeskToSyspath("gen:x", dest, sizeof dest);
+  veskfsInfo info;
+  veskFSStat("gen:", &info);
+  EXPECT_EQ(MountTableGeneration(), start + 1) << "reading is no change";
+  Mount("gen:", temp_ / "e");
+  EXPECT_EQ(MountTableGeneration(), start + 1) << "a name taken: nothing changed";
+  ASSERT_TRUE(MountWith("gen:", temp_ / "e", VESKFS_MOUNT_APPEND));
+  EXPECT_EQ(MountTableGeneration(), start + 2) << "a root added";
+  veskFSUnmountPath("other:");
+  EXPECT_EQ(MountTableGeneration(), start + 2) << "nothing to unmount";
+  veskFSUnmountPath("gen:");
+  EXPECT_EQ(MountTableGeneration(), start + 3) << "a name unmounted";
+}
+
 TEST_F(MountPath, InitFileSystemChangesNothing) {
   temp_.MakeDir("d");
   veskFSInitFileSystem();

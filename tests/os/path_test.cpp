@@ -149,5 +149,22 @@ TEST(OsPathForm, CodecGivesTheSystemsResultsOnWindows) {
 #endif
 }
 
+TEST(DriveNameLength, OnlyALetterAndAColonAtTheStartOnWindows) {
+  const struct {
+    const char* path;
+    size_t onWindows;
+  } cases[] = {
+      {"C:/game/save", 2}, {"z:", 2},  {"C:x", 2}, {"C", 0},   {"", 0},
+      {"1:/x", 0},         {"CC:", 0}, {":", 0},   {"/C:", 0}, {"\xC3\x89:", 0},
+  };
+  for (const auto& c : cases) {
+#ifdef _WIN32
+    EXPECT_EQ(platform::DriveNameLength(c.path), c.onWindows) << c.path;
+#else
+    EXPECT_EQ(platform::DriveNameLength(c.path), 0u) << c.path << ": POSIX paths have no drives";
+#endif
+  }
+}
+
 }  // namespace
 }  // namespace veskfs

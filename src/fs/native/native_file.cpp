@@ -10,7 +10,7 @@ NativeFile::~NativeFile() {
   if (stream_ != nullptr) platform::Calls().closeStream(stream_);
 }
 
-bool NativeFile::Turn(Direction next) {
+bool NativeFile::SwitchDirection(Direction next) {
   if (last_ != next && last_ != Direction::kNone) {
     const ErrorCode failed = platform::Calls().seekStream(stream_, 0, SEEK_CUR);
     if (failed != ErrorCode::kNone) {
@@ -46,7 +46,7 @@ uint32_t NativeFile::Read(void* buffer, uint32_t count) {
   if (count == 0) return 0;
   if (buffer == nullptr || stream_ == nullptr) return Fail(ErrorCode::kBadArgument, 0u);
   if (access_ == Access::kWrite) return Fail(ErrorCode::kBadArgument, 0u);
-  if (!Turn(Direction::kRead)) return 0;
+  if (!SwitchDirection(Direction::kRead)) return 0;
   const platform::Syscalls& os = platform::Calls();
   size_t got = 0;
   const ErrorCode failed = os.readStream(buffer, 1, count, stream_, &got);
@@ -65,7 +65,7 @@ uint32_t NativeFile::Write(const void* buffer, uint32_t count) {
     ReportWriteFailure();
     return 0;
   }
-  if (!Turn(Direction::kWrite)) return 0;
+  if (!SwitchDirection(Direction::kWrite)) return 0;
   size_t written = 0;
   const ErrorCode failed = platform::Calls().writeStream(buffer, 1, count, stream_, &written);
   if (written != count) WriteFailed(failed);
@@ -84,13 +84,9 @@ int64_t NativeFile::Position() {
   return position;
 }
 
-// Positions are 32-bit. One at or past 2 GiB cannot be told and gives -1, never
-// a wrapped number that would look like a valid position; Tell64 tells it.
+// Positions are 31-bit here; Tell64 tells one at or past 2 GiB.
 int32_t NativeFile::Tell() {
-  const int64_t position = Position();
-  if (position < 0) return -1;  // Position said why
-  if (position > INT32_MAX) return Fail(ErrorCode::kNotSupported, -1);
-  return static_cast<int32_t>(position);
+  return ClassicTell(Position());
 }
 
 int64_t NativeFile::Tell64() {

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "core/error.h"
+#include "core/open_mode.h"
 #include "fs/file_system.h"
 
 namespace veskfs {
@@ -16,7 +17,7 @@ namespace veskfs {
 class NativeFile final : public IFile {
  public:
   // What the stream was opened for.
-  enum class Access { kRead, kWrite, kReadWrite };
+  using Access = OpenAccess;
 
   // appends: every write goes to the end ("ab", "ab+").
   NativeFile(Access access, bool appends) : access_(access), appends_(appends) {}
@@ -46,7 +47,7 @@ class NativeFile final : public IFile {
   // Makes the seek that C asks for between a write and a read that follows it
   // (or the reverse); nothing when the direction stays. False when the seek
   // failed: the operation is not made.
-  bool Turn(Direction next);
+  bool SwitchDirection(Direction next);
   // Seek and Seek64.
   int32_t SeekTo(int64_t offset, int32_t origin);
   // Tell and Tell64.

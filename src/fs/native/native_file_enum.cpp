@@ -9,24 +9,6 @@
 #include "os/os_path.h"
 
 namespace veskfs {
-namespace {
-
-// A name array (see backend/name_array.h) holding the pieces one after the
-// other and a NUL: a full name without building it first.
-char* NewName(std::string_view first, std::string_view second, std::string_view third) {
-  char* array = TakeNameArray(first.size() + second.size() + third.size() + 1);
-  char* at = array;
-  for (const std::string_view piece : {first, second, third}) {
-    if (piece.empty()) continue;  // an empty piece may have no bytes at all to point at
-    std::memcpy(at, piece.data(), piece.size());
-    at += piece.size();
-  }
-  *at = '\0';
-  return array;
-}
-
-}  // namespace
-
 NativeFileEnum::NativeFileEnum() {
   ForgetEntry();
 }
@@ -117,11 +99,8 @@ bool NativeFileEnum::GetName(char** name) {
 bool NativeFileEnum::GetFullName(char** name) {
   if (name == nullptr) return Fail(ErrorCode::kBadArgument, false);
   if (!Positioned()) return Fail(ErrorCode::kNotFound, false);
-  const std::string_view entry(current_.name, current_.nameBytes);
-  // A directory's full name ends in '/': its own last one, or one added.
-  const char last = !entry.empty() ? entry.back() : !relPath_.empty() ? relPath_.back() : '\0';
-  const bool slash = IsDirectory() && last != '/';
-  *name = NewName(relPath_, entry, slash ? "/" : "");
+  *name = NewFullNameArray(relPath_, std::string_view(current_.name, current_.nameBytes),
+                           IsDirectory());
   return true;
 }
 

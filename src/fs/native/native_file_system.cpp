@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/error.h"
+#include "core/open_mode.h"
 #include "fs/native/native_file.h"
 #include "fs/native/native_file_enum.h"
 #include "fs/native/native_read_file.h"
@@ -12,25 +13,6 @@
 #include "os/os_path.h"
 
 namespace veskfs {
-namespace {
-
-using Access = NativeFile::Access;
-
-struct OpenMode {
-  const char* text;
-  Access access;
-  bool appends;
-};
-
-// Indexed by the mode's low three bits; 6 and 7 name no mode.
-constexpr OpenMode kOpenModes[8] = {
-    {"rb", Access::kRead, false},       {"wb", Access::kWrite, false},
-    {"ab", Access::kWrite, true},       {"rb+", Access::kReadWrite, false},
-    {"wb+", Access::kReadWrite, false}, {"ab+", Access::kReadWrite, true},
-    {nullptr, Access::kRead, false},    {nullptr, Access::kRead, false},
-};
-
-}  // namespace
 
 NativeFileSystem* OpenNativeBackend(const char* path) {
   if (path == nullptr || path[0] == '\0')
@@ -75,10 +57,10 @@ namespace {
 // One open of the full path in the mode: a file opened for reading only is
 // read through the library's own buffer, any other through a runtime stream.
 // Null, the thread's last error set, when the OS refused it.
-std::unique_ptr<IFile> OpenOnce(const platform::PathUnit* full, const OpenMode& entry) {
+std::unique_ptr<IFile> OpenOnce(const platform::PathUnit* full, const OpenMode& mode) {
   const platform::Syscalls& os = platform::Calls();
   ErrorCode refused;
-  if (entry.access == Access::kRead) {
+  if (mode.access == OpenAccess::kRead) {
     auto file = std::make_unique<NativeReadFile>();
     int64_t size = -1;
     platform::FileHandle opened = platform::kNoFile;
@@ -88,9 +70,9 @@ std::unique_ptr<IFile> OpenOnce(const platform::PathUnit* full, const OpenMode& 
       return file;
     }
   } else {
-    auto file = std::make_unique<NativeFile>(entry.access, entry.appends);
+    auto file = std::make_unique<NativeFile>(mode.access, mode.appends);
     std::FILE* stream = nullptr;
-    refused = os.openStream(full, entry.text, &stream);
+    refused = os.openStream(full, mode.stream, &stream);
     if (refused == ErrorCode::kNone) {
       file->SetStream(stream);
       return file;
@@ -102,18 +84,15 @@ std::unique_ptr<IFile> OpenOnce(const platform::PathUnit* full, const OpenMode& 
 
 }  // namespace
 
-// A negative mode is not taken by its low three bits: -4 would be "wb+" and
-// empty the file.
-IFile* NativeFileSystem::CreateFile(const char* path, int32_t mode) {
-  if (mode < 0) return Fail<IFile*>(ErrorCode::kBadArgument, nullptr);
-  const OpenMode& entry = kOpenModes[static_cast<uint32_t>(mode) & 7u];
-  if (entry.text == nullptr) {  // no such mode: open nothing, make nothing
+IFile* NativeFileSystem::CreateFile(const char* path, int32_t number) {
+  OpenMode mode;
+  if (!DecodeOpenMode(number, &mode)) {  // no such mode: open nothing, make nothing
     return Fail<IFile*>(ErrorCode::kBadArgument, nullptr);
   }
   OsPath full;
   if (!FullPath(path, full)) return Fail<IFile*>(ErrorCode::kBadName, nullptr);
-  std::unique_ptr<IFile> file = OpenOnce(full.c_str(), entry);
-  if (file || mode == 0 || mode == 3) return file.release();
+  std::unique_ptr<IFile> file = OpenOnce(full.c_str(), mode);
+  if (file || !mode.makesDirectories) return file.release();
 
   // Make every ancestor the relative part names, shortest first, then try once
   // more. A directory that cannot be made (it exists, access is denied) does
@@ -126,7 +105,7 @@ IFile* NativeFileSystem::CreateFile(const char* path, int32_t mode) {
     prefix.assign(full.c_str(), i + 1);
     os.createDirectory(prefix.c_str());
   }
-  return OpenOnce(full.c_str(), entry).release();
+  return OpenOnce(full.c_str(), mode).release();
 }
 
 IFileEnum* NativeFileSystem::CreateEnum(const char* path) {

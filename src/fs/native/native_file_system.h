@@ -48,10 +48,10 @@ class NativeFileSystem final : public IFileSystem {
   // speculation, every return on the way back to the host is mispredicted, and
   // one frame fewer is measurable (bench/RESULTS.md, W4).
   bool IsFileExist(const char* path, size_t bytes, uint8_t* exists) const {
-    return Answer(path, bytes, false, exists);
+    return TestExistence(path, bytes, false, exists);
   }
   bool IsDirectoryExist(const char* path, size_t bytes, uint8_t* exists) const {
-    return Answer(path, bytes, true, exists);
+    return TestExistence(path, bytes, true, exists);
   }
 
  private:
@@ -85,7 +85,7 @@ class NativeFileSystem final : public IFileSystem {
   // *exists: whether path names an entry that is a directory or, for
   // directory false, one that is not. A null exists has nowhere to put the
   // answer: no answer is given.
-  bool Answer(const char* path, size_t bytes, bool directory, uint8_t* exists) const {
+  bool TestExistence(const char* path, size_t bytes, bool directory, uint8_t* exists) const {
     if (exists == nullptr) return Fail(ErrorCode::kBadArgument, false);
     const FileType type = TypeOf(path, bytes);
     *exists = type != FileType::kMissing && (type == FileType::kDirectory) == directory ? 1 : 0;

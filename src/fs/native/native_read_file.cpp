@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/error.h"
+#include "core/open_mode.h"
 
 namespace veskfs {
 namespace {
@@ -18,10 +19,6 @@ namespace {
 // smaller size again.
 constexpr uint32_t kSmallFill = 4096;
 constexpr uint32_t kLargeFill = 64 * 1024;
-
-bool IsOrigin(int32_t origin) {
-  return origin == SEEK_SET || origin == SEEK_CUR || origin == SEEK_END;
-}
 
 // a + b, false when it would not fit.
 bool Add(int64_t a, int64_t b, int64_t* sum) {
@@ -52,7 +49,7 @@ uint32_t NativeReadFile::FillBytes() {
 // here, at the read that needs it.
 int64_t NativeReadFile::ReadOnce(void* buffer, uint32_t count) {
   const platform::Syscalls& os = platform::Calls();
-  if (Regular() && osOffset_ != offset_) {
+  if (IsRegularFile() && osOffset_ != offset_) {
     int64_t at = -1;
     const ErrorCode failed = os.seekFile(file_, offset_, SEEK_SET, &at);
     if (failed != ErrorCode::kNone) return Fail<int64_t>(failed, -1);
@@ -127,7 +124,7 @@ uint32_t NativeReadFile::Write(const void*, uint32_t count) {
 
 int64_t NativeReadFile::Tell64() {
   if (file_ == platform::kNoFile) return -1;
-  if (Regular()) return offset_ - Buffered();
+  if (IsRegularFile()) return offset_ - Buffered();
   int64_t at = -1;
   const ErrorCode failed = platform::Calls().seekFile(file_, 0, SEEK_CUR, &at);
   if (failed != ErrorCode::kNone) return Fail<int64_t>(failed, -1);
@@ -135,13 +132,9 @@ int64_t NativeReadFile::Tell64() {
   return at - Buffered();
 }
 
-// Positions are 32-bit. One at or past 2 GiB cannot be told and gives -1, never
-// a wrapped number that would look like a valid position; Tell64 tells it.
+// Positions are 31-bit here; Tell64 tells one at or past 2 GiB.
 int32_t NativeReadFile::Tell() {
-  const int64_t position = Tell64();
-  if (position < 0) return -1;  // Tell64 said why
-  if (position > INT32_MAX) return Fail(ErrorCode::kNotSupported, -1);
-  return static_cast<int32_t>(position);
+  return ClassicTell(Tell64());
 }
 
 // A regular file's position is only a number here: a seek from the start or
@@ -150,14 +143,14 @@ int32_t NativeReadFile::Tell() {
 // buffered is dropped.
 int32_t NativeReadFile::Seek64(int64_t offset, int32_t origin) {
   if (file_ == platform::kNoFile) return -1;
-  if (!IsOrigin(origin)) return Fail(ErrorCode::kBadArgument, -1);
+  if (!IsSeekOrigin(origin)) return Fail(ErrorCode::kBadArgument, -1);
   const platform::Syscalls& os = platform::Calls();
-  if (Regular() && origin != SEEK_END) {
+  if (IsRegularFile() && origin != SEEK_END) {
     const int64_t base = origin == SEEK_CUR ? offset_ - Buffered() : 0;
     int64_t target = 0;
     if (!Add(base, offset, &target) || target < 0) return Fail(ErrorCode::kBadArgument, -1);
     offset_ = target;
-  } else if (Regular()) {
+  } else if (IsRegularFile()) {
     int64_t at = -1;
     const ErrorCode failed = os.seekFile(file_, offset, SEEK_END, &at);
     if (failed != ErrorCode::kNone) return Fail(failed, -1);
@@ -183,7 +176,7 @@ int32_t NativeReadFile::Seek(int32_t offset, int32_t origin) {
 // or a pipe has none.
 int64_t NativeReadFile::Size() {
   if (file_ == platform::kNoFile) return -1;
-  if (!Regular()) return 0;
+  if (!IsRegularFile()) return 0;
   int64_t size = -1;
   const ErrorCode failed = platform::Calls().fileSize(file_, &size);
   if (failed != ErrorCode::kNone) return Fail<int64_t>(failed, -1);

@@ -48,7 +48,7 @@ class NativeReadFile final : public IFile {
   bool HasFile() const { return file_ != platform::kNoFile; }
 
  private:
-  bool Regular() const { return size_ >= 0 || size_ == platform::kUnmeasured; }
+  bool IsRegularFile() const { return size_ >= 0 || size_ == platform::kUnmeasured; }
   // Bytes read into the buffer and not yet handed out.
   uint32_t Buffered() const { return end_ - next_; }
   // One read of up to count bytes at the position: the bytes read, 0 at the

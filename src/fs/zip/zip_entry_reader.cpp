@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "core/open_mode.h"
 #include "fs/zip/zip_bytes.h"
 
 namespace veskfs {
@@ -67,12 +68,11 @@ ZipEntryReader::ZipEntryReader(std::shared_ptr<const ZipArchiveFile> archive, co
 ZipEntryReader::~ZipEntryReader() = default;
 
 void ZipEntryReader::Fail(ZipStatus status) {
-  lastStatus_ = status;
   SetError(ErrorCodeOf(status));
   if (status == ZipStatus::kCorrupt) damaged_ = true;
 }
 
-void ZipEntryReader::Account(const unsigned char* data, uint64_t count, uint64_t at) {
+void ZipEntryReader::AddToCrc(const unsigned char* data, uint64_t count, uint64_t at) {
   if (at > summed_ || at + count <= summed_) return;
   const uint64_t skip = summed_ - at;
   uint64_t left = count - skip;
@@ -116,7 +116,7 @@ bool ZipEntryReader::Decode(unsigned char* out, uint32_t count) {
     break;
   }
   const uint32_t produced = count - stream.avail_out;
-  Account(out, produced, decoded_);
+  AddToCrc(out, produced, decoded_);
   decoded_ += produced;
   if (produced != count || damaged_) return false;
   MaybeKeepCheckpoint();
@@ -204,7 +204,7 @@ uint32_t ZipEntryReader::Read(void* buffer, uint32_t count) {
       Fail(ZipStatus::kIoError);
       return 0;
     }
-    Account(out, wanted, position_);
+    AddToCrc(out, wanted, position_);
     // The read that completes the sum gives nothing when it does not match.
     if (damaged_) return 0;
   }
@@ -217,11 +217,9 @@ uint32_t ZipEntryReader::Write(const void*, uint32_t) {
   return veskfs::Fail(ErrorCode::kReadOnlyFileSystem, 0u);
 }
 
-// Positions are 32-bit here: one at or past 2 GiB gives -1, never a wrapped
-// number.
+// Positions are 31-bit here; Tell64 tells one at or past 2 GiB.
 int32_t ZipEntryReader::Tell() {
-  if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, -1);
-  return position_ > INT32_MAX ? -1 : static_cast<int32_t>(position_);
+  return ClassicTell(Tell64());
 }
 
 void ZipEntryReader::SetPosition(uint64_t position) {
@@ -230,20 +228,8 @@ void ZipEntryReader::SetPosition(uint64_t position) {
 }
 
 bool ZipEntryReader::SeekBy(int64_t offset, int32_t origin) {
-  uint64_t base;
-  switch (origin) {
-    case SEEK_SET:
-      base = 0;
-      break;
-    case SEEK_CUR:
-      base = position_;
-      break;
-    case SEEK_END:
-      base = size_;
-      break;
-    default:
-      return false;
-  }
+  if (!IsSeekOrigin(origin)) return false;
+  const uint64_t base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? position_ : size_;
   if (offset < 0 && static_cast<uint64_t>(-(offset + 1)) + 1 > base) return false;
   if (offset > 0 && static_cast<uint64_t>(offset) > UINT64_MAX / 2 - base) return false;
   SetPosition(offset < 0 ? base - (static_cast<uint64_t>(-(offset + 1)) + 1)

@@ -41,12 +41,7 @@ bool ZipEnum::GetFullName(char** name) {
   if (name == nullptr) return Fail(ErrorCode::kBadArgument, false);
   if (!Positioned()) return Fail(ErrorCode::kNotFound, false);
   const ZipEntry& entry = (*index_)[current_];
-  const std::string_view leaf = index_->Leaf(entry);
-  PathString full;
-  full.reserve(relPath_.size() + leaf.size() + 1);
-  full.append(relPath_).append(leaf);
-  if (entry.IsDirectory()) full.push_back('/');
-  *name = NewNameArray(full.c_str(), full.size());
+  *name = NewFullNameArray(relPath_, index_->Leaf(entry), entry.IsDirectory());
   return true;
 }
 

@@ -2,51 +2,12 @@
 
 #include <cstring>
 
+#include "core/open_mode.h"
+#include "core/path.h"
 #include "fs/zip/zip_entry_reader.h"
 #include "fs/zip/zip_enum.h"
 
 namespace veskfs {
-namespace {
-
-// The path as the index names it: parts that are empty or "." dropped, ".."
-// taking off the part before it, as a directory's path is read by the OS.
-// False when ".." would leave the archive. Most paths have none of these and
-// are taken as they are, less a trailing '/'.
-bool Resolve(std::string_view path, PathString& scratch, std::string_view* resolved) {
-  bool plain = true;
-  for (size_t start = 0; start <= path.size() && plain;) {
-    size_t slash = path.find('/', start);
-    if (slash == std::string_view::npos) slash = path.size();
-    const std::string_view part = path.substr(start, slash - start);
-    if ((part.empty() && slash != path.size()) || part == "." || part == "..") plain = false;
-    start = slash + 1;
-  }
-  if (plain) {
-    *resolved = !path.empty() && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
-    return true;
-  }
-  scratch.clear();
-  for (size_t start = 0; start <= path.size();) {
-    size_t slash = path.find('/', start);
-    if (slash == std::string_view::npos) slash = path.size();
-    const std::string_view part = path.substr(start, slash - start);
-    start = slash + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (scratch.empty()) return false;
-      const size_t cut = scratch.rfind('/');
-      scratch.resize(cut == PathString::npos ? 0 : cut);
-      continue;
-    }
-    if (!scratch.empty()) scratch.push_back('/');
-    scratch.append(part);
-  }
-  *resolved = scratch;
-  return true;
-}
-
-}  // namespace
-
 std::unique_ptr<IFileSystem> OpenZipBackend(const char* path, ZipStatus* status) {
   std::shared_ptr<ZipArchiveFile> archive = ZipArchiveFile::Open(path, status);
   if (!archive) return nullptr;  // Open set the reason
@@ -56,11 +17,13 @@ std::unique_ptr<IFileSystem> OpenZipBackend(const char* path, ZipStatus* status)
   return std::make_unique<ZipFileSystem>(std::move(archive), std::move(index));
 }
 
-ZipFileSystem::Target ZipFileSystem::Look(std::string_view path) const {
+// The index names a path as the OS reads a directory's path: "." and ".."
+// worked out as text. A ".." that would leave the archive names nothing.
+ZipFileSystem::Target ZipFileSystem::Locate(std::string_view path) const {
   Target target;
   PathString scratch;
   std::string_view resolved;
-  if (!Resolve(path, scratch, &resolved)) return target;
+  if (!ResolveDots(path, scratch, &resolved)) return target;
   if (resolved.empty()) {
     target.top = true;
   } else {
@@ -70,10 +33,13 @@ ZipFileSystem::Target ZipFileSystem::Look(std::string_view path) const {
 }
 
 IFile* ZipFileSystem::CreateFile(const char* path, int32_t mode) {
-  // Read-only: nothing is made or changed. Modes count by their low three bits.
+  // Read-only: nothing is made or changed. 6 and 7 (by the low three bits)
+  // are refused as the writing modes are.
   if (mode < 0) return veskfs::Fail(ErrorCode::kBadArgument, nullptr);
-  if ((mode & 7) != 0) return veskfs::Fail(ErrorCode::kReadOnlyFileSystem, nullptr);
-  const Target target = Look(path);
+  OpenMode decoded;
+  if (!DecodeOpenMode(mode, &decoded) || decoded.writes())
+    return veskfs::Fail(ErrorCode::kReadOnlyFileSystem, nullptr);
+  const Target target = Locate(path);
   if (target.entry == nullptr) return veskfs::Fail(ErrorCode::kNotFound, nullptr);
   if (target.IsDirectory()) return veskfs::Fail(ErrorCode::kIsADirectory, nullptr);
   ZipStatus status;
@@ -87,7 +53,7 @@ IFile* ZipFileSystem::CreateFile(const char* path, int32_t mode) {
 // ("docs" walks the names of the top that start with "docs").
 IFileEnum* ZipFileSystem::CreateEnum(const char* path) {
   const std::string_view text(path);
-  const Target target = Look(text);
+  const Target target = Locate(text);
   if (!target.IsDirectory()) {
     return veskfs::Fail(target.entry != nullptr ? ErrorCode::kNotADirectory : ErrorCode::kNotFound,
                         nullptr);
@@ -98,27 +64,27 @@ IFileEnum* ZipFileSystem::CreateEnum(const char* path) {
   const std::string_view prefix = slash == std::string_view::npos ? text : text.substr(slash + 1);
   PathString scratch;
   std::string_view resolved;
-  if (!Resolve(dir, scratch, &resolved)) return veskfs::Fail(ErrorCode::kNotFound, nullptr);
+  if (!ResolveDots(dir, scratch, &resolved)) return veskfs::Fail(ErrorCode::kNotFound, nullptr);
   const std::pair<size_t, size_t> range = index_->Children(resolved, prefix);
   return new ZipEnum(index_, range.first, range.second, PathString(text));
 }
 
 bool ZipFileSystem::IsFileExist(const char* path, uint8_t* exists) {
   if (exists == nullptr) return false;
-  const Target target = Look(path);
+  const Target target = Locate(path);
   *exists = target.entry != nullptr && !target.IsDirectory() ? 1 : 0;
   return true;
 }
 
 bool ZipFileSystem::IsDirectoryExist(const char* path, uint8_t* exists) {
   if (exists == nullptr) return false;
-  *exists = Look(path).IsDirectory() ? 1 : 0;
+  *exists = Locate(path).IsDirectory() ? 1 : 0;
   return true;
 }
 
 bool ZipFileSystem::Stat(const char* path, FileInfo* info) {
   if (info == nullptr) return veskfs::Fail(ErrorCode::kBadArgument, false);
-  const Target target = Look(path);
+  const Target target = Locate(path);
   FileInfo result;  // missing unless found
   if (target.top) {
     result.type = FileType::kDirectory;

@@ -48,7 +48,7 @@ class ZipFileSystem final : public IFileSystem {
     const ZipEntry* entry = nullptr;
     bool IsDirectory() const { return top || (entry != nullptr && entry->IsDirectory()); }
   };
-  Target Look(std::string_view path) const;
+  Target Locate(std::string_view path) const;
 
   const std::shared_ptr<const ZipArchiveFile> archive_;
   const std::shared_ptr<const ZipIndex> index_;

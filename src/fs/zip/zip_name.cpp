@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/path.h"
 #include "core/utf8.h"
 
 namespace veskfs {
@@ -23,7 +24,7 @@ constexpr uint16_t kCp437High[128] = {
 };
 
 bool IsPartRefused(std::string_view part, bool first) {
-  if (part.empty() || part == "." || part == "..") return true;
+  if (part.empty() || IsDotOrDotDot(part)) return true;
   return first && part.back() == ':';
 }
 
@@ -66,16 +67,10 @@ bool MakeZipEntryName(std::string_view stored, bool utf8, PathString& out, bool*
   if (*isDirectory) out.pop_back();
   if (out.empty() || out.size() > kMaxZipNameBytes) return false;
   if (out.find('\0') != PathString::npos) return false;
-  const std::string_view name(out);
-  size_t start = 0;
-  for (;;) {
-    const size_t slash = name.find('/', start);
-    const std::string_view part = name.substr(
-        start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-    if (IsPartRefused(part, start == 0)) return false;
-    if (slash == std::string_view::npos) return true;
-    start = slash + 1;
+  for (PathComponents parts(out); parts.Next();) {
+    if (IsPartRefused(parts.part(), parts.first())) return false;
   }
+  return true;
 }
 
 }  // namespace veskfs

@@ -3,6 +3,7 @@
 
 #include "api/handles.h"
 #include "core/error.h"
+#include "core/path.h"
 #include "os/os.h"
 #include "os/os_path.h"
 
