@@ -92,10 +92,13 @@ struct Row {
 };
 
 // The options every host takes: --fixture=DIR, --filter=REGEX,
-// --repetitions=N, --min-time=SECONDS.
+// --repetitions=N, --min-time=SECONDS, and --library=PATH --against=PATH to
+// run the rows against two builds of the library (bench/library.h).
 struct Options {
   std::string fixture;
   std::string filter;
+  std::string library;  // the new build
+  std::string against;  // the old build
   int repetitions = 11;
   double minSeconds = 0.2;
   bool Valid() const { return repetitions >= 1 && minSeconds >= 0; }
@@ -117,6 +120,10 @@ inline bool TakeOption(const std::string& arg, Options& options) {
     options.repetitions = std::atoi(v);
   else if (const char* v = OptionValue(arg, "--min-time="))
     options.minSeconds = std::atof(v);
+  else if (const char* v = OptionValue(arg, "--library="))
+    options.library = v;
+  else if (const char* v = OptionValue(arg, "--against="))
+    options.against = v;
   else
     return false;
   return true;
@@ -235,10 +242,16 @@ inline std::string TimeText(double ns) {
 // The ratio table: per row and baseline the median of the per-repetition
 // ratios, their quartiles and extremes (the noise), and the target with met or
 // missed. withTimes adds each way's median time per operation, which only
-// compares within this run.
-inline void PrintRatios(const std::vector<Row>& rows, const std::string& filter, bool withTimes) {
-  std::printf("%-5s %-50s %-18s %7s %15s %15s %7s %-6s", "row", "workload", "baseline", "ratio",
-              "quartiles", "min..max", "target", "met");
+// compares within this run. comparing: the rows ran a new build of the
+// library against an old one, and a ratio new/old within its target is
+// within noise.
+inline void PrintRatios(const std::vector<Row>& rows, const std::string& filter, bool withTimes,
+                        bool comparing = false) {
+  const char* const metText = comparing ? "within noise" : "met";
+  const char* const missedText = comparing ? "OUTSIDE noise" : "MISSED";
+  const int verdictWidth = comparing ? 13 : 6;
+  std::printf("%-5s %-50s %-18s %7s %15s %15s %7s %-*s", "row", "workload", "baseline", "ratio",
+              "quartiles", "min..max", "target", verdictWidth, comparing ? "verdict" : "met");
   if (withTimes) std::printf(" %11s %11s", "library/op", "baseline/op");
   std::printf("\n");
   std::vector<std::string> missed, errors;
@@ -260,12 +273,12 @@ inline void PrintRatios(const std::vector<Row>& rows, const std::string& filter,
       const char* met = "-";
       if (row.ways[w].target > 0) {
         std::snprintf(target, sizeof target, "<=%.2f", row.ways[w].target);
-        met = median <= row.ways[w].target ? "met" : "MISSED";
+        met = median <= row.ways[w].target ? metText : missedText;
         if (median > row.ways[w].target) missed.push_back(CaseName(row, w));
       }
-      std::printf("%-5s %-50s %-18s %7.3f %15s %15s %7s %-6s", w == 1 ? row.id.c_str() : "",
+      std::printf("%-5s %-50s %-18s %7.3f %15s %15s %7s %-*s", w == 1 ? row.id.c_str() : "",
                   w == 1 ? row.what.c_str() : "", row.ways[w].name.c_str(), median, quartiles,
-                  extremes, target, met);
+                  extremes, target, verdictWidth, met);
       if (withTimes)
         std::printf(" %11s %11s", TimeText(Median(row.nsPerOp[0])).c_str(),
                     TimeText(Median(row.nsPerOp[w])).c_str());
@@ -273,9 +286,11 @@ inline void PrintRatios(const std::vector<Row>& rows, const std::string& filter,
     }
   }
   std::printf(
-      "\nratio: the median over the repetitions of library/baseline, both timed back to back\n"
-      "in each repetition; quartiles and min..max of those ratios show how noisy a row was.\n");
-  std::printf("targets: %zu missed%s", missed.size(), missed.empty() ? "" : ":");
+      "\nratio: the median over the repetitions of %s, both timed back to back\n"
+      "in each repetition; quartiles and min..max of those ratios show how noisy a row was.\n",
+      comparing ? "new/old (two builds of the library)" : "library/baseline");
+  std::printf("%s: %zu %s%s", comparing ? "rows" : "targets", missed.size(),
+              comparing ? "outside noise" : "missed", missed.empty() ? "" : ":");
   for (const std::string& name : missed) std::printf(" %s", name.c_str());
   std::printf("\n");
   for (const std::string& error : errors) std::printf("error: %s\n", error.c_str());
