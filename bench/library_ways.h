@@ -14,18 +14,27 @@
 
 namespace bench {
 
-// W1: each name opened inside dir, bytes read into buffer, closed.
-inline uint64_t ReadFilesInDir(const Library& lib, veskfsDirHandle* dir,
-                               const std::vector<std::string>& names, void* buffer,
-                               uint32_t bytes) {
-  uint64_t ok = 0;
-  for (const std::string& name : names) {
-    veskfsFileHandle* file = lib.veskfsCreateFileIndir(dir, name.c_str(), 0);
-    if (file == nullptr) continue;
-    ok += lib.veskfsRead(file, buffer, bytes) == bytes;
-    lib.veskfsCloseFile(file);
-  }
-  return ok;
+// W1: a directory handle on dir for the runs; each batch opens each name
+// inside it, reads bytes into buffer and closes it.
+inline LibraryWay FilesReadInDir(const std::string& dir, const std::vector<std::string>& names,
+                                 void* buffer, uint32_t bytes) {
+  return [&dir, &names, buffer, bytes](const Library& lib) -> MakeFn {
+    return [&lib, &dir, &names, buffer, bytes] {
+      veskfsDirHandle* handle = lib.veskfsOpenDir(dir.c_str());
+      return MakeRunner(
+          [&lib, handle, &names, buffer, bytes] {
+            uint64_t ok = 0;
+            for (const std::string& name : names) {
+              veskfsFileHandle* file = lib.veskfsCreateFileIndir(handle, name.c_str(), 0);
+              if (file == nullptr) continue;
+              ok += lib.veskfsRead(file, buffer, bytes) == bytes;
+              lib.veskfsCloseFile(file);
+            }
+            return ok;
+          },
+          [&lib, handle] { lib.veskfsCloseDir(handle); });
+    };
+  };
 }
 
 // W6 and W8: each vesk path opened as a stream stub, bytes read, deleted.
@@ -39,6 +48,21 @@ inline uint64_t ReadStubs(const Library& lib, const std::vector<std::string>& ve
     lib.veskFSDeleteStub(stub);
   }
   return ok;
+}
+
+// W6: mountPath mounted as "app:" for the runs; each batch reads veskPaths
+// (in "app:") as stubs.
+inline LibraryWay StubsReadThroughMount(const std::string& mountPath,
+                                        const std::vector<std::string>& veskPaths, void* buffer,
+                                        uint32_t bytes) {
+  return [&mountPath, &veskPaths, buffer, bytes](const Library& lib) -> MakeFn {
+    return [&lib, &mountPath, &veskPaths, buffer, bytes] {
+      lib.veskFSMountPath("app:", mountPath.c_str());
+      return MakeRunner(
+          [&lib, &veskPaths, buffer, bytes] { return ReadStubs(lib, veskPaths, buffer, bytes); },
+          [&lib] { lib.veskFSUnmountPath("app:"); });
+    };
+  };
 }
 
 // W5: a walk of path taking each entry's name (given back at once) and kind.

@@ -300,16 +300,7 @@ uint64_t ReadSmallPhysfs(const std::string& prefix) {
 
 void AddW1() {
   Add("W1", "open + read 4 KiB + close, 5,000 files", "file", gFix.names.size(),
-      [](const bench::Library& lib) -> MakeFn {
-        return [&lib] {
-          veskfsDirHandle* dir = lib.veskfsOpenDir(gFix.small.c_str());
-          return MakeRunner(
-              [&lib, dir] {
-                return bench::ReadFilesInDir(lib, dir, gFix.names, gBuffer, kSmallBytes);
-              },
-              [&lib, dir] { lib.veskfsCloseDir(dir); });
-        };
-      },
+      bench::FilesReadInDir(gFix.small, gFix.names, gBuffer, kSmallBytes),
       {{"libc", [] { return MakeRunner(ReadSmallLibc); }, 1.02},
        // (floors) the path joined from the directory and the name per file;
        // and a handle allocated per file; and what the library does per file as
@@ -707,14 +698,7 @@ void AddW5() {
 
 void AddW6() {
   Add("W6", "stub: open + read 4 KiB + delete, 5,000 files", "file", gFix.names.size(),
-      [](const bench::Library& lib) -> MakeFn {
-        return [&lib] {
-          lib.veskFSMountPath("app:", gFix.mountPath.c_str());
-          return MakeRunner(
-              [&lib] { return bench::ReadStubs(lib, gFix.veskNames, gBuffer, kSmallBytes); },
-              [&lib] { lib.veskFSUnmountPath("app:"); });
-        };
-      },
+      bench::StubsReadThroughMount(gFix.mountPath, gFix.veskNames, gBuffer, kSmallBytes),
       {{"libc", [] { return MakeRunner(ReadSmallLibc); }, 1.02},
        // (floor) the mount's directory joined with the name, a stub per file;
        // and what the library does per file as it is built.

@@ -161,16 +161,7 @@ uint64_t ReadSmallMsvcrt() {
 
 void AddW1() {
   Add("W1", "open + read 4 KiB + close, 5,000 files", "file", gFix.names.size(),
-      [](const bench::Library& lib) -> MakeFn {
-        return [&lib] {
-          veskfsDirHandle* dir = lib.veskfsOpenDir(gFix.small.c_str());
-          return MakeRunner(
-              [&lib, dir] {
-                return bench::ReadFilesInDir(lib, dir, gFix.names, gBuffer, kSmallBytes);
-              },
-              [&lib, dir] { lib.veskfsCloseDir(dir); });
-        };
-      },
+      bench::FilesReadInDir(gFix.small, gFix.names, gBuffer, kSmallBytes),
       {{"fopen", [] { return MakeRunner(ReadSmallMsvcrt); }, 1.05}});
 }
 
@@ -292,14 +283,7 @@ void AddW5() {
 
 void AddW6() {
   Add("W6", "stub: open + read 4 KiB + delete, 5,000 files", "file", gFix.names.size(),
-      [](const bench::Library& lib) -> MakeFn {
-        return [&lib] {
-          lib.veskFSMountPath("app:", gFix.mountPath.c_str());
-          return MakeRunner(
-              [&lib] { return bench::ReadStubs(lib, gFix.veskNames, gBuffer, kSmallBytes); },
-              [&lib] { lib.veskFSUnmountPath("app:"); });
-        };
-      },
+      bench::StubsReadThroughMount(gFix.mountPath, gFix.veskNames, gBuffer, kSmallBytes),
       {{"fopen", [] { return MakeRunner(ReadSmallMsvcrt); }, 1.05}});
 }
 
