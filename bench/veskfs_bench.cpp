@@ -908,7 +908,7 @@ int main(int argc, char** argv) {
     AddW8("W8a", false, "stub through a case-insensitive mount, spelt as on disk");
     AddW8("W8b", true, "stub through a case-insensitive mount, every case turned");
     if (!countOnly) {
-      bench::Measure(gRows, filter, options.repetitions, options.minSeconds);
+      bench::Measure(gRows, filter, options.repetitions, options.minSeconds, gBuilds.Comparing());
       bench::PrintRatios(gRows, filter, true, gBuilds.Comparing());
     }
     // The allocator counted is this program's; a build loaded beside it uses

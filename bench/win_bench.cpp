@@ -322,7 +322,8 @@ int main(int argc, char** argv) {
   AddW4();
   AddW5();
   AddW6();
-  bench::Measure(gRows, options.filter, options.repetitions, options.minSeconds);
+  bench::Measure(gRows, options.filter, options.repetitions, options.minSeconds,
+                 gBuilds.Comparing());
   bench::PrintRatios(gRows, options.filter, false, gBuilds.Comparing());
   return 0;
 }
