@@ -92,10 +92,13 @@ struct Row {
 };
 
 // The options every host takes: --fixture=DIR, --filter=REGEX,
-// --repetitions=N, --min-time=SECONDS.
+// --repetitions=N, --min-time=SECONDS, and --library=PATH --against=PATH to
+// run the rows against two builds of the library (bench/library.h).
 struct Options {
   std::string fixture;
   std::string filter;
+  std::string library;  // the new build
+  std::string against;  // the old build
   int repetitions = 11;
   double minSeconds = 0.2;
   bool Valid() const { return repetitions >= 1 && minSeconds >= 0; }
@@ -117,6 +120,10 @@ inline bool TakeOption(const std::string& arg, Options& options) {
     options.repetitions = std::atoi(v);
   else if (const char* v = OptionValue(arg, "--min-time="))
     options.minSeconds = std::atof(v);
+  else if (const char* v = OptionValue(arg, "--library="))
+    options.library = v;
+  else if (const char* v = OptionValue(arg, "--against="))
+    options.against = v;
   else
     return false;
   return true;
@@ -168,10 +175,46 @@ inline double TimeWay(Runner& runner, uint64_t ops, double minSeconds) {
          (static_cast<double>(batches) * static_cast<double>(ops));
 }
 
+// Times the ways of one row batch by batch in turn, each batch after its
+// Prepare, until every way has run minSeconds (at least one batch each): a
+// slow spell of the machine then falls on all of them, where timing one way
+// for minSeconds and then the next lets it fall on one. Fills ns[w] with
+// nanoseconds per operation; false when an operation of way *failed failed.
+inline bool TimeInterleaved(std::vector<std::unique_ptr<Runner>>& runners,
+                            const std::vector<size_t>& order, uint64_t ops, double minSeconds,
+                            std::vector<double>& ns, size_t* failed) {
+  using Clock = std::chrono::steady_clock;
+  const auto budget = std::chrono::duration<double>(minSeconds);
+  std::vector<Clock::duration> spent(runners.size());
+  uint64_t rounds = 0;
+  bool more = true;
+  while (more) {
+    more = false;
+    for (const size_t w : order) {
+      runners[w]->Prepare();
+      const Clock::time_point start = Clock::now();
+      const uint64_t ok = runners[w]->Batch();
+      spent[w] += Clock::now() - start;
+      if (ok != ops) {
+        *failed = w;
+        return false;
+      }
+      more = more || spent[w] < budget;
+    }
+    ++rounds;
+  }
+  for (const size_t w : order)
+    ns[w] = std::chrono::duration<double, std::nano>(spent[w]).count() /
+            (static_cast<double>(rounds) * static_cast<double>(ops));
+  return true;
+}
+
 // Runs every selected row `repetitions` times, the rows in a new random order
-// each repetition. Progress goes to stderr.
+// each repetition. interleaved: the ways of a row are all set up at once and
+// take turns batch by batch (TimeInterleaved); for ways that share no state,
+// such as two builds of the library. Progress goes to stderr.
 inline void Measure(std::vector<Row>& rows, const std::string& filter, int repetitions,
-                    double minSeconds) {
+                    double minSeconds, bool interleaved = false) {
   std::vector<Row*> order;
   for (Row& row : rows) {
     if (!Selected(row, filter)) continue;
@@ -189,8 +232,20 @@ inline void Measure(std::vector<Row>& rows, const std::string& filter, int repet
       std::fflush(stderr);
       const size_t n = row->ways.size();
       std::vector<double> ns(n, 0);
-      for (size_t k = 0; k < n && row->error.empty(); ++k) {
-        const size_t w = (k + static_cast<size_t>(r)) % n;
+      std::vector<size_t> turn(n);
+      for (size_t k = 0; k < n; ++k) turn[k] = (k + static_cast<size_t>(r)) % n;
+      if (interleaved) {
+        std::vector<std::unique_ptr<Runner>> runners(n);
+        for (const size_t w : turn) {
+          runners[w] = row->ways[w].make();
+          if (r == 0) runners[w]->Batch();  // warm caches once, untimed
+        }
+        size_t failed = 0;
+        if (!TimeInterleaved(runners, turn, row->ops, minSeconds, ns, &failed))
+          row->error = CaseName(*row, failed) + ": an operation failed";
+      }
+      for (size_t k = 0; !interleaved && k < n && row->error.empty(); ++k) {
+        const size_t w = turn[k];
         std::unique_ptr<Runner> runner = row->ways[w].make();
         if (r == 0) runner->Batch();  // warm caches once, untimed
         ns[w] = TimeWay(*runner, row->ops, minSeconds);
@@ -235,10 +290,16 @@ inline std::string TimeText(double ns) {
 // The ratio table: per row and baseline the median of the per-repetition
 // ratios, their quartiles and extremes (the noise), and the target with met or
 // missed. withTimes adds each way's median time per operation, which only
-// compares within this run.
-inline void PrintRatios(const std::vector<Row>& rows, const std::string& filter, bool withTimes) {
-  std::printf("%-5s %-50s %-18s %7s %15s %15s %7s %-6s", "row", "workload", "baseline", "ratio",
-              "quartiles", "min..max", "target", "met");
+// compares within this run. comparing: the rows ran a new build of the
+// library against an old one, and a ratio new/old within its target is
+// within noise.
+inline void PrintRatios(const std::vector<Row>& rows, const std::string& filter, bool withTimes,
+                        bool comparing = false) {
+  const char* const metText = comparing ? "within noise" : "met";
+  const char* const missedText = comparing ? "OUTSIDE noise" : "MISSED";
+  const int verdictWidth = comparing ? 13 : 6;
+  std::printf("%-5s %-50s %-18s %7s %15s %15s %7s %-*s", "row", "workload", "baseline", "ratio",
+              "quartiles", "min..max", "target", verdictWidth, comparing ? "verdict" : "met");
   if (withTimes) std::printf(" %11s %11s", "library/op", "baseline/op");
   std::printf("\n");
   std::vector<std::string> missed, errors;
@@ -260,12 +321,12 @@ inline void PrintRatios(const std::vector<Row>& rows, const std::string& filter,
       const char* met = "-";
       if (row.ways[w].target > 0) {
         std::snprintf(target, sizeof target, "<=%.2f", row.ways[w].target);
-        met = median <= row.ways[w].target ? "met" : "MISSED";
+        met = median <= row.ways[w].target ? metText : missedText;
         if (median > row.ways[w].target) missed.push_back(CaseName(row, w));
       }
-      std::printf("%-5s %-50s %-18s %7.3f %15s %15s %7s %-6s", w == 1 ? row.id.c_str() : "",
+      std::printf("%-5s %-50s %-18s %7.3f %15s %15s %7s %-*s", w == 1 ? row.id.c_str() : "",
                   w == 1 ? row.what.c_str() : "", row.ways[w].name.c_str(), median, quartiles,
-                  extremes, target, met);
+                  extremes, target, verdictWidth, met);
       if (withTimes)
         std::printf(" %11s %11s", TimeText(Median(row.nsPerOp[0])).c_str(),
                     TimeText(Median(row.nsPerOp[w])).c_str());
@@ -273,9 +334,12 @@ inline void PrintRatios(const std::vector<Row>& rows, const std::string& filter,
     }
   }
   std::printf(
-      "\nratio: the median over the repetitions of library/baseline, both timed back to back\n"
-      "in each repetition; quartiles and min..max of those ratios show how noisy a row was.\n");
-  std::printf("targets: %zu missed%s", missed.size(), missed.empty() ? "" : ":");
+      "\nratio: the median over the repetitions of %s\n"
+      "in each repetition; quartiles and min..max of those ratios show how noisy a row was.\n",
+      comparing ? "new/old, two builds of the library timed batch by batch in turn"
+                : "library/baseline, both timed back to back");
+  std::printf("%s: %zu %s%s", comparing ? "rows" : "targets", missed.size(),
+              comparing ? "outside noise" : "missed", missed.empty() ? "" : ":");
   for (const std::string& name : missed) std::printf(" %s", name.c_str());
   std::printf("\n");
   for (const std::string& error : errors) std::printf("error: %s\n", error.c_str());

@@ -11,10 +11,14 @@
 //
 //   veskfs_bench [--fixture=DIR] [--count-only] [--filter=REGEX]
 //                [--repetitions=N] [--min-time=SECONDS]
+//                [--library=NEW.so --against=OLD.so]
 //
 // Without --fixture the fixture is made in a new temporary directory and
 // removed at the end. With --fixture it is made in DIR unless DIR already holds
-// one, and left there. --count-only skips the timed runs. Progress goes to
+// one, and left there. --count-only skips the timed runs. --library and
+// --against run every row with two builds of the library against each other
+// instead of the baselines, each loaded in a namespace of its own
+// (bench/library.h, bench/compare); the table gives new/old. Progress goes to
 // stderr; stdout gets the tables.
 #include <dirent.h>
 #include <fcntl.h>
@@ -43,6 +47,7 @@
 #include <vector>
 
 #include "count_alloc.h"
+#include "library.h"
 #include "library_ways.h"
 #include "paired.h"
 
@@ -185,9 +190,12 @@ using bench::Way;
 
 std::vector<Row> gRows;
 
+bench::Builds gBuilds;
+
+// A row: the library's way, then the baselines (bench::Builds::Ways).
 void Add(const std::string& id, const std::string& what, const std::string& unit, uint64_t ops,
-         std::vector<Way> ways) {
-  bench::AddRow(gRows, id, what, unit, ops, std::move(ways));
+         const bench::LibraryWay& library, std::vector<Way> baselines) {
+  bench::AddRow(gRows, id, what, unit, ops, gBuilds.Ways(library, std::move(baselines)));
 }
 
 bool PhysfsMount(const std::string& dir, const char* mountPoint) {
@@ -292,14 +300,8 @@ uint64_t ReadSmallPhysfs(const std::string& prefix) {
 
 void AddW1() {
   Add("W1", "open + read 4 KiB + close, 5,000 files", "file", gFix.names.size(),
-      {{"veskfs",
-        [] {
-          veskfsDirHandle* dir = veskfsOpenDir(gFix.small.c_str());
-          return MakeRunner(
-              [dir] { return bench::ReadFilesInDir(dir, gFix.names, gBuffer, kSmallBytes); },
-              [dir] { veskfsCloseDir(dir); });
-        }},
-       {"libc", [] { return MakeRunner(ReadSmallLibc); }, 1.02},
+      bench::FilesReadInDir(gFix.small, gFix.names, gBuffer, kSmallBytes),
+      {{"libc", [] { return MakeRunner(ReadSmallLibc); }, 1.02},
        // (floors) the path joined from the directory and the name per file;
        // and a handle allocated per file; and what the library does per file as
        // it is built.
@@ -320,21 +322,22 @@ void AddW1() {
 void AddW2(const char* id, uint32_t chunk, const char* what, double libcTarget,
            double physfsTarget) {
   Add(id, what, "chunk", kBigBytes / chunk,
-      {{"veskfs",
-        [chunk] {
-          veskfsDirHandle* dir = veskfsOpenDir(gFix.root.c_str());
+      [chunk](const bench::Library& lib) -> MakeFn {
+        return [&lib, chunk] {
+          veskfsDirHandle* dir = lib.veskfsOpenDir(gFix.root.c_str());
           return MakeRunner(
-              [dir, chunk] {
+              [&lib, dir, chunk] {
                 uint64_t ok = 0;
-                veskfsFileHandle* file = veskfsCreateFileIndir(dir, "big.bin", 0);
+                veskfsFileHandle* file = lib.veskfsCreateFileIndir(dir, "big.bin", 0);
                 if (file == nullptr) return ok;
-                while (veskfsRead(file, gBuffer, chunk) == chunk) ++ok;
-                veskfsCloseFile(file);
+                while (lib.veskfsRead(file, gBuffer, chunk) == chunk) ++ok;
+                lib.veskfsCloseFile(file);
                 return ok;
               },
-              [dir] { veskfsCloseDir(dir); });
-        }},
-       {"libc",
+              [&lib, dir] { lib.veskfsCloseDir(dir); });
+        };
+      },
+      {{"libc",
         [chunk] {
           return MakeRunner([chunk] {
             uint64_t ok = 0;
@@ -391,25 +394,26 @@ int32_t RandomOffset(long i) {
 
 void AddW2r() {
   Add("W2r", "seek + read 512 bytes at 20,000 scattered places", "read", kRandomReads,
-      {{"veskfs",
-        [] {
-          veskfsDirHandle* dir = veskfsOpenDir(gFix.root.c_str());
-          veskfsFileHandle* file = veskfsCreateFileIndir(dir, "big.bin", 0);
+      [](const bench::Library& lib) -> MakeFn {
+        return [&lib] {
+          veskfsDirHandle* dir = lib.veskfsOpenDir(gFix.root.c_str());
+          veskfsFileHandle* file = lib.veskfsCreateFileIndir(dir, "big.bin", 0);
           return MakeRunner(
-              [file] {
+              [&lib, file] {
                 uint64_t ok = 0;
                 for (long i = 0; file != nullptr && i < kRandomReads; ++i) {
-                  veskfsSeek(file, RandomOffset(i), SEEK_SET);
-                  ok += veskfsRead(file, gBuffer, kRandomReadBytes) == kRandomReadBytes;
+                  lib.veskfsSeek(file, RandomOffset(i), SEEK_SET);
+                  ok += lib.veskfsRead(file, gBuffer, kRandomReadBytes) == kRandomReadBytes;
                 }
                 return ok;
               },
-              [dir, file] {
-                veskfsCloseFile(file);
-                veskfsCloseDir(dir);
+              [&lib, dir, file] {
+                lib.veskfsCloseFile(file);
+                lib.veskfsCloseDir(dir);
               });
-        }},
-       {"libc",
+        };
+      },
+      {{"libc",
         [] {
           std::FILE* file = std::fopen(gFix.big.c_str(), "rb");
           return MakeRunner(
@@ -438,27 +442,28 @@ void AddW3() {
     return [path = gFix.out + name] { std::remove(path.c_str()); };
   };
   Add("W3", "sequential write of 256 MiB in 64 KiB chunks", "chunk", kBigBytes / kChunk,
-      {{"veskfs",
-        [remove] {
-          veskfsDirHandle* dir = veskfsOpenDir(gFix.out.c_str());
+      [remove](const bench::Library& lib) -> MakeFn {
+        return [&lib, remove] {
+          veskfsDirHandle* dir = lib.veskfsOpenDir(gFix.out.c_str());
           auto drop = remove("veskfs.bin");
           return MakeRunner(
-              [dir] {
+              [&lib, dir] {
                 uint64_t ok = 0;
-                veskfsFileHandle* file = veskfsCreateFileIndir(dir, "veskfs.bin", 1);
+                veskfsFileHandle* file = lib.veskfsCreateFileIndir(dir, "veskfs.bin", 1);
                 if (file == nullptr) return ok;
                 for (uint64_t i = 0; i < kBigBytes / kChunk; ++i)
-                  ok += veskfsWrite(file, gBuffer, kChunk) == kChunk;
-                veskfsCloseFile(file);
+                  ok += lib.veskfsWrite(file, gBuffer, kChunk) == kChunk;
+                lib.veskfsCloseFile(file);
                 return ok;
               },
-              [dir, drop] {
-                veskfsCloseDir(dir);
+              [&lib, dir, drop] {
+                lib.veskfsCloseDir(dir);
                 drop();
               },
               drop);
-        }},
-       {"libc",
+        };
+      },
+      {{"libc",
         [remove] {
           auto drop = remove("libc.bin");
           return MakeRunner(
@@ -499,23 +504,24 @@ void AddW3() {
 void AddW4() {
   const size_t probes = gFix.probes.size();
   Add("W4", "existence tests, half present", "test", kExistTests,
-      {{"veskfs",
-        [probes] {
-          veskfsDirHandle* dir = veskfsOpenDir(gFix.small.c_str());
+      [probes](const bench::Library& lib) -> MakeFn {
+        return [&lib, probes] {
+          veskfsDirHandle* dir = lib.veskfsOpenDir(gFix.small.c_str());
           return MakeRunner(
-              [dir, probes] {
+              [&lib, dir, probes] {
                 uint64_t ok = 0;
                 for (long i = 0; i < kExistTests; ++i) {
                   const size_t k = static_cast<size_t>(i) % probes;
                   veskfsBool exists = 0;
-                  veskfsIsFileExist(dir, gFix.probes[k].c_str(), &exists);
+                  lib.veskfsIsFileExist(dir, gFix.probes[k].c_str(), &exists);
                   ok += (exists != 0) == (k % 2 == 0);
                 }
                 return ok;
               },
-              [dir] { veskfsCloseDir(dir); });
-        }},
-       {"libc",
+              [&lib, dir] { lib.veskfsCloseDir(dir); });
+        };
+      },
+      {{"libc",
         [probes] {
           return MakeRunner([probes] {
             uint64_t ok = 0;
@@ -623,15 +629,16 @@ uint64_t ReaddirWalk(bool copy) {
 
 void AddW5() {
   Add("W5", "walk of 100,000 entries: name and kind", "entry", kManyEntries,
-      {{"veskfs",
-        [] {
-          return MakeRunner([] {
+      [](const bench::Library& lib) -> MakeFn {
+        return [&lib] {
+          return MakeRunner([&lib] {
             uint64_t directories = 0;
-            const uint64_t entries = bench::WalkNamesAndKinds(gFix.many.c_str(), &directories);
+            const uint64_t entries = bench::WalkNamesAndKinds(lib, gFix.many.c_str(), &directories);
             return Walked(entries, directories);
           });
-        }},
-       {"libc", [] { return MakeRunner([] { return ReaddirWalk(false); }); }, 1.05},
+        };
+      },
+      {{"libc", [] { return MakeRunner([] { return ReaddirWalk(false); }); }, 1.05},
        // Beside it, no target: readdir with what the interface asks for each
        // name, a new[] array holding a copy, given back at once.
        {"libc+new[]", [] { return MakeRunner([] { return ReaddirWalk(true); }); }},
@@ -652,25 +659,26 @@ void AddW5() {
   // parent (how a tree walk reaches a subdirectory), and what an enumerator
   // would pay with a stat per entry.
   Add("W5+", "walk with full names, in a directory handle", "entry", kManyEntries,
-      {{"veskfs",
-        [] {
-          veskfsDirHandle* dir = veskfsOpenDir(gFix.root.c_str());
+      [](const bench::Library& lib) -> MakeFn {
+        return [&lib] {
+          veskfsDirHandle* dir = lib.veskfsOpenDir(gFix.root.c_str());
           return MakeRunner(
-              [dir] {
+              [&lib, dir] {
                 uint64_t entries = 0, directories = 0;
-                veskfsEnumHandle* e = veskfsCreateEnumIndir(dir, "many/");
-                while (veskfsMoveNext(e)) {
+                veskfsEnumHandle* e = lib.veskfsCreateEnumIndir(dir, "many/");
+                while (lib.veskfsMoveNext(e)) {
                   char* name = nullptr;
-                  if (veskfsGetFullName(e, &name)) ++entries;
+                  if (lib.veskfsGetFullName(e, &name)) ++entries;
                   directories += name != nullptr && name[std::strlen(name) - 1] == '/';
-                  veskfsFreeName(name);
+                  lib.veskfsFreeName(name);
                 }
-                veskfsCloseEnum(e);
+                lib.veskfsCloseEnum(e);
                 return Walked(entries, directories);
               },
-              [dir] { veskfsCloseDir(dir); });
-        }},
-       {"libc", [] {
+              [&lib, dir] { lib.veskfsCloseDir(dir); });
+        };
+      },
+      {{"libc", [] {
           return MakeRunner([] {
             uint64_t entries = 0, directories = 0;
             DIR* dir = ::opendir(gFix.many.c_str());
@@ -690,13 +698,8 @@ void AddW5() {
 
 void AddW6() {
   Add("W6", "stub: open + read 4 KiB + delete, 5,000 files", "file", gFix.names.size(),
-      {{"veskfs",
-        [] {
-          veskFSMountPath("app:", gFix.mountPath.c_str());
-          return MakeRunner([] { return bench::ReadStubs(gFix.veskNames, gBuffer, kSmallBytes); },
-                            [] { veskFSUnmountPath("app:"); });
-        }},
-       {"libc", [] { return MakeRunner(ReadSmallLibc); }, 1.02},
+      bench::StubsReadThroughMount(gFix.mountPath, gFix.veskNames, gBuffer, kSmallBytes),
+      {{"libc", [] { return MakeRunner(ReadSmallLibc); }, 1.02},
        // (floor) the mount's directory joined with the name, a stub per file;
        // and what the library does per file as it is built.
        {"libc+join+new",
@@ -736,25 +739,26 @@ uint64_t TranslateSnprintf(bool fill) {
 
 void AddW7() {
   Add("W7", "vesk path to system path, 4 KiB destination", "path", kTranslations,
-      {{"veskfs",
-        [] {
-          veskFSMountPath("app:", gFix.mountPath.c_str());
+      [](const bench::Library& lib) -> MakeFn {
+        return [&lib] {
+          lib.veskFSMountPath("app:", gFix.mountPath.c_str());
           return MakeRunner(
-              [] {
+              [&lib] {
                 uint64_t ok = 0;
                 static char buffer[kTranslationBytes];
                 const size_t names = gFix.veskNames.size();
                 for (long i = 0; i < kTranslations; ++i) {
                   const std::string& path = gFix.veskNames[static_cast<size_t>(i) % names];
-                  const uint32_t n = veskFSVeskToSyspath(path.c_str(), buffer, sizeof buffer);
+                  const uint32_t n = lib.veskFSVeskToSyspath(path.c_str(), buffer, sizeof buffer);
                   ok += n > 0 && n < sizeof buffer;
                   bench::Keep(buffer);
                 }
                 return ok;
               },
-              [] { veskFSUnmountPath("app:"); });
-        }},
-       {"snprintf+0", [] { return MakeRunner([] { return TranslateSnprintf(true); }); }, 0.80},
+              [&lib] { lib.veskFSUnmountPath("app:"); });
+        };
+      },
+      {{"snprintf+0", [] { return MakeRunner([] { return TranslateSnprintf(true); }); }, 0.80},
        {"snprintf", [] { return MakeRunner([] { return TranslateSnprintf(false); }); }, 1.15}});
 }
 
@@ -764,9 +768,9 @@ void AddW7() {
 // 100 of one subdirectory). Against fopen of the exact path.
 void AddW8(const char* id, bool turned, const char* what) {
   Add(id, what, "file", gFix.names.size(),
-      {{"veskfs",
-        [turned] {
-          veskFSMount("app:", gFix.mountPath.c_str(), VESKFS_MOUNT_CASE_INSENSITIVE);
+      [turned](const bench::Library& lib) -> MakeFn {
+        return [&lib, turned] {
+          lib.veskFSMount("app:", gFix.mountPath.c_str(), VESKFS_MOUNT_CASE_INSENSITIVE);
           auto paths = std::make_shared<std::vector<std::string>>();
           for (const std::string& name : gFix.names) {
             std::string path = "app:" + name;
@@ -776,10 +780,12 @@ void AddW8(const char* id, bool turned, const char* what) {
             }
             paths->push_back(path);
           }
-          return MakeRunner([paths] { return bench::ReadStubs(*paths, gBuffer, kSmallBytes); },
-                            [] { veskFSUnmountPath("app:"); });
-        }},
-       {"libc", [] { return MakeRunner(ReadSmallLibc); }}});
+          return MakeRunner(
+              [&lib, paths] { return bench::ReadStubs(lib, *paths, gBuffer, kSmallBytes); },
+              [&lib] { lib.veskFSUnmountPath("app:"); });
+        };
+      },
+      {{"libc", [] { return MakeRunner(ReadSmallLibc); }}});
 }
 
 // Both ways of W7 must give the same bytes, the whole destination, or the row
@@ -842,7 +848,8 @@ std::string Slashed(std::string text) {
 int Usage() {
   std::fprintf(stderr,
                "usage: veskfs_bench [--fixture=DIR] [--count-only] [--filter=REGEX]\n"
-               "                    [--repetitions=N] [--min-time=SECONDS]\n");
+               "                    [--repetitions=N] [--min-time=SECONDS]\n"
+               "                    [--library=NEW.so --against=OLD.so]\n");
   return 2;
 }
 
@@ -859,6 +866,11 @@ int main(int argc, char** argv) {
       return Usage();
   }
   if (!options.Valid()) return Usage();
+  std::string loadError;
+  if (!gBuilds.Load(options, &loadError)) {
+    std::fprintf(stderr, "%s\n", loadError.c_str());
+    return 1;
+  }
   std::string given = options.fixture;
   const std::string& filter = options.filter;
 
@@ -896,10 +908,12 @@ int main(int argc, char** argv) {
     AddW8("W8a", false, "stub through a case-insensitive mount, spelt as on disk");
     AddW8("W8b", true, "stub through a case-insensitive mount, every case turned");
     if (!countOnly) {
-      bench::Measure(gRows, filter, options.repetitions, options.minSeconds);
-      bench::PrintRatios(gRows, filter, true);
+      bench::Measure(gRows, filter, options.repetitions, options.minSeconds, gBuilds.Comparing());
+      bench::PrintRatios(gRows, filter, true, gBuilds.Comparing());
     }
-    CountAndPrint(filter);
+    // The allocator counted is this program's; a build loaded beside it uses
+    // the C runtime of its own namespace.
+    if (!gBuilds.Comparing()) CountAndPrint(filter);
     PHYSFS_deinit();
   }
   if (!made.empty()) {

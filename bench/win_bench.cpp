@@ -11,8 +11,12 @@
 //
 //   veskfs_winbench --fixture=DIR [--filter=REGEX] [--repetitions=N]
 //                   [--min-time=SECONDS] [--entries=N]
+//                   [--library=NEW.dll --against=OLD.dll]
 //
 // The fixture is made in DIR unless DIR already holds one, and left there.
+// --library and --against run every row with two builds of the DLL against
+// each other instead of the msvcrt calls (two files of different names, each
+// loaded with LoadLibrary; bench/compare); the table gives new/old.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -30,11 +34,13 @@
 #include <string>
 #include <vector>
 
+#include "library.h"
 #include "library_ways.h"
 #include "paired.h"
 
 namespace {
 
+using bench::MakeFn;
 using bench::MakeRunner;
 using bench::Row;
 using bench::Way;
@@ -133,9 +139,12 @@ bool MakeFixture() {
 
 std::vector<Row> gRows;
 
+bench::Builds gBuilds;
+
+// A row: the library's way, then the baselines (bench::Builds::Ways).
 void Add(const std::string& id, const std::string& what, const std::string& unit, uint64_t ops,
-         std::vector<Way> ways) {
-  bench::AddRow(gRows, id, what, unit, ops, std::move(ways));
+         const bench::LibraryWay& library, std::vector<Way> baselines) {
+  bench::AddRow(gRows, id, what, unit, ops, gBuilds.Ways(library, std::move(baselines)));
 }
 
 // W1 and W6 read one small file whole.
@@ -152,14 +161,8 @@ uint64_t ReadSmallMsvcrt() {
 
 void AddW1() {
   Add("W1", "open + read 4 KiB + close, 5,000 files", "file", gFix.names.size(),
-      {{"veskfs",
-        [] {
-          veskfsDirHandle* dir = veskfsOpenDir(gFix.small.c_str());
-          return MakeRunner(
-              [dir] { return bench::ReadFilesInDir(dir, gFix.names, gBuffer, kSmallBytes); },
-              [dir] { veskfsCloseDir(dir); });
-        }},
-       {"fopen", [] { return MakeRunner(ReadSmallMsvcrt); }, 1.05}});
+      bench::FilesReadInDir(gFix.small, gFix.names, gBuffer, kSmallBytes),
+      {{"fopen", [] { return MakeRunner(ReadSmallMsvcrt); }, 1.05}});
 }
 
 // W4: probe i names a present file when i is even.
@@ -176,20 +179,21 @@ uint64_t Probe(Exists exists) {
 
 void AddW4() {
   Add("W4", "existence tests, half present", "test", kExistTests,
-      {{"veskfs",
-        [] {
-          veskfsDirHandle* dir = veskfsOpenDir(gFix.small.c_str());
+      [](const bench::Library& lib) -> MakeFn {
+        return [&lib] {
+          veskfsDirHandle* dir = lib.veskfsOpenDir(gFix.small.c_str());
           return MakeRunner(
-              [dir] {
-                return Probe([dir](size_t k) {
+              [&lib, dir] {
+                return Probe([&lib, dir](size_t k) {
                   veskfsBool exists = 0;
-                  veskfsIsFileExist(dir, gFix.probes[k].c_str(), &exists);
+                  lib.veskfsIsFileExist(dir, gFix.probes[k].c_str(), &exists);
                   return exists != 0;
                 });
               },
-              [dir] { veskfsCloseDir(dir); });
-        }},
-       {"_stat",
+              [&lib, dir] { lib.veskfsCloseDir(dir); });
+        };
+      },
+      {{"_stat",
         [] {
           return MakeRunner([] {
             return Probe([](size_t k) {
@@ -223,15 +227,16 @@ bool IsDotOrDotDot(const wchar_t* name) {
 void AddW5() {
   Add("W5", "walk of a large directory: name and kind", "entry",
       static_cast<uint64_t>(gManyEntries),
-      {{"veskfs",
-        [] {
-          return MakeRunner([] {
+      [](const bench::Library& lib) -> MakeFn {
+        return [&lib] {
+          return MakeRunner([&lib] {
             uint64_t directories = 0;
-            const uint64_t entries = bench::WalkNamesAndKinds(gFix.many.c_str(), &directories);
+            const uint64_t entries = bench::WalkNamesAndKinds(lib, gFix.many.c_str(), &directories);
             return Walked(entries, directories);
           });
-        }},
-       {"_wfindfirst",
+        };
+      },
+      {{"_wfindfirst",
         [] {
           return MakeRunner([] {
             uint64_t entries = 0, directories = 0;
@@ -278,19 +283,15 @@ void AddW5() {
 
 void AddW6() {
   Add("W6", "stub: open + read 4 KiB + delete, 5,000 files", "file", gFix.names.size(),
-      {{"veskfs",
-        [] {
-          veskFSMountPath("app:", gFix.mountPath.c_str());
-          return MakeRunner([] { return bench::ReadStubs(gFix.veskNames, gBuffer, kSmallBytes); },
-                            [] { veskFSUnmountPath("app:"); });
-        }},
-       {"fopen", [] { return MakeRunner(ReadSmallMsvcrt); }, 1.05}});
+      bench::StubsReadThroughMount(gFix.mountPath, gFix.veskNames, gBuffer, kSmallBytes),
+      {{"fopen", [] { return MakeRunner(ReadSmallMsvcrt); }, 1.05}});
 }
 
 int Usage() {
   std::fprintf(stderr,
                "usage: veskfs_winbench --fixture=DIR [--filter=REGEX] [--repetitions=N]\n"
-               "                       [--min-time=SECONDS] [--entries=N]\n");
+               "                       [--min-time=SECONDS] [--entries=N]\n"
+               "                       [--library=NEW.dll --against=OLD.dll]\n");
   return 2;
 }
 
@@ -307,6 +308,11 @@ int main(int argc, char** argv) {
   }
   const std::string& root = options.fixture;
   if (root.empty() || !options.Valid() || gManyEntries < 1000) return Usage();
+  std::string loadError;
+  if (!gBuilds.Load(options, &loadError)) {
+    std::fprintf(stderr, "%s\n", loadError.c_str());
+    return 1;
+  }
   DescribeFixture(root);
   if (!MakeFixture()) {
     std::fprintf(stderr, "cannot make the fixture in %s\n", gFix.root.c_str());
@@ -316,7 +322,8 @@ int main(int argc, char** argv) {
   AddW4();
   AddW5();
   AddW6();
-  bench::Measure(gRows, options.filter, options.repetitions, options.minSeconds);
-  bench::PrintRatios(gRows, options.filter, false);
+  bench::Measure(gRows, options.filter, options.repetitions, options.minSeconds,
+                 gBuilds.Comparing());
+  bench::PrintRatios(gRows, options.filter, false, gBuilds.Comparing());
   return 0;
 }
