@@ -1,45 +1,31 @@
-// An archive held in memory behind the platform table's positional file
-// calls, so that a target mounts fuzz input without writing it to disk. Every
-// path opens the one archive.
+// An archive mounted from memory through a memory byte source, so that a
+// target reads fuzz input where it lies (out-of-bounds reads show as such) and
+// writes nothing to disk. The source is watched: once the file system and every
+// file opened in it are gone, nothing may still hold it.
 #ifndef VESKFS_FUZZ_MEMORY_ARCHIVE_H
 #define VESKFS_FUZZ_MEMORY_ARCHIVE_H
 
-#include <cstring>
-#include <string>
+#include <cstddef>
+#include <memory>
 
-#include "os/os.h"
+#include "fs/byte_source.h"
+#include "fs/zip/zip_file_system.h"
 
 namespace veskfs::fuzz {
 
-inline std::string gArchive;
-inline int gOpenFiles = 0;
+class MemoryArchive {
+ public:
+  // The archive in the size bytes at data, which stay put until Released().
+  std::unique_ptr<IFileSystem> Mount(const void* data, size_t size, ZipStatus* status) {
+    auto source = std::make_shared<MemorySource>(data, size);
+    source_ = source;
+    return OpenZipBackend(std::move(source), status);
+  }
+  bool Released() const { return source_.expired(); }
 
-inline platform::FileHandle MemoryOpen(const platform::PathUnit*) {
-  ++gOpenFiles;
-  return 1;
-}
-inline int64_t MemorySize(platform::FileHandle) {
-  return static_cast<int64_t>(gArchive.size());
-}
-inline int64_t MemoryReadAt(platform::FileHandle, void* buffer, uint32_t count, uint64_t offset) {
-  if (offset >= gArchive.size()) return 0;
-  const uint64_t left = gArchive.size() - offset;
-  const uint32_t n = left < count ? static_cast<uint32_t>(left) : count;
-  std::memcpy(buffer, gArchive.data() + offset, n);
-  return n;
-}
-inline int MemoryClose(platform::FileHandle) {
-  --gOpenFiles;
-  return 0;
-}
-
-inline void UseMemoryArchive() {
-  platform::Calls& os = platform::calls();
-  os.openFile = MemoryOpen;
-  os.fileSize = MemorySize;
-  os.readAt = MemoryReadAt;
-  os.closeFile = MemoryClose;
-}
+ private:
+  std::weak_ptr<const ByteSource> source_;
+};
 
 }  // namespace veskfs::fuzz
 

@@ -21,7 +21,7 @@ constexpr size_t kMaxCheckpoints = 32;
 
 }  // namespace
 
-std::unique_ptr<ZipEntryReader> ZipEntryReader::Open(std::shared_ptr<const ZipArchiveFile> archive,
+std::unique_ptr<ZipEntryReader> ZipEntryReader::Open(std::shared_ptr<const ByteSource> archive,
                                                      const ZipEntry& entry, ZipStatus* status) {
   if ((entry.flags & ZipEntry::kEncrypted) != 0 ||
       (entry.method != kMethodStored && entry.method != kMethodDeflated)) {
@@ -55,7 +55,7 @@ std::unique_ptr<ZipEntryReader> ZipEntryReader::Open(std::shared_ptr<const ZipAr
   return reader;
 }
 
-ZipEntryReader::ZipEntryReader(std::shared_ptr<const ZipArchiveFile> archive, const ZipEntry& entry,
+ZipEntryReader::ZipEntryReader(std::shared_ptr<const ByteSource> archive, const ZipEntry& entry,
                                uint64_t dataStart)
     : archive_(std::move(archive)),
       dataStart_(dataStart),

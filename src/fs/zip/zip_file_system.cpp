@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "fs/file_source.h"
 #include "fs/zip/zip_entry_reader.h"
 #include "fs/zip/zip_enum.h"
 
@@ -47,13 +48,21 @@ bool Resolve(std::string_view path, PathString& scratch, std::string_view* resol
 
 }  // namespace
 
-std::unique_ptr<IFileSystem> OpenZipBackend(const char* path, ZipStatus* status) {
-  std::shared_ptr<ZipArchiveFile> archive = ZipArchiveFile::Open(path, status);
-  if (!archive) return nullptr;  // Open set the reason
+std::unique_ptr<IFileSystem> OpenZipBackend(std::shared_ptr<const ByteSource> source,
+                                            ZipStatus* status) {
   auto index = std::make_shared<ZipIndex>();
-  *status = index->Build(*archive);
+  *status = index->Build(*source);
   if (*status != ZipStatus::kOk) return veskfs::Fail(ErrorCodeOf(*status), nullptr);
-  return std::make_unique<ZipFileSystem>(std::move(archive), std::move(index));
+  return std::make_unique<ZipFileSystem>(std::move(source), std::move(index));
+}
+
+std::unique_ptr<IFileSystem> OpenZipBackend(const char* path, ZipStatus* status) {
+  std::shared_ptr<const ByteSource> source = OpenFileSource(path);
+  if (!source) {
+    *status = ZipStatus::kNotFound;
+    return nullptr;  // OpenFileSource set the reason
+  }
+  return OpenZipBackend(std::move(source), status);
 }
 
 ZipFileSystem::Target ZipFileSystem::Look(std::string_view path) const {

@@ -9,20 +9,23 @@
 #include <string_view>
 
 #include "core/text.h"
+#include "fs/byte_source.h"
 #include "fs/file_system.h"
-#include "fs/zip/zip_archive_file.h"
 #include "fs/zip/zip_index.h"
+#include "fs/zip/zip_status.h"
 
 namespace veskfs {
 
-// A file system over the archive at path (UTF-8), or null with *status saying
-// why not and the last error set. path may be null.
+// A file system over the archive in source, or null with *status saying why
+// not and the last error set. Entries opened in it keep source alive.
+std::unique_ptr<IFileSystem> OpenZipBackend(std::shared_ptr<const ByteSource> source,
+                                            ZipStatus* status);
+// The same over the archive file at path (UTF-8); path may be null.
 std::unique_ptr<IFileSystem> OpenZipBackend(const char* path, ZipStatus* status);
 
 class ZipFileSystem final : public IFileSystem {
  public:
-  ZipFileSystem(std::shared_ptr<const ZipArchiveFile> archive,
-                std::shared_ptr<const ZipIndex> index)
+  ZipFileSystem(std::shared_ptr<const ByteSource> archive, std::shared_ptr<const ZipIndex> index)
       : archive_(std::move(archive)), index_(std::move(index)) {}
 
   IFile* CreateFile(const char* path, int32_t mode) override;
@@ -39,7 +42,7 @@ class ZipFileSystem final : public IFileSystem {
   bool CommitTrans() override;
 
   const ZipIndex& index() const { return *index_; }
-  const std::shared_ptr<const ZipArchiveFile>& archive() const { return archive_; }
+  const std::shared_ptr<const ByteSource>& archive() const { return archive_; }
 
  private:
   // What a path names: is it the top directory, an entry, or nothing.
@@ -50,7 +53,7 @@ class ZipFileSystem final : public IFileSystem {
   };
   Target Look(std::string_view path) const;
 
-  const std::shared_ptr<const ZipArchiveFile> archive_;
+  const std::shared_ptr<const ByteSource> archive_;
   const std::shared_ptr<const ZipIndex> index_;
 };
 
