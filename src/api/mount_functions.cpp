@@ -144,7 +144,7 @@ VESKFS_API uint32_t VESKFS_CALL veskFSVeskToSyspath(const char* veskPath, char* 
     } else if (!entry->backend->Translate(rest, &root, &inRoot, storage)) {
       SetError(ErrorCode::kPermissionDenied);  // every root refuses the path
       root = nullptr;
-    } else if (entry->backend->Plain()) {
+    } else if (entry->backend->PassesStraightOn()) {
       RememberTranslation(MountTableLock().generation(),
                           text.view().substr(0, text.size() - rest.size()), root->systemPath);
     }

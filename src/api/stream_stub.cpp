@@ -34,7 +34,7 @@ int32_t VESKFS_CALL StubSeek(void* file, int32_t offset, int32_t origin) {
 
 // The file's value as it comes, not reduced to 0 or 1.
 int32_t VESKFS_CALL StubError(void* file) {
-  return file == nullptr ? Fail(ErrorCode::kBadArgument, 0) : AsFile(file)->Error();
+  return file == nullptr ? Fail(ErrorCode::kBadArgument, 0) : AsFile(file)->AtEnd();
 }
 
 // text already normalised and followed by a NUL. The lookup and the open hold
@@ -52,7 +52,7 @@ StreamStub* OpenStub(std::string_view text, int32_t mode) {
   // writing modes) nothing may fail any more.
   auto stub = std::make_unique<StreamStub>(
       StreamStub{StubRead, StubWrite, StubTell, StubSeek, StubError, nullptr});
-  stub->file = BackendCreateFile(entry->backend.get(), rest.data(), mode);
+  stub->file = entry->backend->CreateFile(rest.data(), mode);
   if (stub->file == nullptr) return nullptr;
   return stub.release();
 }

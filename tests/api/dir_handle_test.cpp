@@ -1,5 +1,5 @@
 // Directory handles: what opens, what the record keeps, and how the
-// per-directory functions hand their arguments to the backend.
+// per-directory functions take their arguments.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -47,9 +47,7 @@ TEST(OpenDir, KeepsThePathWithSlashesNormalisedAndRootsTheBackendThere) {
     SCOPED_TRACE(c.given);
     DirPtr dir = OpenDir(c.given);
     ASSERT_NE(dir, nullptr);
-    EXPECT_NE(dir->backend, nullptr);
-    EXPECT_EQ(static_cast<IFileSystem*>(dir->native), dir->backend)
-        << "the existence tests reach the host's file system directly";
+    EXPECT_NE(dir->fs, nullptr);
     EXPECT_EQ(dir->path, c.kept);
     veskfsBool exists = 0;
     EXPECT_TRUE(veskfsIsFileExist(dir.get(), "inside.txt", &exists));
@@ -97,81 +95,143 @@ const std::vector<DirCall>& AllDirCalls() {
   return calls;
 }
 
-// The backend answers yes to everything, so a bad argument that slipped
-// through would show as a true result or a logged call.
-TEST(DirFunctions, RefuseBadArgumentsBeforeReachingTheBackend) {
-  RecordingDir good(true);
+// "a" exists, so a bad argument that slipped through to the file system
+// would show as a true result, a changed *exists or another reason.
+TEST(DirFunctions, RefuseBadArgumentsFirst) {
+  TempDir tmp;
+  tmp.WriteFile("a", "x");
+  DirPtr good = OpenDir(tmp.path());
+  ASSERT_NE(good, nullptr);
   veskfsDirHandle noBackend;
   for (const DirCall& c : AllDirCalls()) {
     SCOPED_TRACE(c.name);
     veskfsBool exists = 7;
+    veskfsClearError();
     EXPECT_FALSE(c.call(nullptr, "a", &exists)) << "null dir";
+    EXPECT_EQ(veskfsLastError(), VESKFS_ERR_BAD_ARGUMENT);
+    veskfsClearError();
     EXPECT_FALSE(c.call(&noBackend, "a", &exists)) << "dir without backend";
+    EXPECT_EQ(veskfsLastError(), VESKFS_ERR_BAD_ARGUMENT);
     if (c.takesPath) {
+      veskfsClearError();
       EXPECT_FALSE(c.call(good.get(), nullptr, &exists)) << "null path";
+      EXPECT_EQ(veskfsLastError(), VESKFS_ERR_BAD_ARGUMENT);
     }
     EXPECT_EQ(exists, 7) << "*exists must stay as it was";
   }
-  EXPECT_TRUE(good.backend.calls.empty());
+  EXPECT_EQ(tmp.Listing(), "a\n");
 }
 
-TEST(DirFunctions, PassNormalisedCopiesFlagsAndResultsUnchanged) {
-  // Writable buffers: the caller's text must come back as it went in.
-  char from[] = "a\\b/c";
-  char to[] = "\\d";
-  veskfsBool exists = 7;
+// The questions take '\' as '/' in a copy of the host's text: the answers are
+// those for the path with '/' separators, and the text comes back as it went
+// in.
+TEST(DirFunctions, AnswerForNormalisedCopiesOfThePath) {
+  TempDir tmp;
+  tmp.WriteFile("a/b/c", "x");
+  tmp.MakeDir("d");
+  DirPtr dir = OpenDir(tmp.path());
+  ASSERT_NE(dir, nullptr);
+  char file[] = "a\\b/c";
+  char directory[] = "d\\";
+  char inner[] = "a\\b";
   struct Case {
-    std::function<veskfsBool(veskfsDirHandle*)> call;
-    std::string logged;
+    char* path;
+    veskfsBool isFile, isDirectory;
   };
-  const Case cases[] = {
-      {[&](veskfsDirHandle* d) { return veskfsIsFileExist(d, from, &exists); },
-       "IsFileExist [a/b/c]"},
-      {[&](veskfsDirHandle* d) { return veskfsIsDirectoryExist(d, to, &exists); },
-       "IsDirectoryExist [/d]"},
-      {[&](veskfsDirHandle* d) { return veskfsIsDirectoryExist(d, "", &exists); },
-       "IsDirectoryExist []"},
-      {[&](veskfsDirHandle* d) { return veskfsDeleteDirectory(d, from); },
-       "DeleteDirectory [a/b/c]"},
-      {[&](veskfsDirHandle* d) { return veskfsDeleteFile(d, ""); }, "DeleteFile []"},
-      {[&](veskfsDirHandle* d) { return veskfsRenameFile(d, from, to); },
-       "RenameFile [a/b/c] [/d]"},
-      {[&](veskfsDirHandle* d) { return veskfsCopyFile(d, from, to, 0xFFFFFFFFu); },
-       "CopyFile [a/b/c] [/d] 4294967295"},
-      {[&](veskfsDirHandle* d) { return veskfsCopyFile(d, "", "", 0); }, "CopyFile [] [] 0"},
-      {[&](veskfsDirHandle* d) { return veskfsMoveFile(d, to, from, 0x80000001u); },
-       "MoveFile [/d] [a/b/c] 2147483649"},
-      {[&](veskfsDirHandle* d) { return veskfsBeginTrans(d); }, "BeginTrans"},
-      {[&](veskfsDirHandle* d) { return veskfsCommitTrans(d); }, "CommitTrans"},
-  };
-  for (const bool answer : {true, false}) {
-    RecordingDir dir(answer);
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.logged);
-      dir.backend.calls.clear();
-      EXPECT_EQ(c.call(dir.get()), answer ? 1 : 0);
-      EXPECT_EQ(dir.backend.calls, std::vector<std::string>{c.logged});
-    }
-    EXPECT_EQ(dir.backend.lastExists, &exists) << "the exists pointer goes on unchanged";
-    EXPECT_EQ(exists, 7) << "this layer never writes *exists itself";
+  const Case cases[] = {{file, 1, 0}, {directory, 0, 1}, {inner, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    veskfsBool exists = 7;
+    EXPECT_TRUE(veskfsIsFileExist(dir.get(), c.path, &exists));
+    EXPECT_EQ(exists, c.isFile);
+    exists = 7;
+    EXPECT_TRUE(veskfsIsDirectoryExist(dir.get(), c.path, &exists));
+    EXPECT_EQ(exists, c.isDirectory);
+    veskfsInfo info{};
+    EXPECT_TRUE(veskfsStat(dir.get(), c.path, &info));
+    EXPECT_EQ(info.type, c.isFile ? VESKFS_TYPE_FILE : VESKFS_TYPE_DIRECTORY);
   }
-  EXPECT_STREQ(from, "a\\b/c");
-  EXPECT_STREQ(to, "\\d");
+  EXPECT_STREQ(file, "a\\b/c");
+  EXPECT_STREQ(directory, "d\\");
+  EXPECT_STREQ(inner, "a\\b");
 }
 
-TEST(DirFunctions, NullExistsPointerGoesToTheBackendWhichDeclinesIt) {
-  RecordingDir recording(true);
-  EXPECT_TRUE(veskfsIsFileExist(recording.get(), "a", nullptr));
-  EXPECT_EQ(recording.backend.calls, std::vector<std::string>{"IsFileExist [a]"});
-  EXPECT_EQ(recording.backend.lastExists, nullptr);
+// A directory handle changes nothing: every changing function declines, with
+// any paths (empty ones, '\\' separators) and any flags, makes no directory on
+// the way, and leaves the directory and the host's text as they were.
+TEST(DirFunctions, DeclineEveryChange) {
+  TempDir tmp;
+  tmp.WriteFile("f.txt", "keep");
+  tmp.WriteFile("d/inner.txt", "in");
+  tmp.MakeDir("empty");
+  const std::string before = tmp.Listing();
+  DirPtr dir = OpenDir(tmp.path());
+  ASSERT_NE(dir, nullptr);
+  char from[] = "d\\inner.txt";
+  char to[] = "new\\e";
+  struct Case {
+    std::string name;
+    std::function<veskfsBool(veskfsDirHandle*)> call;
+  };
+  std::vector<Case> cases = {
+      {"DeleteDirectory empty",
+       [](veskfsDirHandle* d) { return veskfsDeleteDirectory(d, "empty"); }},
+      {"DeleteDirectory d", [](veskfsDirHandle* d) { return veskfsDeleteDirectory(d, "d"); }},
+      {"DeleteDirectory ''", [](veskfsDirHandle* d) { return veskfsDeleteDirectory(d, ""); }},
+      {"DeleteFile", [](veskfsDirHandle* d) { return veskfsDeleteFile(d, "f.txt"); }},
+      {"DeleteFile '\\'", [&](veskfsDirHandle* d) { return veskfsDeleteFile(d, from); }},
+      {"DeleteFile missing", [](veskfsDirHandle* d) { return veskfsDeleteFile(d, "missing"); }},
+      {"DeleteFile ''", [](veskfsDirHandle* d) { return veskfsDeleteFile(d, ""); }},
+      {"RenameFile", [](veskfsDirHandle* d) { return veskfsRenameFile(d, "f.txt", "g.txt"); }},
+      {"RenameFile d", [](veskfsDirHandle* d) { return veskfsRenameFile(d, "d", "e"); }},
+      {"RenameFile '\\'", [&](veskfsDirHandle* d) { return veskfsRenameFile(d, from, to); }},
+      {"BeginTrans", [](veskfsDirHandle* d) { return veskfsBeginTrans(d); }},
+      {"CommitTrans", [](veskfsDirHandle* d) { return veskfsCommitTrans(d); }},
+  };
+  for (const uint32_t flag : {0u, 1u, 0x80000001u, 0xFFFFFFFFu}) {
+    const std::string f = " " + std::to_string(flag);
+    cases.push_back({"CopyFile" + f, [=](veskfsDirHandle* d) {
+                       return veskfsCopyFile(d, "f.txt", "copy.txt", flag);
+                     }});
+    cases.push_back({"CopyFile over" + f, [=](veskfsDirHandle* d) {
+                       return veskfsCopyFile(d, "f.txt", "d/inner.txt", flag);
+                     }});
+    cases.push_back(
+        {"CopyFile ''" + f, [=](veskfsDirHandle* d) { return veskfsCopyFile(d, "", "", flag); }});
+    cases.push_back({"MoveFile" + f, [=](veskfsDirHandle* d) {
+                       return veskfsMoveFile(d, "f.txt", "moved.txt", flag);
+                     }});
+    cases.push_back({"MoveFile '\\'" + f,
+                     [&, flag](veskfsDirHandle* d) { return veskfsMoveFile(d, from, to, flag); }});
+    cases.push_back({"MoveFile into" + f, [=](veskfsDirHandle* d) {
+                       return veskfsMoveFile(d, "d/inner.txt", "empty/inner.txt", flag);
+                     }});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    veskfsClearError();
+    EXPECT_EQ(c.call(dir.get()), 0);
+    EXPECT_EQ(veskfsLastError(), VESKFS_ERR_NOT_SUPPORTED);
+  }
+  EXPECT_EQ(tmp.Listing(), before);
+  EXPECT_EQ(tmp.ReadFile("f.txt"), "keep");
+  EXPECT_EQ(tmp.ReadFile("d/inner.txt"), "in");
+  EXPECT_STREQ(from, "d\\inner.txt");
+  EXPECT_STREQ(to, "new\\e");
+}
 
-  // The native backend has nowhere to put its answer and gives none.
+// The file system has nowhere to put its answer and gives none.
+TEST(DirFunctions, NullExistsPointerIsDeclined) {
   TempDir tmp;
   tmp.WriteFile("file.txt", "x");
   DirPtr dir = OpenDir(tmp.path());
   ASSERT_NE(dir, nullptr);
+  veskfsClearError();
   EXPECT_FALSE(veskfsIsFileExist(dir.get(), "file.txt", nullptr));
+  EXPECT_EQ(veskfsLastError(), VESKFS_ERR_BAD_ARGUMENT);
+  veskfsClearError();
   EXPECT_FALSE(veskfsIsDirectoryExist(dir.get(), "", nullptr));
+  EXPECT_EQ(veskfsLastError(), VESKFS_ERR_BAD_ARGUMENT);
 }
 
 TEST(DirFunctions, NativeBackendTellsFilesFromDirectories) {

@@ -136,16 +136,30 @@ TEST_F(EnumHandle, NoHandleForWhatIsNotADirectory) {
   EXPECT_EQ(veskfsCreateEnumIndir(&noBackend, ""), nullptr);
 }
 
-// The relative path reaches the backend normalised; an empty one is passed on
-// as the backend's own directory.
+// The relative path reaches the file system normalised (its full names start
+// with the '/' form); an empty one is the directory itself.
 TEST(EnumHandleBackend, GetsTheNormalisedPath) {
-  for (const char* path : {"", "docs\\img\\", "a\\b/c"}) {
-    SCOPED_TRACE(path);
-    RecordingDir dir(true);
-    EXPECT_EQ(veskfsCreateEnumIndir(dir.get(), path), nullptr);  // it gives no enumerator
-    std::string expected = path;
-    std::replace(expected.begin(), expected.end(), '\\', '/');
-    EXPECT_EQ(dir.backend.calls, std::vector<std::string>{"CreateEnum [" + expected + "]"});
+  TempDir tmp;
+  tmp.WriteFile("top.txt", "t");
+  tmp.WriteFile("docs/img/p.png", "p");
+  tmp.WriteFile("a/b/c.txt", "c");
+  tmp.WriteFile("a/b/d.txt", "d");
+  DirPtr dir = OpenDir(tmp.path());
+  ASSERT_NE(dir, nullptr);
+  struct Case {
+    const char* path;
+    Names listed;
+  };
+  const Case cases[] = {
+      {"", {"top.txt", "docs/", "a/"}},
+      {"docs\\img\\", {"docs/img/p.png"}},
+      {"a\\b/", {"a/b/c.txt", "a/b/d.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EnumPtr e(veskfsCreateEnumIndir(dir.get(), c.path));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(FullNames(e.get()), c.listed);
   }
 }
 

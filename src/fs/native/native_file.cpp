@@ -10,7 +10,7 @@ NativeFile::~NativeFile() {
   if (stream_ != nullptr) platform::calls().closeStream(stream_);
 }
 
-bool NativeFile::Turn(Direction next) {
+bool NativeFile::SwitchDirection(Direction next) {
   if (last_ != next && last_ != Direction::kNone &&
       platform::calls().seekStream(stream_, 0, SEEK_CUR) != 0) {
     SetErrorFromSystem();
@@ -44,7 +44,7 @@ uint32_t NativeFile::Read(void* buffer, uint32_t count) {
   if (count == 0) return 0;
   if (buffer == nullptr || stream_ == nullptr) return Fail(ErrorCode::kBadArgument, 0u);
   if (access_ == Access::kWrite) return Fail(ErrorCode::kBadArgument, 0u);
-  if (!Turn(Direction::kRead)) return 0;
+  if (!SwitchDirection(Direction::kRead)) return 0;
   const platform::Calls& os = platform::calls();
   const auto got = static_cast<uint32_t>(os.readStream(buffer, 1, count, stream_));
   if (got < count && os.eofStream(stream_) == 0) SetErrorFromSystem();
@@ -62,7 +62,7 @@ uint32_t NativeFile::Write(const void* buffer, uint32_t count) {
     ReportWriteFailure();
     return 0;
   }
-  if (!Turn(Direction::kWrite)) return 0;
+  if (!SwitchDirection(Direction::kWrite)) return 0;
   const size_t written = platform::calls().writeStream(buffer, 1, count, stream_);
   if (written != count) WriteFailed();
   return static_cast<uint32_t>(written);
@@ -125,7 +125,7 @@ int64_t NativeFile::Size() {
   return size;
 }
 
-int32_t NativeFile::Error() {
+int32_t NativeFile::AtEnd() {
   return stream_ == nullptr ? 0 : platform::calls().eofStream(stream_);
 }
 

@@ -31,7 +31,7 @@ class NativeFile final : public IFile {
   int64_t Tell64() override;
   int32_t Seek64(int64_t offset, int32_t origin) override;
   int64_t Size() override;
-  int32_t Error() override;
+  int32_t AtEnd() override;
   bool Resize(uint32_t size) override;
   bool Flush() override;
   bool Close() override;
@@ -46,7 +46,7 @@ class NativeFile final : public IFile {
   // Makes the seek that C asks for between a write and a read that follows it
   // (or the reverse); nothing when the direction stays. False when the seek
   // failed: the operation is not made.
-  bool Turn(Direction next);
+  bool SwitchDirection(Direction next);
   // Seek and Seek64.
   int32_t SeekTo(int64_t offset, int32_t origin);
   // Tell and Tell64.

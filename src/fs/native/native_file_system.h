@@ -29,15 +29,8 @@ class NativeFileSystem final : public IFileSystem {
   IFile* CreateFile(const char* path, int32_t mode) override;
   IFileEnum* CreateEnum(const char* path) override;
   bool IsFileExist(const char* path, uint8_t* exists) override;
-  bool DeleteDirectory(const char* path) override;
   bool IsDirectoryExist(const char* path, uint8_t* exists) override;
   bool Stat(const char* path, FileInfo* info) override;
-  bool DeleteFile(const char* path) override;
-  bool RenameFile(const char* from, const char* to) override;
-  bool CopyFile(const char* from, const char* to, uint32_t flag) override;
-  bool MoveFile(const char* from, const char* to, uint32_t flag) override;
-  bool BeginTrans() override;
-  bool CommitTrans() override;
 
   const OsString& root() const { return root_; }
 
@@ -48,10 +41,10 @@ class NativeFileSystem final : public IFileSystem {
   // speculation, every return on the way back to the host is mispredicted, and
   // one frame fewer is measurable (bench/RESULTS.md, W4).
   bool IsFileExist(const char* path, size_t bytes, uint8_t* exists) const {
-    return Answer(path, bytes, 0, exists);
+    return TestExistence(path, bytes, 0, exists);
   }
   bool IsDirectoryExist(const char* path, size_t bytes, uint8_t* exists) const {
-    return Answer(path, bytes, platform::kDirectoryAttribute, exists);
+    return TestExistence(path, bytes, platform::kDirectoryAttribute, exists);
   }
 
  private:
@@ -82,7 +75,7 @@ class NativeFileSystem final : public IFileSystem {
 
   // *exists: whether path names an entry whose directory bit is directory.
   // A null exists has nowhere to put the answer: no answer is given.
-  bool Answer(const char* path, size_t bytes, uint32_t directory, uint8_t* exists) const {
+  bool TestExistence(const char* path, size_t bytes, uint32_t directory, uint8_t* exists) const {
     if (exists == nullptr) return Fail(ErrorCode::kBadArgument, false);
     const uint32_t attributes = Attributes(path, bytes);
     *exists = attributes != platform::kInvalidAttributes &&

@@ -52,7 +52,7 @@ uint32_t NativeReadFile::FillBytes() {
 // here, at the read that needs it.
 int64_t NativeReadFile::ReadOnce(void* buffer, uint32_t count) {
   const platform::Calls& os = platform::calls();
-  if (Regular() && osOffset_ != offset_) {
+  if (Seekable() && osOffset_ != offset_) {
     if (os.seekFile(file_, offset_, SEEK_SET) != offset_) {
       SetErrorFromSystem();
       return -1;
@@ -129,7 +129,7 @@ uint32_t NativeReadFile::Write(const void*, uint32_t count) {
 
 int64_t NativeReadFile::Tell64() {
   if (file_ == platform::kNoFile) return -1;
-  if (Regular()) return offset_ - Buffered();
+  if (Seekable()) return offset_ - Buffered();
   const int64_t at = platform::calls().seekFile(file_, 0, SEEK_CUR);
   if (at < 0) {
     SetErrorFromSystem();
@@ -156,12 +156,12 @@ int32_t NativeReadFile::Seek64(int64_t offset, int32_t origin) {
   if (file_ == platform::kNoFile) return -1;
   if (!IsOrigin(origin)) return Fail(ErrorCode::kBadArgument, -1);
   const platform::Calls& os = platform::calls();
-  if (Regular() && origin != SEEK_END) {
+  if (Seekable() && origin != SEEK_END) {
     const int64_t base = origin == SEEK_CUR ? offset_ - Buffered() : 0;
     int64_t target = 0;
     if (!Add(base, offset, &target) || target < 0) return Fail(ErrorCode::kBadArgument, -1);
     offset_ = target;
-  } else if (Regular()) {
+  } else if (Seekable()) {
     const int64_t at = os.seekFile(file_, offset, SEEK_END);
     if (at < 0) {
       SetErrorFromSystem();
@@ -190,13 +190,13 @@ int32_t NativeReadFile::Seek(int32_t offset, int32_t origin) {
 // or a pipe has none.
 int64_t NativeReadFile::Size() {
   if (file_ == platform::kNoFile) return -1;
-  if (!Regular()) return 0;
+  if (!Seekable()) return 0;
   const int64_t size = platform::calls().fileSize(file_);
   if (size < 0) SetErrorFromSystem();
   return size;
 }
 
-int32_t NativeReadFile::Error() {
+int32_t NativeReadFile::AtEnd() {
   return atEnd_ ? platform::kEndOfFileIndicator : 0;
 }
 

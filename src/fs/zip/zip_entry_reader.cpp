@@ -72,7 +72,7 @@ void ZipEntryReader::Fail(ZipStatus status) {
   if (status == ZipStatus::kCorrupt) damaged_ = true;
 }
 
-void ZipEntryReader::Account(const unsigned char* data, uint64_t count, uint64_t at) {
+void ZipEntryReader::SumIntoCrc(const unsigned char* data, uint64_t count, uint64_t at) {
   if (at > summed_ || at + count <= summed_) return;
   const uint64_t skip = summed_ - at;
   uint64_t left = count - skip;
@@ -116,7 +116,7 @@ bool ZipEntryReader::Decode(unsigned char* out, uint32_t count) {
     break;
   }
   const uint32_t produced = count - stream.avail_out;
-  Account(out, produced, decoded_);
+  SumIntoCrc(out, produced, decoded_);
   decoded_ += produced;
   if (produced != count || damaged_) return false;
   MaybeKeepCheckpoint();
@@ -204,7 +204,7 @@ uint32_t ZipEntryReader::Read(void* buffer, uint32_t count) {
       Fail(ZipStatus::kIoError);
       return 0;
     }
-    Account(out, wanted, position_);
+    SumIntoCrc(out, wanted, position_);
     // The read that completes the sum gives nothing when it does not match.
     if (damaged_) return 0;
   }
@@ -270,7 +270,7 @@ int64_t ZipEntryReader::Size() {
   return static_cast<int64_t>(size_);
 }
 
-int32_t ZipEntryReader::Error() {
+int32_t ZipEntryReader::AtEnd() {
   return atEnd_ ? 1 : 0;
 }
 

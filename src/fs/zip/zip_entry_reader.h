@@ -47,7 +47,7 @@ class ZipEntryReader final : public IFile {
   int64_t Tell64() override;
   int32_t Seek64(int64_t offset, int32_t origin) override;
   int64_t Size() override;
-  int32_t Error() override;
+  int32_t AtEnd() override;
   bool Resize(uint32_t size) override;
   bool Flush() override;
   bool Close() override;
@@ -69,7 +69,7 @@ class ZipEntryReader final : public IFile {
 
   // Sums data, produced at position at, into the CRC where it extends the
   // bytes already summed.
-  void Account(const unsigned char* data, uint64_t count, uint64_t at);
+  void SumIntoCrc(const unsigned char* data, uint64_t count, uint64_t at);
   // Fills out[0, count) from the decoder, which then stands count bytes
   // further; false when the data is damaged or cannot be read. Throws
   // std::bad_alloc when the decoder cannot allocate.

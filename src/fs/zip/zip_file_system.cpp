@@ -65,7 +65,7 @@ std::unique_ptr<IFileSystem> OpenZipBackend(const char* path, ZipStatus* status)
   return OpenZipBackend(std::move(source), status);
 }
 
-ZipFileSystem::Target ZipFileSystem::Look(std::string_view path) const {
+ZipFileSystem::Target ZipFileSystem::TargetOf(std::string_view path) const {
   Target target;
   PathString scratch;
   std::string_view resolved;
@@ -82,7 +82,7 @@ IFile* ZipFileSystem::CreateFile(const char* path, int32_t mode) {
   // Read-only: nothing is made or changed. Modes count by their low three bits.
   if (mode < 0) return veskfs::Fail(ErrorCode::kBadArgument, nullptr);
   if ((mode & 7) != 0) return veskfs::Fail(ErrorCode::kReadOnlyFileSystem, nullptr);
-  const Target target = Look(path);
+  const Target target = TargetOf(path);
   if (target.entry == nullptr) return veskfs::Fail(ErrorCode::kNotFound, nullptr);
   if (target.IsDirectory()) return veskfs::Fail(ErrorCode::kIsADirectory, nullptr);
   ZipStatus status;
@@ -96,7 +96,7 @@ IFile* ZipFileSystem::CreateFile(const char* path, int32_t mode) {
 // ("docs" walks the names of the top that start with "docs").
 IFileEnum* ZipFileSystem::CreateEnum(const char* path) {
   const std::string_view text(path);
-  const Target target = Look(text);
+  const Target target = TargetOf(text);
   if (!target.IsDirectory()) {
     return veskfs::Fail(target.entry != nullptr ? ErrorCode::kNotADirectory : ErrorCode::kNotFound,
                         nullptr);
@@ -114,20 +114,20 @@ IFileEnum* ZipFileSystem::CreateEnum(const char* path) {
 
 bool ZipFileSystem::IsFileExist(const char* path, uint8_t* exists) {
   if (exists == nullptr) return false;
-  const Target target = Look(path);
+  const Target target = TargetOf(path);
   *exists = target.entry != nullptr && !target.IsDirectory() ? 1 : 0;
   return true;
 }
 
 bool ZipFileSystem::IsDirectoryExist(const char* path, uint8_t* exists) {
   if (exists == nullptr) return false;
-  *exists = Look(path).IsDirectory() ? 1 : 0;
+  *exists = TargetOf(path).IsDirectory() ? 1 : 0;
   return true;
 }
 
 bool ZipFileSystem::Stat(const char* path, FileInfo* info) {
   if (info == nullptr) return veskfs::Fail(ErrorCode::kBadArgument, false);
-  const Target target = Look(path);
+  const Target target = TargetOf(path);
   FileInfo result;  // missing unless found
   if (target.top) {
     result.type = FileType::kDirectory;
@@ -137,29 +137,6 @@ bool ZipFileSystem::Stat(const char* path, FileInfo* info) {
   }
   *info = result;
   return true;
-}
-
-// An archive is read-only: every change is declined.
-bool ZipFileSystem::DeleteDirectory(const char*) {
-  return veskfs::Fail(ErrorCode::kReadOnlyFileSystem, false);
-}
-bool ZipFileSystem::DeleteFile(const char*) {
-  return veskfs::Fail(ErrorCode::kReadOnlyFileSystem, false);
-}
-bool ZipFileSystem::RenameFile(const char*, const char*) {
-  return veskfs::Fail(ErrorCode::kReadOnlyFileSystem, false);
-}
-bool ZipFileSystem::CopyFile(const char*, const char*, uint32_t) {
-  return veskfs::Fail(ErrorCode::kReadOnlyFileSystem, false);
-}
-bool ZipFileSystem::MoveFile(const char*, const char*, uint32_t) {
-  return veskfs::Fail(ErrorCode::kReadOnlyFileSystem, false);
-}
-bool ZipFileSystem::BeginTrans() {
-  return veskfs::Fail(ErrorCode::kReadOnlyFileSystem, false);
-}
-bool ZipFileSystem::CommitTrans() {
-  return veskfs::Fail(ErrorCode::kReadOnlyFileSystem, false);
 }
 
 }  // namespace veskfs

@@ -1,7 +1,7 @@
 // ZipFileSystem: a zip archive as a read-only directory tree. Mounting reads
-// the central directory only; entries are read when opened. Every change is
-// declined, and no mode but reading opens a file. It keeps no state that its
-// calls change, so threads may use one at once.
+// the central directory only; entries are read when opened. No mode but
+// reading opens a file. It keeps no state that its calls change, so threads
+// may use one at once.
 #ifndef VESKFS_FS_ZIP_ZIP_FILE_SYSTEM_H
 #define VESKFS_FS_ZIP_ZIP_FILE_SYSTEM_H
 
@@ -31,15 +31,8 @@ class ZipFileSystem final : public IFileSystem {
   IFile* CreateFile(const char* path, int32_t mode) override;
   IFileEnum* CreateEnum(const char* path) override;
   bool IsFileExist(const char* path, uint8_t* exists) override;
-  bool DeleteDirectory(const char* path) override;
   bool IsDirectoryExist(const char* path, uint8_t* exists) override;
   bool Stat(const char* path, FileInfo* info) override;
-  bool DeleteFile(const char* path) override;
-  bool RenameFile(const char* from, const char* to) override;
-  bool CopyFile(const char* from, const char* to, uint32_t flag) override;
-  bool MoveFile(const char* from, const char* to, uint32_t flag) override;
-  bool BeginTrans() override;
-  bool CommitTrans() override;
 
   const ZipIndex& index() const { return *index_; }
   const std::shared_ptr<const ByteSource>& archive() const { return archive_; }
@@ -51,7 +44,7 @@ class ZipFileSystem final : public IFileSystem {
     const ZipEntry* entry = nullptr;
     bool IsDirectory() const { return top || (entry != nullptr && entry->IsDirectory()); }
   };
-  Target Look(std::string_view path) const;
+  Target TargetOf(std::string_view path) const;
 
   const std::shared_ptr<const ByteSource> archive_;
   const std::shared_ptr<const ZipIndex> index_;
