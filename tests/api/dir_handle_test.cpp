@@ -122,104 +122,6 @@ TEST(DirFunctions, RefuseBadArgumentsFirst) {
   EXPECT_EQ(tmp.Listing(), "a\n");
 }
 
-// The questions take '\' as '/' in a copy of the host's text: the answers are
-// those for the path with '/' separators, and the text comes back as it went
-// in.
-TEST(DirFunctions, AnswerForNormalisedCopiesOfThePath) {
-  TempDir tmp;
-  tmp.WriteFile("a/b/c", "x");
-  tmp.MakeDir("d");
-  DirPtr dir = OpenDir(tmp.path());
-  ASSERT_NE(dir, nullptr);
-  char file[] = "a\\b/c";
-  char directory[] = "d\\";
-  char inner[] = "a\\b";
-  struct Case {
-    char* path;
-    veskfsBool isFile, isDirectory;
-  };
-  const Case cases[] = {{file, 1, 0}, {directory, 0, 1}, {inner, 0, 1}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    veskfsBool exists = 7;
-    EXPECT_TRUE(veskfsIsFileExist(dir.get(), c.path, &exists));
-    EXPECT_EQ(exists, c.isFile);
-    exists = 7;
-    EXPECT_TRUE(veskfsIsDirectoryExist(dir.get(), c.path, &exists));
-    EXPECT_EQ(exists, c.isDirectory);
-    veskfsInfo info{};
-    EXPECT_TRUE(veskfsStat(dir.get(), c.path, &info));
-    EXPECT_EQ(info.type, c.isFile ? VESKFS_TYPE_FILE : VESKFS_TYPE_DIRECTORY);
-  }
-  EXPECT_STREQ(file, "a\\b/c");
-  EXPECT_STREQ(directory, "d\\");
-  EXPECT_STREQ(inner, "a\\b");
-}
-
-// A directory handle changes nothing: every changing function declines, with
-// any paths (empty ones, '\\' separators) and any flags, makes no directory on
-// the way, and leaves the directory and the host's text as they were.
-TEST(DirFunctions, DeclineEveryChange) {
-  TempDir tmp;
-  tmp.WriteFile("f.txt", "keep");
-  tmp.WriteFile("d/inner.txt", "in");
-  tmp.MakeDir("empty");
-  const std::string before = tmp.Listing();
-  DirPtr dir = OpenDir(tmp.path());
-  ASSERT_NE(dir, nullptr);
-  char from[] = "d\\inner.txt";
-  char to[] = "new\\e";
-  struct Case {
-    std::string name;
-    std::function<veskfsBool(veskfsDirHandle*)> call;
-  };
-  std::vector<Case> cases = {
-      {"DeleteDirectory empty",
-       [](veskfsDirHandle* d) { return veskfsDeleteDirectory(d, "empty"); }},
-      {"DeleteDirectory d", [](veskfsDirHandle* d) { return veskfsDeleteDirectory(d, "d"); }},
-      {"DeleteDirectory ''", [](veskfsDirHandle* d) { return veskfsDeleteDirectory(d, ""); }},
-      {"DeleteFile", [](veskfsDirHandle* d) { return veskfsDeleteFile(d, "f.txt"); }},
-      {"DeleteFile '\\'", [&](veskfsDirHandle* d) { return veskfsDeleteFile(d, from); }},
-      {"DeleteFile missing", [](veskfsDirHandle* d) { return veskfsDeleteFile(d, "missing"); }},
-      {"DeleteFile ''", [](veskfsDirHandle* d) { return veskfsDeleteFile(d, ""); }},
-      {"RenameFile", [](veskfsDirHandle* d) { return veskfsRenameFile(d, "f.txt", "g.txt"); }},
-      {"RenameFile d", [](veskfsDirHandle* d) { return veskfsRenameFile(d, "d", "e"); }},
-      {"RenameFile '\\'", [&](veskfsDirHandle* d) { return veskfsRenameFile(d, from, to); }},
-      {"BeginTrans", [](veskfsDirHandle* d) { return veskfsBeginTrans(d); }},
-      {"CommitTrans", [](veskfsDirHandle* d) { return veskfsCommitTrans(d); }},
-  };
-  for (const uint32_t flag : {0u, 1u, 0x80000001u, 0xFFFFFFFFu}) {
-    const std::string f = " " + std::to_string(flag);
-    cases.push_back({"CopyFile" + f, [=](veskfsDirHandle* d) {
-                       return veskfsCopyFile(d, "f.txt", "copy.txt", flag);
-                     }});
-    cases.push_back({"CopyFile over" + f, [=](veskfsDirHandle* d) {
-                       return veskfsCopyFile(d, "f.txt", "d/inner.txt", flag);
-                     }});
-    cases.push_back(
-        {"CopyFile ''" + f, [=](veskfsDirHandle* d) { return veskfsCopyFile(d, "", "", flag); }});
-    cases.push_back({"MoveFile" + f, [=](veskfsDirHandle* d) {
-                       return veskfsMoveFile(d, "f.txt", "moved.txt", flag);
-                     }});
-    cases.push_back({"MoveFile '\\'" + f,
-                     [&, flag](veskfsDirHandle* d) { return veskfsMoveFile(d, from, to, flag); }});
-    cases.push_back({"MoveFile into" + f, [=](veskfsDirHandle* d) {
-                       return veskfsMoveFile(d, "d/inner.txt", "empty/inner.txt", flag);
-                     }});
-  }
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    veskfsClearError();
-    EXPECT_EQ(c.call(dir.get()), 0);
-    EXPECT_EQ(veskfsLastError(), VESKFS_ERR_NOT_SUPPORTED);
-  }
-  EXPECT_EQ(tmp.Listing(), before);
-  EXPECT_EQ(tmp.ReadFile("f.txt"), "keep");
-  EXPECT_EQ(tmp.ReadFile("d/inner.txt"), "in");
-  EXPECT_STREQ(from, "d\\inner.txt");
-  EXPECT_STREQ(to, "new\\e");
-}
-
 // The file system has nowhere to put its answer and gives none.
 TEST(DirFunctions, NullExistsPointerIsDeclined) {
   TempDir tmp;
@@ -257,7 +159,20 @@ TEST(DirFunctions, NativeBackendTellsFilesFromDirectories) {
     exists = 7;
     EXPECT_TRUE(veskfsIsDirectoryExist(dir.get(), c.path, &exists));
     EXPECT_EQ(exists, c.isDirectory);
+    veskfsInfo info{};
+    EXPECT_TRUE(veskfsStat(dir.get(), c.path, &info));
+    EXPECT_EQ(info.type, c.isFile        ? VESKFS_TYPE_FILE
+                         : c.isDirectory ? VESKFS_TYPE_DIRECTORY
+                                         : VESKFS_TYPE_MISSING);
   }
+  // '\' is taken as '/' in a copy: the host's text comes back as it went in.
+  char text[] = "sub\\inner.txt";
+  veskfsBool exists = 0;
+  EXPECT_TRUE(veskfsIsFileExist(dir.get(), text, &exists));
+  EXPECT_TRUE(veskfsIsDirectoryExist(dir.get(), text, &exists));
+  veskfsInfo info{};
+  EXPECT_TRUE(veskfsStat(dir.get(), text, &info));
+  EXPECT_STREQ(text, "sub\\inner.txt");
 }
 
 // A relative path of length bytes: directories of 99 bytes, then a file name
@@ -311,6 +226,10 @@ TEST(DirFunctions, ExistenceTestsAnswerAtEveryLengthOfTheFullPath) {
   }
 }
 
+// A directory handle changes nothing: every changing function declines, with
+// the reason "not supported", for any paths (empty ones and '\\' separators
+// included) and any flags; nothing is made, removed or changed on disk, and
+// the host's text comes back as it went in.
 TEST(DirFunctions, NativeBackendDeclinesEveryChange) {
   TempDir tmp;
   tmp.WriteFile("file.txt", "content");
@@ -319,22 +238,44 @@ TEST(DirFunctions, NativeBackendDeclinesEveryChange) {
   const std::string before = tmp.Listing();
   DirPtr dir = OpenDir(tmp.path());
   ASSERT_NE(dir, nullptr);
-  for (const uint32_t flag : {0u, 1u, 2u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+  char inner[] = "sub\\inner.txt";
+  char made[] = "new\\made.txt";
+  for (const uint32_t flag : {0u, 1u, 2u, 0x7FFFFFFFu, 0x80000001u, 0xFFFFFFFFu}) {
     SCOPED_TRACE(flag);
-    EXPECT_FALSE(veskfsDeleteDirectory(dir.get(), "sub/empty"));
-    EXPECT_FALSE(veskfsDeleteDirectory(dir.get(), "sub"));
-    EXPECT_FALSE(veskfsDeleteFile(dir.get(), "file.txt"));
-    EXPECT_FALSE(veskfsRenameFile(dir.get(), "file.txt", "renamed.txt"));
-    EXPECT_FALSE(veskfsCopyFile(dir.get(), "file.txt", "copy.txt", flag));
-    EXPECT_FALSE(veskfsCopyFile(dir.get(), "file.txt", "sub/inner.txt", flag));
-    EXPECT_FALSE(veskfsMoveFile(dir.get(), "sub/inner.txt", "moved.txt", flag));
-    EXPECT_FALSE(veskfsMoveFile(dir.get(), "file.txt", "sub/inner.txt", flag));
-    EXPECT_FALSE(veskfsBeginTrans(dir.get()));
-    EXPECT_FALSE(veskfsCommitTrans(dir.get()));
+    veskfsDirHandle* d = dir.get();
+    // Each call's result, then its reason (cleared for the next).
+    const auto declined = [](veskfsBool result, int line) {
+      EXPECT_EQ(result, 0) << "line " << line;
+      EXPECT_EQ(veskfsLastError(), VESKFS_ERR_NOT_SUPPORTED) << "line " << line;
+      veskfsClearError();
+    };
+    veskfsClearError();
+    declined(veskfsDeleteDirectory(d, "sub/empty"), __LINE__);
+    declined(veskfsDeleteDirectory(d, "sub"), __LINE__);
+    declined(veskfsDeleteDirectory(d, ""), __LINE__);
+    declined(veskfsDeleteFile(d, "file.txt"), __LINE__);
+    declined(veskfsDeleteFile(d, inner), __LINE__);
+    declined(veskfsDeleteFile(d, "missing"), __LINE__);
+    declined(veskfsDeleteFile(d, ""), __LINE__);
+    declined(veskfsRenameFile(d, "file.txt", "renamed.txt"), __LINE__);
+    declined(veskfsRenameFile(d, "sub", "other"), __LINE__);
+    declined(veskfsRenameFile(d, inner, made), __LINE__);
+    declined(veskfsCopyFile(d, "file.txt", "copy.txt", flag), __LINE__);
+    declined(veskfsCopyFile(d, "file.txt", "sub/inner.txt", flag), __LINE__);
+    declined(veskfsCopyFile(d, inner, made, flag), __LINE__);
+    declined(veskfsCopyFile(d, "", "", flag), __LINE__);
+    declined(veskfsMoveFile(d, "sub/inner.txt", "moved.txt", flag), __LINE__);
+    declined(veskfsMoveFile(d, "file.txt", "sub/inner.txt", flag), __LINE__);
+    declined(veskfsMoveFile(d, "sub/inner.txt", "sub/empty/inner.txt", flag), __LINE__);
+    declined(veskfsMoveFile(d, made, inner, flag), __LINE__);
+    declined(veskfsBeginTrans(d), __LINE__);
+    declined(veskfsCommitTrans(d), __LINE__);
   }
   EXPECT_EQ(tmp.Listing(), before);
   EXPECT_EQ(tmp.ReadFile("file.txt"), "content");
   EXPECT_EQ(tmp.ReadFile("sub/inner.txt"), "inner");
+  EXPECT_STREQ(inner, "sub\\inner.txt");
+  EXPECT_STREQ(made, "new\\made.txt");
 }
 
 }  // namespace

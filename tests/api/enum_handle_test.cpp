@@ -138,26 +138,20 @@ TEST_F(EnumHandle, NoHandleForWhatIsNotADirectory) {
 
 // The relative path reaches the file system normalised (its full names start
 // with the '/' form); an empty one is the directory itself.
-TEST(EnumHandleBackend, GetsTheNormalisedPath) {
-  TempDir tmp;
-  tmp.WriteFile("top.txt", "t");
-  tmp.WriteFile("docs/img/p.png", "p");
-  tmp.WriteFile("a/b/c.txt", "c");
-  tmp.WriteFile("a/b/d.txt", "d");
-  DirPtr dir = OpenDir(tmp.path());
-  ASSERT_NE(dir, nullptr);
+TEST_F(EnumHandle, GetsTheNormalisedPath) {
+  tmp_.WriteFile("docs/img/p.png", "p");
   struct Case {
     const char* path;
     Names listed;
   };
   const Case cases[] = {
-      {"", {"top.txt", "docs/", "a/"}},
-      {"docs\\img\\", {"docs/img/p.png"}},
-      {"a\\b/", {"a/b/c.txt", "a/b/d.txt"}},
+      {"", {"a.txt", "docs/", "docs-old.txt"}},
+      {"docs\\", {"docs/x.txt", "docs/img/"}},
+      {"docs\\img/", {"docs/img/p.png"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EnumPtr e(veskfsCreateEnumIndir(dir.get(), c.path));
+    EnumPtr e = Indir(c.path);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(FullNames(e.get()), c.listed);
   }

@@ -67,7 +67,6 @@ ZipEntryReader::ZipEntryReader(std::shared_ptr<const ByteSource> archive, const 
 ZipEntryReader::~ZipEntryReader() = default;
 
 void ZipEntryReader::Fail(ZipStatus status) {
-  lastStatus_ = status;
   SetError(ErrorCodeOf(status));
   if (status == ZipStatus::kCorrupt) damaged_ = true;
 }

@@ -59,9 +59,8 @@ class ZipEntryReader final : public IFile {
   // The position moved by offset from origin (SEEK_SET, SEEK_CUR, SEEK_END);
   // false, moving nothing, for another origin or a place before the start.
   bool SeekBy(int64_t offset, int32_t origin);
-  // Whether the data was found damaged (see above), and what last failed.
+  // Whether the data was found damaged (see above).
   bool Damaged() const { return damaged_; }
-  ZipStatus LastStatus() const { return lastStatus_; }
 
  private:
   ZipEntryReader(std::shared_ptr<const ByteSource> archive, const ZipEntry& entry,
@@ -89,7 +88,6 @@ class ZipEntryReader final : public IFile {
   uint64_t position_ = 0;
   bool atEnd_ = false;  // a read asked for bytes past the end
   bool damaged_ = false;
-  ZipStatus lastStatus_ = ZipStatus::kOk;
   uint32_t crc_ = 0;  // over the bytes [0, summed_)
   uint64_t summed_ = 0;
 
