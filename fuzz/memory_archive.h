@@ -1,49 +1,31 @@
-// An archive held in memory behind the platform table's positional file
-// calls, so that a target mounts fuzz input without writing it to disk. Every
-// path opens the one archive.
+// An archive mounted from memory through a memory byte source, so that a
+// target reads fuzz input where it lies (out-of-bounds reads show as such) and
+// writes nothing to disk. The source is watched: once the file system and every
+// file opened in it are gone, nothing may still hold it.
 #ifndef VESKFS_FUZZ_MEMORY_ARCHIVE_H
 #define VESKFS_FUZZ_MEMORY_ARCHIVE_H
 
-#include <cstring>
-#include <string>
+#include <cstddef>
+#include <memory>
 
-#include "os/os.h"
+#include "fs/byte_source.h"
+#include "fs/zip/zip_file_system.h"
 
 namespace veskfs::fuzz {
 
-inline std::string gArchive;
-inline int gOpenFiles = 0;
+class MemoryArchive {
+ public:
+  // The archive in the size bytes at data, which stay put until Released().
+  std::unique_ptr<IFileSystem> Mount(const void* data, size_t size, ZipStatus* status) {
+    auto source = std::make_shared<MemorySource>(data, size);
+    source_ = source;
+    return OpenZipBackend(std::move(source), status);
+  }
+  bool Released() const { return source_.expired(); }
 
-inline ErrorCode MemoryOpen(const platform::PathUnit*, platform::FileHandle* file) {
-  ++gOpenFiles;
-  *file = 1;
-  return ErrorCode::kNone;
-}
-inline ErrorCode MemorySize(platform::FileHandle, int64_t* size) {
-  *size = static_cast<int64_t>(gArchive.size());
-  return ErrorCode::kNone;
-}
-inline ErrorCode MemoryReadAt(platform::FileHandle, void* buffer, uint32_t count, uint64_t offset,
-                              uint32_t* done) {
-  *done = 0;
-  if (offset >= gArchive.size()) return ErrorCode::kNone;
-  const uint64_t left = gArchive.size() - offset;
-  *done = left < count ? static_cast<uint32_t>(left) : count;
-  std::memcpy(buffer, gArchive.data() + offset, *done);
-  return ErrorCode::kNone;
-}
-inline ErrorCode MemoryClose(platform::FileHandle) {
-  --gOpenFiles;
-  return ErrorCode::kNone;
-}
-
-inline void UseMemoryArchive() {
-  platform::Syscalls& os = platform::Calls();
-  os.openFile = MemoryOpen;
-  os.fileSize = MemorySize;
-  os.readAt = MemoryReadAt;
-  os.closeFile = MemoryClose;
-}
+ private:
+  std::weak_ptr<const ByteSource> source_;
+};
 
 }  // namespace veskfs::fuzz
 

@@ -72,8 +72,6 @@ std::string OneEntry(const std::string& data, uint32_t size, uint32_t crc) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = (fuzz::UseMemoryArchive(), true);
-  (void)ready;
   if (size < 7) return 0;
   const uint32_t entrySize = data[0] | (data[1] << 8);
   const uint32_t crc = data[2] | (data[3] << 8) | (data[4] << 16) | (uint32_t{data[5]} << 24);
@@ -89,11 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     script.push_back({data[at] % 3, static_cast<int16_t>(data[at + 1] | (data[at + 2] << 8)),
                       static_cast<uint32_t>(data[at + 3] | (data[at + 4] << 8))});
   }
-  fuzz::gArchive =
+  const std::string bytes =
       OneEntry(std::string(reinterpret_cast<const char*>(data) + at, size - at), entrySize, crc);
+  fuzz::MemoryArchive archive;
   {
     ZipStatus status;
-    std::unique_ptr<IFileSystem> fs = OpenZipBackend("archive.zip", &status);
+    std::unique_ptr<IFileSystem> fs = archive.Mount(bytes.data(), bytes.size(), &status);
     FUZZ_CHECK(fs != nullptr);
     std::unique_ptr<IFile> file(fs->CreateFile("e", 0));
     FUZZ_CHECK(file != nullptr);
@@ -112,6 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(file->Tell64() == position + n);
     }
   }
-  FUZZ_CHECK(fuzz::gOpenFiles == 0);
+  FUZZ_CHECK(archive.Released());
   return 0;
 }

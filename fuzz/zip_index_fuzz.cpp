@@ -16,12 +16,10 @@
 using namespace veskfs;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = (fuzz::UseMemoryArchive(), true);
-  (void)ready;
-  fuzz::gArchive.assign(reinterpret_cast<const char*>(data), size);
+  fuzz::MemoryArchive archive;
   {
     ZipStatus status;
-    std::unique_ptr<IFileSystem> fs = OpenZipBackend("archive.zip", &status);
+    std::unique_ptr<IFileSystem> fs = archive.Mount(data, size, &status);
     FUZZ_CHECK((fs != nullptr) == (status == ZipStatus::kOk));
     if (fs) {
       const ZipIndex& index = static_cast<ZipFileSystem&>(*fs).index();
@@ -50,6 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(listed == index.size());  // every entry is in exactly one directory
     }
   }
-  FUZZ_CHECK(fuzz::gOpenFiles == 0);
+  FUZZ_CHECK(archive.Released());
   return 0;
 }

@@ -56,12 +56,12 @@ extern "C" {
 
 VESKFS_API veskfsFileHandle* VESKFS_CALL veskfsCreateFileIndir(veskfsDirHandle* dir,
                                                                const char* path, int32_t mode) {
-  if (!HasText(path) || dir == nullptr || dir->backend == nullptr)
+  if (!HasText(path) || dir == nullptr || dir->fs == nullptr)
     return Fail<veskfsFileHandle*>(ErrorCode::kBadArgument, nullptr);
   return Guarded<veskfsFileHandle*>(nullptr, [&]() -> veskfsFileHandle* {
     HandlePtr handle(new veskfsHandle);
     handle->dir = dir;
-    handle->file = BackendCreateFile(dir->backend, path, mode);
+    handle->file = BackendCreateFile(dir->fs, path, mode);
     if (handle->file == nullptr) return nullptr;
     return handle.release();
   });
@@ -77,7 +77,7 @@ VESKFS_API veskfsFileHandle* VESKFS_CALL veskfsCreateFile(const char* path, int3
     HandlePtr handle(new veskfsHandle);
     handle->dir = dir.release();
     handle->ownsDir = true;  // from here the record closes the private directory
-    handle->file = BackendCreateFile(handle->dir->backend, name.c_str(), mode);
+    handle->file = BackendCreateFile(handle->dir->fs, name.c_str(), mode);
     if (handle->file == nullptr) return nullptr;
     return handle.release();
   });
@@ -140,7 +140,7 @@ VESKFS_API int64_t VESKFS_CALL veskfsSize(veskfsFileHandle* file) {
 VESKFS_API veskfsBool VESKFS_CALL veskfsError(veskfsFileHandle* file) {
   IFile* f = FileOf(file);
   if (f == nullptr) return Fail(ErrorCode::kBadArgument, 0);
-  return Guarded<veskfsBool>(0, [&] { return f->Error() != 0 ? 1 : 0; });
+  return Guarded<veskfsBool>(0, [&] { return f->AtEnd() != 0 ? 1 : 0; });
 }
 
 VESKFS_API veskfsBool VESKFS_CALL veskfsResize(veskfsFileHandle* file, uint32_t size) {

@@ -7,18 +7,13 @@
 
 #include "core/text.h"
 #include "fs/file_system.h"
+#include "fs/native/native_file_system.h"
 #include "veskfs.h"
 
-namespace veskfs {
-class NativeFileSystem;
-}
-
-// A directory handle: owns its backend. native is the same object when the
-// backend is the host's file system (always, for a handle veskfsOpenDir
-// made), so that the existence tests can reach it without a virtual call.
+// A directory handle: owns the host's file system rooted at its directory.
+// Held as what it is, so the existence tests call it without a virtual call.
 struct veskfsDirHandle {
-  veskfs::IFileSystem* backend = nullptr;
-  veskfs::NativeFileSystem* native = nullptr;
+  veskfs::NativeFileSystem* fs = nullptr;
   veskfs::PathString path;  // as opened, slashes normalised
 };
 
@@ -33,7 +28,7 @@ struct veskfsHandle {
 
 namespace veskfs {
 
-// Destroys the backend, then the record; null is ignored.
+// Destroys the file system, then the record; null is ignored.
 void CloseDirHandle(veskfsDirHandle* dir);
 
 struct DirHandleCloser {
@@ -50,9 +45,9 @@ DirHandlePtr OpenDirHandle(PathString path);
 // its last ':'. False, writing neither output, when there is no such separator.
 bool SplitPath(const char* path, PathString& directory, PathString& name);
 
-// The two ways into a backend: each hands path on with its slashes normalised
-// and calls one operation. BackendCreateFile refuses an empty path;
-// BackendCreateEnum takes it as the backend's own directory.
+// The two ways into a directory handle's file system: each hands path on with
+// its slashes normalised and calls one operation. BackendCreateFile refuses an
+// empty path; BackendCreateEnum takes it as the directory itself.
 IFile* BackendCreateFile(IFileSystem* backend, const char* path, int32_t mode);
 IFileEnum* BackendCreateEnum(IFileSystem* backend, const char* path);
 

@@ -39,7 +39,7 @@ int32_t VESKFS_CALL StubSeek(void* file, int32_t offset, int32_t origin) {
 // The file's value as it comes, not reduced to 0 or 1.
 int32_t VESKFS_CALL StubError(void* file) {
   if (file == nullptr) return Fail(ErrorCode::kBadArgument, 0);
-  return Guarded<int32_t>(0, [&] { return AsFile(file)->Error(); });
+  return Guarded<int32_t>(0, [&] { return AsFile(file)->AtEnd(); });
 }
 
 // text already normalised and followed by a NUL, and so is the rest after its

@@ -5,11 +5,17 @@
 // through its interface. No object refers to the one that made it, so files and
 // enumerators outlive their file system. Paths are NUL-terminated UTF-8 with '/'
 // separators, relative to the file system's directory, never null; CreateFile
-// is never given an empty one. An allocation failure propagates as
-// std::bad_alloc; the exported functions turn it into their failure value.
+// is never given an empty one.
+//
+// The operations of IFileSystem, and those of IFileEnum but IsDirectory, may
+// throw std::bad_alloc: every export that calls them runs them behind its guard
+// (api/export_guard.h), which turns it into the failure value. IFile's
+// operations, IFileEnum::IsDirectory and every destructor are called by
+// exports without a guard and throw nothing: one that cannot allocate fails
+// with the reason "out of memory".
 //
 // An operation that fails for a reason of its own (a missing file, a mode it
-// does not know, a device error) sets the thread's last error (backend/error.h)
+// does not know, a device error) sets the thread's last error (core/error.h)
 // before it returns its failure value; an operation that succeeds leaves it
 // alone.
 #ifndef VESKFS_FS_FILE_SYSTEM_H
@@ -43,7 +49,7 @@ class IFile {
   // failure.
   virtual int64_t Size() = 0;
   // Non-zero once a read has met the end of the file.
-  virtual int32_t Error() = 0;
+  virtual int32_t AtEnd() = 0;
   virtual bool Resize(uint32_t size) = 0;
   // Hands what is buffered to the OS. True when every byte written so far has
   // reached it without error.
@@ -73,22 +79,19 @@ class IFileSystem {
   // mode is one of the open modes of the handle functions (0-5, or 8 and above
   // by its low three bits); a negative mode opens nothing and makes nothing.
   virtual IFile* CreateFile(const char* path, int32_t mode) = 0;
+  // The listing of the directory path names (a trailing '/', or "" for the
+  // file system's own), or of the names starting with what follows its last
+  // '/'.
   virtual IFileEnum* CreateEnum(const char* path) = 0;
-  // exists is a one-byte bool (0 or 1), written only when the result is true.
+  // Whether path names a file, or a directory. exists is a one-byte bool (0 or
+  // 1), written only when the result is true.
   virtual bool IsFileExist(const char* path, uint8_t* exists) = 0;
-  virtual bool DeleteDirectory(const char* path) = 0;
   virtual bool IsDirectoryExist(const char* path, uint8_t* exists) = 0;
   // Fills *info for the entry at path ("" is the file system's own directory).
   // A missing entry is an answer: type kMissing, and true. False, *info
   // untouched, when the question cannot be answered (access refused, a name
   // that cannot be converted).
   virtual bool Stat(const char* path, FileInfo* info) = 0;
-  virtual bool DeleteFile(const char* path) = 0;
-  virtual bool RenameFile(const char* from, const char* to) = 0;
-  virtual bool CopyFile(const char* from, const char* to, uint32_t flag) = 0;
-  virtual bool MoveFile(const char* from, const char* to, uint32_t flag) = 0;
-  virtual bool BeginTrans() = 0;
-  virtual bool CommitTrans() = 0;
 };
 
 }  // namespace veskfs

@@ -158,35 +158,6 @@ IFileEnum* OverlayFileSystem::CreateNamedEnum(const char* path, std::string_view
   return listing.release();
 }
 
-IFileEnum* OverlayFileSystem::CreateEnum(const char* path) {
-  if (PassesThrough()) return roots_.front().fs->CreateEnum(path);
-  return CreateNamedEnum(path, path);
-}
-
-bool OverlayFileSystem::ExistsAs(const char* path, uint8_t* exists, EntryKind wanted) {
-  if (exists == nullptr) return false;
-  PathString inRoot, found;
-  for (MountRoot& root : roots_) {
-    if (!PathInRoot(root, path, inRoot)) continue;
-    const EntryKind kind = KindIn(root, inRoot, found);
-    if (kind == EntryKind::kNone) continue;
-    *exists = kind == wanted ? 1 : 0;  // the first root with the entry decides
-    return true;
-  }
-  *exists = 0;
-  return true;
-}
-
-bool OverlayFileSystem::IsFileExist(const char* path, uint8_t* exists) {
-  if (PassesThrough()) return roots_.front().fs->IsFileExist(path, exists);
-  return ExistsAs(path, exists, EntryKind::kFile);
-}
-
-bool OverlayFileSystem::IsDirectoryExist(const char* path, uint8_t* exists) {
-  if (PassesThrough()) return roots_.front().fs->IsDirectoryExist(path, exists);
-  return ExistsAs(path, exists, EntryKind::kDirectory);
-}
-
 bool OverlayFileSystem::Stat(const char* path, FileInfo* info) {
   if (PassesThrough()) return roots_.front().fs->Stat(path, info);
   if (info == nullptr) return Fail(ErrorCode::kBadArgument, false);
@@ -207,52 +178,6 @@ bool OverlayFileSystem::Stat(const char* path, FileInfo* info) {
   if (refused) return Fail(ErrorCode::kPermissionDenied, false);
   *info = FileInfo();
   return true;
-}
-
-// The changing operations go to the root that takes writes, as the writing
-// modes do; a mount without one refuses them.
-bool OverlayFileSystem::DeleteDirectory(const char* path) {
-  MountRoot* root = FirstWritable();
-  PathString inRoot;
-  return root != nullptr && PathInRoot(*root, path, inRoot) &&
-         root->fs->DeleteDirectory(inRoot.c_str());
-}
-
-bool OverlayFileSystem::DeleteFile(const char* path) {
-  MountRoot* root = FirstWritable();
-  PathString inRoot;
-  return root != nullptr && PathInRoot(*root, path, inRoot) && root->fs->DeleteFile(inRoot.c_str());
-}
-
-bool OverlayFileSystem::RenameFile(const char* from, const char* to) {
-  MountRoot* root = FirstWritable();
-  PathString a, b;
-  return root != nullptr && PathInRoot(*root, from, a) && PathInRoot(*root, to, b) &&
-         root->fs->RenameFile(a.c_str(), b.c_str());
-}
-
-bool OverlayFileSystem::CopyFile(const char* from, const char* to, uint32_t flag) {
-  MountRoot* root = FirstWritable();
-  PathString a, b;
-  return root != nullptr && PathInRoot(*root, from, a) && PathInRoot(*root, to, b) &&
-         root->fs->CopyFile(a.c_str(), b.c_str(), flag);
-}
-
-bool OverlayFileSystem::MoveFile(const char* from, const char* to, uint32_t flag) {
-  MountRoot* root = FirstWritable();
-  PathString a, b;
-  return root != nullptr && PathInRoot(*root, from, a) && PathInRoot(*root, to, b) &&
-         root->fs->MoveFile(a.c_str(), b.c_str(), flag);
-}
-
-bool OverlayFileSystem::BeginTrans() {
-  MountRoot* root = FirstWritable();
-  return root != nullptr && root->fs->BeginTrans();
-}
-
-bool OverlayFileSystem::CommitTrans() {
-  MountRoot* root = FirstWritable();
-  return root != nullptr && root->fs->CommitTrans();
 }
 
 }  // namespace veskfs

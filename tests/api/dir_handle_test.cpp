@@ -1,5 +1,5 @@
 // Directory handles: what opens, what the record keeps, and how the
-// per-directory functions hand their arguments to the backend.
+// per-directory functions take their arguments.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -47,9 +47,7 @@ TEST(OpenDir, KeepsThePathWithSlashesNormalisedAndRootsTheBackendThere) {
     SCOPED_TRACE(c.given);
     DirPtr dir = OpenDir(c.given);
     ASSERT_NE(dir, nullptr);
-    EXPECT_NE(dir->backend, nullptr);
-    EXPECT_EQ(static_cast<IFileSystem*>(dir->native), dir->backend)
-        << "the existence tests reach the host's file system directly";
+    EXPECT_NE(dir->fs, nullptr);
     EXPECT_EQ(dir->path, c.kept);
     veskfsBool exists = 0;
     EXPECT_TRUE(veskfsIsFileExist(dir.get(), "inside.txt", &exists));
@@ -97,81 +95,45 @@ const std::vector<DirCall>& AllDirCalls() {
   return calls;
 }
 
-// The backend answers yes to everything, so a bad argument that slipped
-// through would show as a true result or a logged call.
-TEST(DirFunctions, RefuseBadArgumentsBeforeReachingTheBackend) {
-  RecordingDir good(true);
+// "a" exists, so a bad argument that slipped through to the file system
+// would show as a true result, a changed *exists or another reason.
+TEST(DirFunctions, RefuseBadArgumentsFirst) {
+  TempDir tmp;
+  tmp.WriteFile("a", "x");
+  DirPtr good = OpenDir(tmp.path());
+  ASSERT_NE(good, nullptr);
   veskfsDirHandle noBackend;
   for (const DirCall& c : AllDirCalls()) {
     SCOPED_TRACE(c.name);
     veskfsBool exists = 7;
+    veskfsClearError();
     EXPECT_FALSE(c.call(nullptr, "a", &exists)) << "null dir";
+    EXPECT_EQ(veskfsLastError(), VESKFS_ERR_BAD_ARGUMENT);
+    veskfsClearError();
     EXPECT_FALSE(c.call(&noBackend, "a", &exists)) << "dir without backend";
+    EXPECT_EQ(veskfsLastError(), VESKFS_ERR_BAD_ARGUMENT);
     if (c.takesPath) {
+      veskfsClearError();
       EXPECT_FALSE(c.call(good.get(), nullptr, &exists)) << "null path";
+      EXPECT_EQ(veskfsLastError(), VESKFS_ERR_BAD_ARGUMENT);
     }
     EXPECT_EQ(exists, 7) << "*exists must stay as it was";
   }
-  EXPECT_TRUE(good.backend.calls.empty());
+  EXPECT_EQ(tmp.Listing(), "a\n");
 }
 
-TEST(DirFunctions, PassNormalisedCopiesFlagsAndResultsUnchanged) {
-  // Writable buffers: the caller's text must come back as it went in.
-  char from[] = "a\\b/c";
-  char to[] = "\\d";
-  veskfsBool exists = 7;
-  struct Case {
-    std::function<veskfsBool(veskfsDirHandle*)> call;
-    std::string logged;
-  };
-  const Case cases[] = {
-      {[&](veskfsDirHandle* d) { return veskfsIsFileExist(d, from, &exists); },
-       "IsFileExist [a/b/c]"},
-      {[&](veskfsDirHandle* d) { return veskfsIsDirectoryExist(d, to, &exists); },
-       "IsDirectoryExist [/d]"},
-      {[&](veskfsDirHandle* d) { return veskfsIsDirectoryExist(d, "", &exists); },
-       "IsDirectoryExist []"},
-      {[&](veskfsDirHandle* d) { return veskfsDeleteDirectory(d, from); },
-       "DeleteDirectory [a/b/c]"},
-      {[&](veskfsDirHandle* d) { return veskfsDeleteFile(d, ""); }, "DeleteFile []"},
-      {[&](veskfsDirHandle* d) { return veskfsRenameFile(d, from, to); },
-       "RenameFile [a/b/c] [/d]"},
-      {[&](veskfsDirHandle* d) { return veskfsCopyFile(d, from, to, 0xFFFFFFFFu); },
-       "CopyFile [a/b/c] [/d] 4294967295"},
-      {[&](veskfsDirHandle* d) { return veskfsCopyFile(d, "", "", 0); }, "CopyFile [] [] 0"},
-      {[&](veskfsDirHandle* d) { return veskfsMoveFile(d, to, from, 0x80000001u); },
-       "MoveFile [/d] [a/b/c] 2147483649"},
-      {[&](veskfsDirHandle* d) { return veskfsBeginTrans(d); }, "BeginTrans"},
-      {[&](veskfsDirHandle* d) { return veskfsCommitTrans(d); }, "CommitTrans"},
-  };
-  for (const bool answer : {true, false}) {
-    RecordingDir dir(answer);
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.logged);
-      dir.backend.calls.clear();
-      EXPECT_EQ(c.call(dir.get()), answer ? 1 : 0);
-      EXPECT_EQ(dir.backend.calls, std::vector<std::string>{c.logged});
-    }
-    EXPECT_EQ(dir.backend.lastExists, &exists) << "the exists pointer goes on unchanged";
-    EXPECT_EQ(exists, 7) << "this layer never writes *exists itself";
-  }
-  EXPECT_STREQ(from, "a\\b/c");
-  EXPECT_STREQ(to, "\\d");
-}
-
-TEST(DirFunctions, NullExistsPointerGoesToTheBackendWhichDeclinesIt) {
-  RecordingDir recording(true);
-  EXPECT_TRUE(veskfsIsFileExist(recording.get(), "a", nullptr));
-  EXPECT_EQ(recording.backend.calls, std::vector<std::string>{"IsFileExist [a]"});
-  EXPECT_EQ(recording.backend.lastExists, nullptr);
-
-  // The native backend has nowhere to put its answer and gives none.
+// The file system has nowhere to put its answer and gives none.
+TEST(DirFunctions, NullExistsPointerIsDeclined) {
   TempDir tmp;
   tmp.WriteFile("file.txt", "x");
   DirPtr dir = OpenDir(tmp.path());
   ASSERT_NE(dir, nullptr);
+  veskfsClearError();
   EXPECT_FALSE(veskfsIsFileExist(dir.get(), "file.txt", nullptr));
+  EXPECT_EQ(veskfsLastError(), VESKFS_ERR_BAD_ARGUMENT);
+  veskfsClearError();
   EXPECT_FALSE(veskfsIsDirectoryExist(dir.get(), "", nullptr));
+  EXPECT_EQ(veskfsLastError(), VESKFS_ERR_BAD_ARGUMENT);
 }
 
 TEST(DirFunctions, NativeBackendTellsFilesFromDirectories) {
@@ -197,7 +159,20 @@ TEST(DirFunctions, NativeBackendTellsFilesFromDirectories) {
     exists = 7;
     EXPECT_TRUE(veskfsIsDirectoryExist(dir.get(), c.path, &exists));
     EXPECT_EQ(exists, c.isDirectory);
+    veskfsInfo info{};
+    EXPECT_TRUE(veskfsStat(dir.get(), c.path, &info));
+    EXPECT_EQ(info.type, c.isFile        ? VESKFS_TYPE_FILE
+                         : c.isDirectory ? VESKFS_TYPE_DIRECTORY
+                                         : VESKFS_TYPE_MISSING);
   }
+  // '\' is taken as '/' in a copy: the host's text comes back as it went in.
+  char text[] = "sub\\inner.txt";
+  veskfsBool exists = 0;
+  EXPECT_TRUE(veskfsIsFileExist(dir.get(), text, &exists));
+  EXPECT_TRUE(veskfsIsDirectoryExist(dir.get(), text, &exists));
+  veskfsInfo info{};
+  EXPECT_TRUE(veskfsStat(dir.get(), text, &info));
+  EXPECT_STREQ(text, "sub\\inner.txt");
 }
 
 // A relative path of length bytes: directories of 99 bytes, then a file name
@@ -251,6 +226,10 @@ TEST(DirFunctions, ExistenceTestsAnswerAtEveryLengthOfTheFullPath) {
   }
 }
 
+// A directory handle changes nothing: every changing function declines, with
+// the reason "not supported", for any paths (empty ones and '\\' separators
+// included) and any flags; nothing is made, removed or changed on disk, and
+// the host's text comes back as it went in.
 TEST(DirFunctions, NativeBackendDeclinesEveryChange) {
   TempDir tmp;
   tmp.WriteFile("file.txt", "content");
@@ -259,22 +238,44 @@ TEST(DirFunctions, NativeBackendDeclinesEveryChange) {
   const std::string before = tmp.Listing();
   DirPtr dir = OpenDir(tmp.path());
   ASSERT_NE(dir, nullptr);
-  for (const uint32_t flag : {0u, 1u, 2u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+  char inner[] = "sub\\inner.txt";
+  char made[] = "new\\made.txt";
+  for (const uint32_t flag : {0u, 1u, 2u, 0x7FFFFFFFu, 0x80000001u, 0xFFFFFFFFu}) {
     SCOPED_TRACE(flag);
-    EXPECT_FALSE(veskfsDeleteDirectory(dir.get(), "sub/empty"));
-    EXPECT_FALSE(veskfsDeleteDirectory(dir.get(), "sub"));
-    EXPECT_FALSE(veskfsDeleteFile(dir.get(), "file.txt"));
-    EXPECT_FALSE(veskfsRenameFile(dir.get(), "file.txt", "renamed.txt"));
-    EXPECT_FALSE(veskfsCopyFile(dir.get(), "file.txt", "copy.txt", flag));
-    EXPECT_FALSE(veskfsCopyFile(dir.get(), "file.txt", "sub/inner.txt", flag));
-    EXPECT_FALSE(veskfsMoveFile(dir.get(), "sub/inner.txt", "moved.txt", flag));
-    EXPECT_FALSE(veskfsMoveFile(dir.get(), "file.txt", "sub/inner.txt", flag));
-    EXPECT_FALSE(veskfsBeginTrans(dir.get()));
-    EXPECT_FALSE(veskfsCommitTrans(dir.get()));
+    veskfsDirHandle* d = dir.get();
+    // Each call's result, then its reason (cleared for the next).
+    const auto declined = [](veskfsBool result, int line) {
+      EXPECT_EQ(result, 0) << "line " << line;
+      EXPECT_EQ(veskfsLastError(), VESKFS_ERR_NOT_SUPPORTED) << "line " << line;
+      veskfsClearError();
+    };
+    veskfsClearError();
+    declined(veskfsDeleteDirectory(d, "sub/empty"), __LINE__);
+    declined(veskfsDeleteDirectory(d, "sub"), __LINE__);
+    declined(veskfsDeleteDirectory(d, ""), __LINE__);
+    declined(veskfsDeleteFile(d, "file.txt"), __LINE__);
+    declined(veskfsDeleteFile(d, inner), __LINE__);
+    declined(veskfsDeleteFile(d, "missing"), __LINE__);
+    declined(veskfsDeleteFile(d, ""), __LINE__);
+    declined(veskfsRenameFile(d, "file.txt", "renamed.txt"), __LINE__);
+    declined(veskfsRenameFile(d, "sub", "other"), __LINE__);
+    declined(veskfsRenameFile(d, inner, made), __LINE__);
+    declined(veskfsCopyFile(d, "file.txt", "copy.txt", flag), __LINE__);
+    declined(veskfsCopyFile(d, "file.txt", "sub/inner.txt", flag), __LINE__);
+    declined(veskfsCopyFile(d, inner, made, flag), __LINE__);
+    declined(veskfsCopyFile(d, "", "", flag), __LINE__);
+    declined(veskfsMoveFile(d, "sub/inner.txt", "moved.txt", flag), __LINE__);
+    declined(veskfsMoveFile(d, "file.txt", "sub/inner.txt", flag), __LINE__);
+    declined(veskfsMoveFile(d, "sub/inner.txt", "sub/empty/inner.txt", flag), __LINE__);
+    declined(veskfsMoveFile(d, made, inner, flag), __LINE__);
+    declined(veskfsBeginTrans(d), __LINE__);
+    declined(veskfsCommitTrans(d), __LINE__);
   }
   EXPECT_EQ(tmp.Listing(), before);
   EXPECT_EQ(tmp.ReadFile("file.txt"), "content");
   EXPECT_EQ(tmp.ReadFile("sub/inner.txt"), "inner");
+  EXPECT_STREQ(inner, "sub\\inner.txt");
+  EXPECT_STREQ(made, "new\\made.txt");
 }
 
 }  // namespace

@@ -136,16 +136,24 @@ TEST_F(EnumHandle, NoHandleForWhatIsNotADirectory) {
   EXPECT_EQ(veskfsCreateEnumIndir(&noBackend, ""), nullptr);
 }
 
-// The relative path reaches the backend normalised; an empty one is passed on
-// as the backend's own directory.
-TEST(EnumHandleBackend, GetsTheNormalisedPath) {
-  for (const char* path : {"", "docs\\img\\", "a\\b/c"}) {
-    SCOPED_TRACE(path);
-    RecordingDir dir(true);
-    EXPECT_EQ(veskfsCreateEnumIndir(dir.get(), path), nullptr);  // it gives no enumerator
-    std::string expected = path;
-    std::replace(expected.begin(), expected.end(), '\\', '/');
-    EXPECT_EQ(dir.backend.calls, std::vector<std::string>{"CreateEnum [" + expected + "]"});
+// The relative path reaches the file system normalised (its full names start
+// with the '/' form); an empty one is the directory itself.
+TEST_F(EnumHandle, GetsTheNormalisedPath) {
+  tmp_.WriteFile("docs/img/p.png", "p");
+  struct Case {
+    const char* path;
+    Names listed;
+  };
+  const Case cases[] = {
+      {"", {"a.txt", "docs/", "docs-old.txt"}},
+      {"docs\\", {"docs/x.txt", "docs/img/"}},
+      {"docs\\img/", {"docs/img/p.png"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EnumPtr e = Indir(c.path);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(FullNames(e.get()), c.listed);
   }
 }
 

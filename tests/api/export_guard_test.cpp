@@ -29,7 +29,7 @@ class ThrowingFile final : public IFile {
   int64_t Tell64() override { throw Thrown(); }
   int32_t Seek64(int64_t, int32_t) override { throw Thrown(); }
   int64_t Size() override { throw Thrown(); }
-  int32_t Error() override { throw Thrown(); }
+  int32_t AtEnd() override { throw Thrown(); }
   bool Resize(uint32_t) override { throw Thrown(); }
   bool Flush() override { throw Thrown(); }
   bool Close() override { throw Thrown(); }

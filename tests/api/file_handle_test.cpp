@@ -31,7 +31,7 @@ TEST(CreateFile, OpensAnExistingFileInAPrivateDirectoryHandle) {
   ASSERT_NE(file, nullptr);
   EXPECT_TRUE(file->ownsDir);
   ASSERT_NE(file->dir, nullptr);
-  EXPECT_NE(file->dir->backend, nullptr);
+  EXPECT_NE(file->dir->fs, nullptr);
   EXPECT_EQ(file->dir->path, tmp / "save/");
   EXPECT_EQ(ReadAll(file.get()), "payload");
 }
@@ -127,13 +127,20 @@ TEST(CreateFileIndir, RefusesBadArguments) {
   EXPECT_EQ(veskfsCreateFileIndir(dir.get(), "", 1), nullptr);
   EXPECT_EQ(tmp.Listing(), "a.txt\n");
 
-  // An empty path never reaches a backend; anything else goes as a normalised
-  // copy, with the mode unchanged.
-  RecordingDir recording(true);
-  EXPECT_EQ(veskfsCreateFileIndir(recording.get(), "", 1), nullptr);
-  EXPECT_TRUE(recording.backend.calls.empty());
-  EXPECT_EQ(veskfsCreateFileIndir(recording.get(), "x\\y", -5), nullptr);
-  EXPECT_EQ(recording.backend.calls, std::vector<std::string>{"CreateFile [x/y] -5"});
+  // An empty path is refused before the file system sees it; anything else
+  // goes as a normalised copy, with the mode unchanged: -4 is no mode, though
+  // its low three bits would make and empty a file.
+  veskfsClearError();
+  EXPECT_EQ(veskfsCreateFileIndir(dir.get(), "", 1), nullptr);
+  EXPECT_EQ(veskfsLastError(), VESKFS_ERR_BAD_ARGUMENT);
+  veskfsClearError();
+  EXPECT_EQ(veskfsCreateFileIndir(dir.get(), "x\\y", -4), nullptr);
+  EXPECT_EQ(veskfsLastError(), VESKFS_ERR_BAD_ARGUMENT);
+  EXPECT_EQ(tmp.Listing(), "a.txt\n");
+  FilePtr made(veskfsCreateFileIndir(dir.get(), "x\\y", 1));
+  ASSERT_NE(made, nullptr);
+  made.reset();
+  EXPECT_EQ(tmp.Listing(), "a.txt\nx/\nx/y\n") << "'\\' is a separator";
 }
 
 TEST(CreateFileIndir, OpensRelativePathsAndLeavesItsDirectoryOpen) {

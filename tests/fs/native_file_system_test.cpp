@@ -355,32 +355,5 @@ TEST_F(NativeFileSystemTest, ExistenceTestsWithoutAFlagAnswerFalse) {
   EXPECT_FALSE(fs->IsDirectoryExist("", nullptr));
 }
 
-TEST_F(NativeFileSystemTest, DeclinedOperationsChangeNothing) {
-  tmp_.WriteFile("f.txt", "keep");
-  tmp_.WriteFile("d/inner.txt", "in");
-  tmp_.MakeDir("empty");
-  const std::string before = tmp_.Listing();
-  FileSystemPtr fs = OpenTmp();
-  EXPECT_FALSE(fs->DeleteDirectory("empty"));
-  EXPECT_FALSE(fs->DeleteDirectory("d"));
-  EXPECT_FALSE(fs->DeleteDirectory(""));
-  EXPECT_FALSE(fs->DeleteFile("f.txt"));
-  EXPECT_FALSE(fs->DeleteFile("missing"));
-  EXPECT_FALSE(fs->RenameFile("f.txt", "g.txt"));
-  EXPECT_FALSE(fs->RenameFile("d", "e"));
-  for (const uint32_t flag : {0u, 1u, 0xFFFFFFFFu}) {
-    EXPECT_FALSE(fs->CopyFile("f.txt", "copy.txt", flag));
-    EXPECT_FALSE(fs->CopyFile("f.txt", "d/inner.txt", flag));
-    EXPECT_FALSE(fs->MoveFile("f.txt", "moved.txt", flag));
-    EXPECT_FALSE(fs->MoveFile("d/inner.txt", "empty/inner.txt", flag));
-  }
-  EXPECT_FALSE(fs->BeginTrans());
-  EXPECT_FALSE(fs->CommitTrans());
-  EXPECT_TRUE(gMade.empty());
-  EXPECT_EQ(tmp_.Listing(), before);
-  EXPECT_EQ(tmp_.ReadFile("f.txt"), "keep");
-  EXPECT_EQ(tmp_.ReadFile("d/inner.txt"), "in");
-}
-
 }  // namespace
 }  // namespace veskfs

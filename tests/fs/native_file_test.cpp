@@ -45,17 +45,17 @@ TEST_F(NativeFileTest, ErrorIsSetOnlyOnceAReadRunsIntoTheEnd) {
   char buffer[8];
   EXPECT_EQ(file->Read(buffer, 3), 3u);
   EXPECT_EQ(file->Tell(), 3);
-  EXPECT_EQ(file->Error(), 0) << "standing at the end is not running into it";
+  EXPECT_EQ(file->AtEnd(), 0) << "standing at the end is not running into it";
   EXPECT_EQ(file->Read(buffer, 1), 0u);
-  EXPECT_NE(file->Error(), 0);
+  EXPECT_NE(file->AtEnd(), 0);
   EXPECT_EQ(file->Seek(1, 0), 0);
-  EXPECT_EQ(file->Error(), 0) << "a successful seek clears it";
+  EXPECT_EQ(file->AtEnd(), 0) << "a successful seek clears it";
 
   EXPECT_EQ(file->Read(buffer, 8), 2u) << "a short read at the end";
   EXPECT_EQ(std::string(buffer, 2), "bc");
-  EXPECT_NE(file->Error(), 0);
+  EXPECT_NE(file->AtEnd(), 0);
   EXPECT_EQ(file->Seek(0, 2), 0);
-  EXPECT_EQ(file->Error(), 0);
+  EXPECT_EQ(file->AtEnd(), 0);
 }
 
 TEST_F(NativeFileTest, SeekOrigins) {
@@ -99,7 +99,7 @@ TEST_F(NativeFileTest, NullBufferReadsAndWritesNothing) {
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->Read(nullptr, 2), 0u);
   EXPECT_EQ(file->Tell(), 0);
-  EXPECT_EQ(file->Error(), 0);
+  EXPECT_EQ(file->AtEnd(), 0);
   EXPECT_EQ(file->Write(nullptr, 2), 0u);
   EXPECT_EQ(file->Tell(), 0);
   char buffer[4] = {};

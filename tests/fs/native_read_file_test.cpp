@@ -134,7 +134,7 @@ TEST_F(NativeReadFileTest, ReadsAsARuntimeStreamDoes) {
           ASSERT_EQ(own->Tell64(), position);
           break;
         case Step::kError:
-          ASSERT_EQ(own->Error(), stream->Error());
+          ASSERT_EQ(own->AtEnd(), stream->AtEnd());
           break;
       }
     }
@@ -228,7 +228,7 @@ TEST_F(NativeReadFileTest, AFailedReadLosesNothing) {
   const test::ReplacedCall reads(&platform::Syscalls::readNext, FailingReadNext);
   gFailures = 1;
   EXPECT_EQ(file->Read(buffer, 5000), 4086u) << "what the buffer held";
-  EXPECT_EQ(file->Error(), 0);
+  EXPECT_EQ(file->AtEnd(), 0);
   EXPECT_EQ(file->Tell(), 4096);
   gFailures = 1;
   ClearError();
@@ -237,7 +237,7 @@ TEST_F(NativeReadFileTest, AFailedReadLosesNothing) {
   EXPECT_EQ(file->Tell(), 4096);
   EXPECT_EQ(file->Read(buffer, 8192), 5904u);
   EXPECT_EQ(std::string(buffer, 5904), content.substr(4096));
-  EXPECT_NE(file->Error(), 0);
+  EXPECT_NE(file->AtEnd(), 0);
 }
 
 TEST_F(NativeReadFileTest, AClosedFileDoesNothing) {
@@ -285,7 +285,7 @@ TEST_F(NativeReadFileTest, APipeIsReadInTurn) {
   for (uint32_t n; (n = file->Read(buffer, sizeof buffer)) != 0;) got.append(buffer, n);
   writer.join();
   EXPECT_EQ(got, content);
-  EXPECT_NE(file->Error(), 0);
+  EXPECT_NE(file->AtEnd(), 0);
   EXPECT_EQ(file->Size(), 0);
 #endif
 }

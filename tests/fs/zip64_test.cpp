@@ -159,7 +159,7 @@ TEST(Zip64, AnEntryPastFourGiBReadsAtItsEndThroughASeek) {
   ASSERT_EQ(file->Read(&end[0], 64), static_cast<uint32_t>(back));
   end.resize(static_cast<size_t>(back));
   EXPECT_EQ(end, std::string(8, '\0') + kTail);
-  EXPECT_NE(file->Error(), 0);
+  EXPECT_NE(file->AtEnd(), 0);
 
   test::FilePtr after(fs->CreateFile("after.txt", 0));
   ASSERT_NE(after, nullptr);

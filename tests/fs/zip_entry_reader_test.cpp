@@ -88,7 +88,7 @@ TEST_F(ZipEntryReaderTest, SeeksAndReadsMatchTheContentInBothMethods) {
       ASSERT_EQ(file->Read(&chunk[0], s.count), s.count);
       EXPECT_EQ(chunk, content.substr(static_cast<size_t>(s.position), s.count));
       EXPECT_EQ(file->Tell(), s.position + static_cast<int32_t>(s.count));
-      EXPECT_EQ(file->Error(), 0);
+      EXPECT_EQ(file->AtEnd(), 0);
     }
     // Past the end: the seek works, a read gives nothing and marks the end,
     // which the next seek clears. Before the start, and an unknown origin, fail.
@@ -96,16 +96,16 @@ TEST_F(ZipEntryReaderTest, SeeksAndReadsMatchTheContentInBothMethods) {
     EXPECT_EQ(file->Tell(), 200010);
     char byte;
     EXPECT_EQ(file->Read(&byte, 1), 0u);
-    EXPECT_NE(file->Error(), 0);
+    EXPECT_NE(file->AtEnd(), 0);
     EXPECT_EQ(file->Seek(-1, SEEK_SET), -1);
     EXPECT_EQ(file->Seek(0, 7), -1);
     EXPECT_EQ(file->Tell(), 200010) << "a failed seek moves nothing";
     ASSERT_EQ(file->Seek(-3, SEEK_END), 0);
-    EXPECT_EQ(file->Error(), 0);
+    EXPECT_EQ(file->AtEnd(), 0);
     char tail[8];
     EXPECT_EQ(file->Read(tail, sizeof tail), 3u) << "a read short at the end";
     EXPECT_EQ(std::string(tail, 3), content.substr(content.size() - 3));
-    EXPECT_NE(file->Error(), 0);
+    EXPECT_NE(file->AtEnd(), 0);
     EXPECT_EQ(file->Read(nullptr, 5), 0u);
     EXPECT_EQ(file->Write("x", 1), 0u);
     EXPECT_FALSE(file->Resize(0));
@@ -268,13 +268,6 @@ TEST_F(ZipEntryReaderTest, EntriesThatCannotBeReadExistButDoNotOpen) {
   FilePtr eight(fs_->CreateFile("dir/x.txt", 8));
   ASSERT_NE(eight, nullptr) << "mode 8 reads, as mode 0 does";
   EXPECT_EQ(ReadAll(*eight), "x");
-  EXPECT_FALSE(fs_->DeleteFile("dir/x.txt"));
-  EXPECT_FALSE(fs_->RenameFile("dir/x.txt", "y"));
-  EXPECT_FALSE(fs_->CopyFile("dir/x.txt", "y", 0));
-  EXPECT_FALSE(fs_->MoveFile("dir/x.txt", "y", 0));
-  EXPECT_FALSE(fs_->DeleteDirectory("dir"));
-  EXPECT_FALSE(fs_->BeginTrans());
-  EXPECT_FALSE(fs_->CommitTrans());
   FilePtr still = Open("dir/x.txt");
   ASSERT_NE(still, nullptr);
   EXPECT_EQ(ReadAll(*still), "x");

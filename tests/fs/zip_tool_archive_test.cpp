@@ -62,7 +62,7 @@ TEST_P(ZipToolArchiveTest, EveryEntryIsListedAndReadsAsOnDisk) {
     ASSERT_EQ(file->Read(&buffer[0], static_cast<uint32_t>(buffer.size())), content.size());
     buffer.pop_back();
     EXPECT_TRUE(buffer == content);
-    EXPECT_NE(file->Error(), 0);
+    EXPECT_NE(file->AtEnd(), 0);
     EXPECT_FALSE(static_cast<ZipEntryReader&>(*file).Damaged());
   }
 }

@@ -128,7 +128,7 @@ int64_t NativeFile::Size() {
   return size;
 }
 
-int32_t NativeFile::Error() {
+int32_t NativeFile::AtEnd() {
   return stream_ == nullptr ? 0 : platform::Calls().eofStream(stream_);
 }
 

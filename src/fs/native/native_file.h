@@ -32,7 +32,7 @@ class NativeFile final : public IFile {
   int64_t Tell64() override;
   int32_t Seek64(int64_t offset, int32_t origin) override;
   int64_t Size() override;
-  int32_t Error() override;
+  int32_t AtEnd() override;
   bool Resize(uint32_t size) override;
   bool Flush() override;
   bool Close() override;

@@ -139,27 +139,4 @@ bool NativeFileSystem::Stat(const char* path, FileInfo* info) {
   return true;
 }
 
-// The changing operations are declined by the native file system.
-bool NativeFileSystem::DeleteDirectory(const char*) {
-  return Fail(ErrorCode::kNotSupported, false);
-}
-bool NativeFileSystem::DeleteFile(const char*) {
-  return Fail(ErrorCode::kNotSupported, false);
-}
-bool NativeFileSystem::RenameFile(const char*, const char*) {
-  return Fail(ErrorCode::kNotSupported, false);
-}
-bool NativeFileSystem::CopyFile(const char*, const char*, uint32_t) {
-  return Fail(ErrorCode::kNotSupported, false);
-}
-bool NativeFileSystem::MoveFile(const char*, const char*, uint32_t) {
-  return Fail(ErrorCode::kNotSupported, false);
-}
-bool NativeFileSystem::BeginTrans() {
-  return Fail(ErrorCode::kNotSupported, false);
-}
-bool NativeFileSystem::CommitTrans() {
-  return Fail(ErrorCode::kNotSupported, false);
-}
-
 }  // namespace veskfs

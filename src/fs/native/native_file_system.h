@@ -29,15 +29,8 @@ class NativeFileSystem final : public IFileSystem {
   IFile* CreateFile(const char* path, int32_t mode) override;
   IFileEnum* CreateEnum(const char* path) override;
   bool IsFileExist(const char* path, uint8_t* exists) override;
-  bool DeleteDirectory(const char* path) override;
   bool IsDirectoryExist(const char* path, uint8_t* exists) override;
   bool Stat(const char* path, FileInfo* info) override;
-  bool DeleteFile(const char* path) override;
-  bool RenameFile(const char* from, const char* to) override;
-  bool CopyFile(const char* from, const char* to, uint32_t flag) override;
-  bool MoveFile(const char* from, const char* to, uint32_t flag) override;
-  bool BeginTrans() override;
-  bool CommitTrans() override;
 
   const OsString& root() const { return root_; }
 

@@ -183,7 +183,7 @@ int64_t NativeReadFile::Size() {
   return size;
 }
 
-int32_t NativeReadFile::Error() {
+int32_t NativeReadFile::AtEnd() {
   return atEnd_ ? platform::kEndOfFileIndicator : 0;
 }
 

@@ -33,7 +33,7 @@ class NativeReadFile final : public IFile {
   int64_t Tell64() override;
   int32_t Seek64(int64_t offset, int32_t origin) override;
   int64_t Size() override;
-  int32_t Error() override;
+  int32_t AtEnd() override;
   bool Resize(uint32_t size) override;
   bool Flush() override;
   bool Close() override;
@@ -48,6 +48,8 @@ class NativeReadFile final : public IFile {
   bool HasFile() const { return file_ != platform::kNoFile; }
 
  private:
+  // A file (measured or not) rather than a device or a pipe: the library keeps
+  // its position and may seek.
   bool IsRegularFile() const { return size_ >= 0 || size_ == platform::kUnmeasured; }
   // Bytes read into the buffer and not yet handed out.
   uint32_t Buffered() const { return end_ - next_; }

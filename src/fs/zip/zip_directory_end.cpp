@@ -14,7 +14,7 @@ constexpr uint64_t kLongestTail = kEndRecordBytes + 0xFFFF;
 
 // Where the end record starts in the file, and its bytes. Searched backwards:
 // the last record whose comment fits in the file is the archive's.
-ZipStatus FindEndRecord(const ZipArchiveFile& archive, uint64_t* at, unsigned char record[]) {
+ZipStatus FindEndRecord(const ByteSource& archive, uint64_t* at, unsigned char record[]) {
   const uint64_t fileSize = archive.size();
   if (fileSize < kEndRecordBytes) return ZipStatus::kNotArchive;
   const uint64_t tailBytes = fileSize < kLongestTail ? fileSize : kLongestTail;
@@ -34,7 +34,7 @@ ZipStatus FindEndRecord(const ZipArchiveFile& archive, uint64_t* at, unsigned ch
 
 }  // namespace
 
-ZipStatus FindZipDirectory(const ZipArchiveFile& archive, ZipDirectoryPlace* place) {
+ZipStatus FindZipDirectory(const ByteSource& archive, ZipDirectoryPlace* place) {
   unsigned char end[kEndRecordBytes];
   uint64_t endAt = 0;
   const ZipStatus found = FindEndRecord(archive, &endAt, end);

@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-#include "fs/zip/zip_archive_file.h"
+#include "fs/byte_source.h"
+#include "fs/zip/zip_status.h"
 
 namespace veskfs {
 
@@ -22,7 +23,7 @@ struct ZipDirectoryPlace {
 
 // kOk with *place filled, kNotArchive when the file has no end record, or why
 // the records found cannot be used.
-ZipStatus FindZipDirectory(const ZipArchiveFile& archive, ZipDirectoryPlace* place);
+ZipStatus FindZipDirectory(const ByteSource& archive, ZipDirectoryPlace* place);
 
 }  // namespace veskfs
 

@@ -22,7 +22,7 @@ constexpr size_t kMaxCheckpoints = 32;
 
 }  // namespace
 
-std::unique_ptr<ZipEntryReader> ZipEntryReader::Open(std::shared_ptr<const ZipArchiveFile> archive,
+std::unique_ptr<ZipEntryReader> ZipEntryReader::Open(std::shared_ptr<const ByteSource> archive,
                                                      const ZipEntry& entry, ZipStatus* status) {
   if ((entry.flags & ZipEntry::kEncrypted) != 0 ||
       (entry.method != kMethodStored && entry.method != kMethodDeflated)) {
@@ -56,7 +56,7 @@ std::unique_ptr<ZipEntryReader> ZipEntryReader::Open(std::shared_ptr<const ZipAr
   return reader;
 }
 
-ZipEntryReader::ZipEntryReader(std::shared_ptr<const ZipArchiveFile> archive, const ZipEntry& entry,
+ZipEntryReader::ZipEntryReader(std::shared_ptr<const ByteSource> archive, const ZipEntry& entry,
                                uint64_t dataStart)
     : archive_(std::move(archive)),
       dataStart_(dataStart),
@@ -256,7 +256,7 @@ int64_t ZipEntryReader::Size() {
   return static_cast<int64_t>(size_);
 }
 
-int32_t ZipEntryReader::Error() {
+int32_t ZipEntryReader::AtEnd() {
   return atEnd_ ? 1 : 0;
 }
 

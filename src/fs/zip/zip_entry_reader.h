@@ -1,7 +1,7 @@
 // ZipEntryReader: one entry of an archive, open for reading. Stored entries
-// are read straight from the archive file; deflated ones through zlib's
+// are read straight from the archive's byte source; deflated ones through zlib's
 // inflate. Each reader has its own position and decoder and shares only the
-// archive file, so it outlives the mount it came from.
+// byte source, so it outlives the mount it came from.
 //
 // A seek only moves the position; the next read gets there, in a deflated
 // entry by decoding forward, or, when the position is behind the decoder, from
@@ -19,10 +19,11 @@
 #include <memory>
 #include <vector>
 
+#include "fs/byte_source.h"
 #include "fs/file_system.h"
-#include "fs/zip/zip_archive_file.h"
 #include "fs/zip/zip_index.h"
 #include "fs/zip/zip_inflater.h"
+#include "fs/zip/zip_status.h"
 
 namespace veskfs {
 
@@ -32,7 +33,7 @@ class ZipEntryReader final : public IFile {
   // saying why: kNotSupported for encryption or a method other than stored and
   // deflated, kCorrupt when its local header or its data lie outside the
   // file, kIoError when the header cannot be read.
-  static std::unique_ptr<ZipEntryReader> Open(std::shared_ptr<const ZipArchiveFile> archive,
+  static std::unique_ptr<ZipEntryReader> Open(std::shared_ptr<const ByteSource> archive,
                                               const ZipEntry& entry, ZipStatus* status);
 
   ZipEntryReader(const ZipEntryReader&) = delete;
@@ -46,7 +47,7 @@ class ZipEntryReader final : public IFile {
   int64_t Tell64() override;
   int32_t Seek64(int64_t offset, int32_t origin) override;
   int64_t Size() override;
-  int32_t Error() override;
+  int32_t AtEnd() override;
   bool Resize(uint32_t size) override;
   bool Flush() override;
   bool Close() override;
@@ -62,7 +63,7 @@ class ZipEntryReader final : public IFile {
   bool Damaged() const { return damaged_; }
 
  private:
-  ZipEntryReader(std::shared_ptr<const ZipArchiveFile> archive, const ZipEntry& entry,
+  ZipEntryReader(std::shared_ptr<const ByteSource> archive, const ZipEntry& entry,
                  uint64_t dataStart);
 
   // Sums data, produced at position at, into the CRC where it extends the
@@ -77,7 +78,7 @@ class ZipEntryReader final : public IFile {
   bool DecodeUpTo();
   void Fail(ZipStatus status);
 
-  std::shared_ptr<const ZipArchiveFile> archive_;  // null once closed
+  std::shared_ptr<const ByteSource> archive_;  // null once closed
   const uint64_t dataStart_;
   const uint64_t compressedSize_;
   const uint64_t size_;

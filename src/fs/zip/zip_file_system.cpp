@@ -4,17 +4,26 @@
 
 #include "core/open_mode.h"
 #include "core/path.h"
+#include "fs/file_source.h"
 #include "fs/zip/zip_entry_reader.h"
 #include "fs/zip/zip_enum.h"
 
 namespace veskfs {
-std::unique_ptr<IFileSystem> OpenZipBackend(const char* path, ZipStatus* status) {
-  std::shared_ptr<ZipArchiveFile> archive = ZipArchiveFile::Open(path, status);
-  if (!archive) return nullptr;  // Open set the reason
+std::unique_ptr<IFileSystem> OpenZipBackend(std::shared_ptr<const ByteSource> source,
+                                            ZipStatus* status) {
   auto index = std::make_shared<ZipIndex>();
-  *status = index->Build(*archive);
+  *status = index->Build(*source);
   if (*status != ZipStatus::kOk) return veskfs::Fail(ErrorCodeOf(*status), nullptr);
-  return std::make_unique<ZipFileSystem>(std::move(archive), std::move(index));
+  return std::make_unique<ZipFileSystem>(std::move(source), std::move(index));
+}
+
+std::unique_ptr<IFileSystem> OpenZipBackend(const char* path, ZipStatus* status) {
+  std::shared_ptr<const ByteSource> source = OpenFileSource(path);
+  if (!source) {
+    *status = ZipStatus::kNotFound;
+    return nullptr;  // OpenFileSource set the reason
+  }
+  return OpenZipBackend(std::move(source), status);
 }
 
 // The index names a path as the OS reads a directory's path: "." and ".."
@@ -94,29 +103,6 @@ bool ZipFileSystem::Stat(const char* path, FileInfo* info) {
   }
   *info = result;
   return true;
-}
-
-// An archive is read-only: every change is declined.
-bool ZipFileSystem::DeleteDirectory(const char*) {
-  return veskfs::Fail(ErrorCode::kReadOnlyFileSystem, false);
-}
-bool ZipFileSystem::DeleteFile(const char*) {
-  return veskfs::Fail(ErrorCode::kReadOnlyFileSystem, false);
-}
-bool ZipFileSystem::RenameFile(const char*, const char*) {
-  return veskfs::Fail(ErrorCode::kReadOnlyFileSystem, false);
-}
-bool ZipFileSystem::CopyFile(const char*, const char*, uint32_t) {
-  return veskfs::Fail(ErrorCode::kReadOnlyFileSystem, false);
-}
-bool ZipFileSystem::MoveFile(const char*, const char*, uint32_t) {
-  return veskfs::Fail(ErrorCode::kReadOnlyFileSystem, false);
-}
-bool ZipFileSystem::BeginTrans() {
-  return veskfs::Fail(ErrorCode::kReadOnlyFileSystem, false);
-}
-bool ZipFileSystem::CommitTrans() {
-  return veskfs::Fail(ErrorCode::kReadOnlyFileSystem, false);
 }
 
 }  // namespace veskfs

@@ -132,7 +132,7 @@ std::string_view NameText(const Record& record, bool* utf8) {
 
 }  // namespace
 
-ZipStatus ZipIndex::Build(const ZipArchiveFile& archive) {
+ZipStatus ZipIndex::Build(const ByteSource& archive) {
   entries_.clear();
   names_.clear();
   const ZipStatus status = Parse(archive);
@@ -150,7 +150,7 @@ ZipStatus ZipIndex::Build(const ZipArchiveFile& archive) {
   return ZipStatus::kOk;
 }
 
-ZipStatus ZipIndex::Parse(const ZipArchiveFile& archive) {
+ZipStatus ZipIndex::Parse(const ByteSource& archive) {
   ZipDirectoryPlace place;
   const ZipStatus found = FindZipDirectory(archive, &place);
   if (found != ZipStatus::kOk) return found;

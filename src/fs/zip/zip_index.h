@@ -16,7 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "fs/zip/zip_archive_file.h"
+#include "fs/byte_source.h"
+#include "fs/zip/zip_status.h"
 
 namespace veskfs {
 
@@ -43,7 +44,7 @@ class ZipIndex {
  public:
   // Reads the central directory of archive: kOk, or why not (the index is
   // then empty). Out of memory propagates as std::bad_alloc.
-  ZipStatus Build(const ZipArchiveFile& archive);
+  ZipStatus Build(const ByteSource& archive);
 
   size_t size() const { return entries_.size(); }
   const ZipEntry& operator[](size_t i) const { return entries_[i]; }
@@ -68,7 +69,7 @@ class ZipIndex {
   size_t MemoryBytes() const { return entries_.capacity() * sizeof(ZipEntry) + names_.capacity(); }
 
  private:
-  ZipStatus Parse(const ZipArchiveFile& archive);
+  ZipStatus Parse(const ByteSource& archive);
   // The first entry not before (dir, leaf) in the order.
   size_t LowerBound(std::string_view dir, std::string_view leaf) const;
   void AddImpliedDirectories();
