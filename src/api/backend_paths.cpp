@@ -46,11 +46,9 @@ IFile* BackendCreateFile(IFileSystem* backend, const char* path, int32_t mode) {
   return backend->CreateFile(text.c_str(), mode);
 }
 
-IFileEnum* BackendCreateEnum(IFileSystem* backend, const char* path) {
-  if (backend == nullptr || path == nullptr)
-    return Fail<IFileEnum*>(ErrorCode::kBadArgument, nullptr);
+IFileEnum* BackendCreateEnum(IFileSystem& backend, const char* path) {
   const NormalizedText text(path);
-  return backend->CreateEnum(text.c_str());
+  return backend.CreateEnum(text.c_str());
 }
 
 }  // namespace veskfs

@@ -37,7 +37,7 @@ VESKFS_API veskfsEnumHandle* VESKFS_CALL veskfsCreateEnumIndir(veskfsDirHandle* 
   return Guarded<veskfsEnumHandle*>(nullptr, [&]() -> veskfsEnumHandle* {
     PendingEnum pending;
     pending.record->dir = dir;
-    pending.enumerator.reset(BackendCreateEnum(dir->fs, path));
+    pending.enumerator.reset(BackendCreateEnum(*dir->fs, path));
     if (!pending.enumerator) return nullptr;
     return pending.HandOut();
   });
@@ -51,7 +51,7 @@ VESKFS_API veskfsEnumHandle* VESKFS_CALL veskfsCreateEnum(const char* path) {
     DirHandlePtr dir = OpenDirHandle(std::move(directory));
     if (!dir) return nullptr;
     PendingEnum pending;
-    pending.enumerator.reset(BackendCreateEnum(dir->fs, name.c_str()));
+    pending.enumerator.reset(BackendCreateEnum(*dir->fs, name.c_str()));
     if (!pending.enumerator) return nullptr;
     pending.record->dir = dir.release();
     pending.record->ownsDir = true;

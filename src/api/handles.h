@@ -47,9 +47,10 @@ bool SplitPath(const char* path, PathString& directory, PathString& name);
 
 // The two ways into a directory handle's file system: each hands path on with
 // its slashes normalised and calls one operation. BackendCreateFile refuses an
-// empty path; BackendCreateEnum takes it as the directory itself.
+// empty path; BackendCreateEnum takes it as the directory itself (path is
+// never null there: the exports test it).
 IFile* BackendCreateFile(IFileSystem* backend, const char* path, int32_t mode);
-IFileEnum* BackendCreateEnum(IFileSystem* backend, const char* path);
+IFileEnum* BackendCreateEnum(IFileSystem& backend, const char* path);
 
 // The 64-bit position functions, shared by file handles and stream stubs; a
 // null file fails them as a bad argument.

@@ -148,10 +148,6 @@ inline char* TakeArray(size_t bytes) {
 
 }  // namespace
 
-char* TakeNameArray(size_t bytes) {
-  return TakeArray(bytes);
-}
-
 char* NewNameArray(const char* text, size_t length) {
   char* array = TakeArray(length + 1);
   std::memcpy(array, text, length);

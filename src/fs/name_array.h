@@ -16,18 +16,17 @@
 
 namespace veskfs {
 
-// A new[] array of at least bytes chars: the kept one for a short name.
-// Throws std::bad_alloc, keeping nothing back, when a new one cannot be had.
-char* TakeNameArray(size_t bytes);
 // A name array holding length bytes of text and a NUL: what a host is handed
-// as a name, which veskfsFreeName takes back. Throws as TakeNameArray.
+// as a name, which veskfsFreeName takes back. It is a new[] array of at least
+// that many chars: the one kept for the thread when the name is short enough.
+// Throws std::bad_alloc, keeping nothing back, when a new one cannot be had.
 char* NewNameArray(const char* text, size_t length);
 // The name array of an entry's full name, as every enumeration hands it out:
 // prefix (the enumeration's path) and name one after the other, then a '/'
 // for a directory unless the text already ends in one. Built straight into
-// the array. Throws as TakeNameArray.
+// the array. Throws as NewNameArray.
 char* NewFullNameArray(std::string_view prefix, std::string_view name, bool directory);
-// Takes back an array from TakeNameArray (null is ignored), keeping it for the
+// Takes back a name array (null is ignored), keeping it for the
 // calling thread's next short name; the array it kept before goes back to the
 // heap.
 void ReturnNameArray(char* array);
