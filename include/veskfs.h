@@ -44,8 +44,9 @@
  * Threads: the library starts none. Distinct handles and stubs share no state
  * and may be used from different threads; calls on one handle or stub must not
  * overlap. The mount table may be used from any thread at any time: mounting,
- * unmounting, translating, listing, veskFSStat and opening by vesk path run
- * concurrently (lookups share a lock, changes take it alone). A file, stub or
+ * unmounting, translating, listing, veskFSStat, opening by vesk path and
+ * veskFSCreateDirectory run concurrently (lookups share a lock, changes take
+ * it alone). A file, stub or
  * enumeration opened through a mount stays usable after its name is
  * unmounted. The last error is kept per thread. A name handed out by
  * veskfsGetName or veskfsGetFullName may be freed on another thread than the
