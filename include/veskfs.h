@@ -747,7 +747,7 @@ typedef struct StreamStub {
  *                    modes the first root that is not read-only.
  *          mode      one of the open modes.
  * Returns  a stub, deleted with veskFSDeleteStub or veskFSDeleteStubChecked.
- * Fails    NULL, with nothing opened or made.
+ * Fails    NULL, with nothing opened.
  * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or empty veskPath, a mode that opens
  *          nothing), VESKFS_ERR_NOT_MOUNTED, VESKFS_ERR_IS_A_DIRECTORY ("app:"
  *          alone, or a directory), VESKFS_ERR_READ_ONLY_FILE_SYSTEM (a
