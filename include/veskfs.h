@@ -29,13 +29,28 @@
  *     memory the host releases itself are the names from veskfsGetName and
  *     veskfsGetFullName, with veskfsFreeName.
  *
+ * How each function below is described: first what it does, then
+ *   Params   each parameter;
+ *   Returns  the result of a call that succeeds;
+ *   Fails    the failure value, and when it is returned;
+ *   Reasons  what veskfsLastError gives after that failure. "The system's
+ *            reason" is the code of the operating system's refusal (such as
+ *            VESKFS_ERR_PERMISSION_DENIED, VESKFS_ERR_PATH_TOO_LONG for a name
+ *            longer than 255 units, VESKFS_ERR_TOO_MANY_OPEN_FILES). A
+ *            function that allocates can also fail with
+ *            VESKFS_ERR_OUT_OF_MEMORY, and then leaves nothing allocated;
+ *   Threads  which threads may call it, and when (the rules just below).
+ *
  * Threads: the library starts none. Distinct handles and stubs share no state
  * and may be used from different threads; calls on one handle or stub must not
  * overlap. The mount table may be used from any thread at any time: mounting,
- * unmounting, translating, listing, veskFSStat and opening by vesk path run
- * concurrently (lookups share a lock, changes take it alone). A file, stub or
+ * unmounting, translating, listing, veskFSStat, opening by vesk path and
+ * veskFSCreateDirectory run concurrently (lookups share a lock, changes take
+ * it alone). A file, stub or
  * enumeration opened through a mount stays usable after its name is
- * unmounted. The last error is kept per thread.
+ * unmounted. The last error is kept per thread. A name handed out by
+ * veskfsGetName or veskfsGetFullName may be freed on another thread than the
+ * one that took it.
  *
  * Open modes (veskfsCreateFile, veskfsCreateFileIndir, veskFSCreateStub):
  *   mode  stream  makes missing directories
@@ -119,12 +134,23 @@ typedef struct veskfsHandle veskfsEnumHandle;
 #define VESKFS_ERR_NOT_MOUNTED 14          /* no mount for the vesk path's prefix */
 #define VESKFS_ERR_NOT_SUPPORTED 15        /* an operation this file system declines */
 
-/* The last error of the calling thread. */
+/* The last error of the calling thread.
+ * Returns  a VESKFS_ERR_... code: the reason of this thread's last failed
+ *          call, VESKFS_ERR_NONE when none failed since the thread began or
+ *          since veskfsClearError.
+ * Fails    never; it sets nothing.
+ * Threads  any thread; each sees only its own last error, no lock is taken. */
 VESKFS_API int32_t VESKFS_CALL veskfsLastError(void);
-/* Sets the calling thread's last error to VESKFS_ERR_NONE. */
+/* Sets the calling thread's last error to VESKFS_ERR_NONE.
+ * Fails    never.
+ * Threads  any thread; other threads' last errors are not touched. */
 VESKFS_API void VESKFS_CALL veskfsClearError(void);
 /* A static English sentence for code, such as "no such file or directory";
- * "unknown error" for a number that is no code. Never NULL; never freed. */
+ * "unknown error" for a number that is no code. Never NULL; never freed.
+ * Params   code     a VESKFS_ERR_... code, or any number.
+ * Returns  the sentence, static text the host must not free or write.
+ * Fails    never; it sets nothing.
+ * Threads  any thread, at any time. */
 VESKFS_API const char* VESKFS_CALL veskfsErrorText(int32_t code);
 
 /* ---- Metadata ----------------------------------------------------------- */
@@ -153,45 +179,119 @@ typedef struct veskfsInfo {
 /* ---- Directory handles ------------------------------------------------- */
 
 /* Opens a handle on an existing system directory (a trailing ':' is ignored).
- * NULL for a NULL or empty path, a missing path or a regular file. */
+ * NULL for a NULL or empty path, a missing path or a regular file.
+ * Params   path     the directory's system path.
+ * Returns  a handle, closed with veskfsCloseDir.
+ * Fails    NULL, with nothing opened.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or empty path), VESKFS_ERR_NOT_FOUND
+ *          (missing), VESKFS_ERR_NOT_A_DIRECTORY (a file, also written with a
+ *          trailing '/'), VESKFS_ERR_BAD_NAME (a path that cannot be
+ *          converted), or the system's reason (VESKFS_ERR_PATH_TOO_LONG).
+ * Threads  any thread. */
 VESKFS_API veskfsDirHandle* VESKFS_CALL veskfsOpenDir(const char* path);
 /* Closes a directory handle; NULL is ignored. Files and enumerations opened in
- * it stay usable. */
+ * it stay usable.
+ * Params   dir      a handle from veskfsOpenDir, or NULL; dead afterwards.
+ * Fails    never; it sets nothing.
+ * Threads  any thread, while no other call on dir runs. */
 VESKFS_API void VESKFS_CALL veskfsCloseDir(veskfsDirHandle* dir);
 /* Sets *exists to whether path (relative to dir) names an existing entry that is
  * not a directory. Returns 1 when it answered; 0 for a NULL dir, path or exists,
- * in which case *exists is not written. */
+ * in which case *exists is not written.
+ * Params   dir      a directory handle.
+ *          path     relative to dir.
+ *          exists   receives 1 or 0; 0 also when the entry cannot be reached
+ *                   or path cannot be converted.
+ * Returns  1: *exists holds the answer (a missing entry is an answer).
+ * Fails    0, *exists untouched.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL dir, path or exists).
+ * Threads  any thread; calls on one dir must not overlap. */
 VESKFS_API veskfsBool VESKFS_CALL veskfsIsFileExist(veskfsDirHandle* dir, const char* path,
                                                     veskfsBool* exists);
-/* As veskfsIsFileExist, for an existing directory. */
+/* As veskfsIsFileExist, for an existing directory.
+ * Params   dir, path, exists as veskfsIsFileExist takes them.
+ * Returns  1: *exists holds whether path names an existing directory.
+ * Fails    0, *exists untouched.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL dir, path or exists).
+ * Threads  any thread; calls on one dir must not overlap. */
 VESKFS_API veskfsBool VESKFS_CALL veskfsIsDirectoryExist(veskfsDirHandle* dir, const char* path,
                                                          veskfsBool* exists);
 /* Fills *info for the entry at path, relative to dir as veskfsIsFileExist takes
  * it ("" is dir itself). Returns 1 when *info was filled: a missing entry is
  * an answer, with type VESKFS_TYPE_MISSING. 0, *info untouched, for a NULL
  * argument or when the question cannot be answered (access refused, a name
- * that cannot be converted). */
+ * that cannot be converted).
+ * Params   dir      a directory handle.
+ *          path     relative to dir; "" is dir itself.
+ *          info     receives the entry's size, time, type and flags.
+ * Returns  1: *info filled.
+ * Fails    0, *info untouched.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL dir, path or info),
+ *          VESKFS_ERR_BAD_NAME (a path that cannot be converted), or the
+ *          system's reason (VESKFS_ERR_PATH_TOO_LONG,
+ *          VESKFS_ERR_PERMISSION_DENIED).
+ * Threads  any thread; calls on one dir must not overlap. */
 VESKFS_API veskfsBool VESKFS_CALL veskfsStat(veskfsDirHandle* dir, const char* path,
                                              veskfsInfo* info);
 /* Changing operations. The native file system declines them all: on a handle
  * from veskfsOpenDir they return 0 with VESKFS_ERR_NOT_SUPPORTED and change
- * nothing on disk. Any thread, one call per handle at a time. */
+ * nothing on disk. Any thread, one call per handle at a time. Each one:
+ * Returns  1 when done; a handle from veskfsOpenDir never gives it.
+ * Fails    0, nothing changed on disk.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (a NULL dir or path), else
+ *          VESKFS_ERR_NOT_SUPPORTED.
+ * Threads  any thread; calls on one dir must not overlap. */
+
+/* Would delete the directory at path.
+ * Params   dir      a directory handle.
+ *          path     relative to dir. */
 VESKFS_API veskfsBool VESKFS_CALL veskfsDeleteDirectory(veskfsDirHandle* dir, const char* path);
+/* Would delete the file at path.
+ * Params   dir      a directory handle.
+ *          path     relative to dir. */
 VESKFS_API veskfsBool VESKFS_CALL veskfsDeleteFile(veskfsDirHandle* dir, const char* path);
+/* Would rename from to to.
+ * Params   dir      a directory handle.
+ *          from     relative to dir; NULL gives VESKFS_ERR_BAD_ARGUMENT.
+ *          to       relative to dir; NULL gives VESKFS_ERR_BAD_ARGUMENT. */
 VESKFS_API veskfsBool VESKFS_CALL veskfsRenameFile(veskfsDirHandle* dir, const char* from,
                                                    const char* to);
+/* Would copy from to to.
+ * Params   dir, from, to as veskfsRenameFile takes them.
+ *          flag     not looked at. */
 VESKFS_API veskfsBool VESKFS_CALL veskfsCopyFile(veskfsDirHandle* dir, const char* from,
                                                  const char* to, uint32_t flag);
+/* Would move from to to.
+ * Params   dir, from, to as veskfsRenameFile takes them.
+ *          flag     not looked at. */
 VESKFS_API veskfsBool VESKFS_CALL veskfsMoveFile(veskfsDirHandle* dir, const char* from,
                                                  const char* to, uint32_t flag);
+/* Would begin a transaction on dir.
+ * Params   dir      a directory handle; NULL gives VESKFS_ERR_BAD_ARGUMENT. */
 VESKFS_API veskfsBool VESKFS_CALL veskfsBeginTrans(veskfsDirHandle* dir);
+/* Would commit dir's transaction.
+ * Params   dir      as veskfsBeginTrans takes it. */
 VESKFS_API veskfsBool VESKFS_CALL veskfsCommitTrans(veskfsDirHandle* dir);
 
 /* ---- File handles ------------------------------------------------------ */
 
 /* Opens path, relative to dir, in one of the open modes. NULL for a NULL dir, a
  * NULL or empty path, or when the file cannot be opened. The handle does not
- * keep dir open: dir may be closed before or after it. */
+ * keep dir open: dir may be closed before or after it.
+ * Params   dir      a directory handle.
+ *          path     relative to dir.
+ *          mode     one of the open modes (see above).
+ * Returns  a file handle, closed with veskfsCloseFile or
+ *          veskfsCloseFileChecked.
+ * Fails    NULL, with nothing opened.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL dir, NULL or empty path, a mode that
+ *          opens nothing), VESKFS_ERR_NOT_FOUND (a missing file or directory
+ *          in modes 0 and 3), VESKFS_ERR_IS_A_DIRECTORY,
+ *          VESKFS_ERR_NOT_A_DIRECTORY (a file as a directory in the path),
+ *          VESKFS_ERR_BAD_NAME, or the system's reason
+ *          (VESKFS_ERR_PERMISSION_DENIED for a read-only file in a writing
+ *          mode, VESKFS_ERR_PATH_TOO_LONG, VESKFS_ERR_TOO_MANY_OPEN_FILES).
+ * Threads  any thread; calls on one dir must not overlap. */
 VESKFS_API veskfsFileHandle* VESKFS_CALL veskfsCreateFileIndir(veskfsDirHandle* dir,
                                                                const char* path, int32_t mode);
 /* Opens a file by full system path. An existing entry splits after its last '/'.
@@ -200,53 +300,149 @@ VESKFS_API veskfsFileHandle* VESKFS_CALL veskfsCreateFileIndir(veskfsDirHandle* 
  * C:/game/save, making slots in modes 1, 2, 4 and 5. On Windows the ':' of a
  * leading drive letter never splits: "C:/game/new.dat" that does not exist
  * gives NULL. Only this form creates a file by full path. NULL on any
- * failure. */
+ * failure.
+ * Params   path     a full system path, split as just said.
+ *          mode     one of the open modes.
+ * Returns  a file handle, closed with veskfsCloseFile or
+ *          veskfsCloseFileChecked; it holds the directory it opened.
+ * Fails    NULL, with nothing opened.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or empty path), VESKFS_ERR_NOT_FOUND
+ *          (nothing at path and no ':' to split at), VESKFS_ERR_BAD_NAME (a
+ *          path that cannot be converted), the reasons of veskfsOpenDir for
+ *          the directory part and of veskfsCreateFileIndir for the rest.
+ * Threads  any thread. */
 VESKFS_API veskfsFileHandle* VESKFS_CALL veskfsCreateFile(const char* path, int32_t mode);
 /* Closes a file or enumeration handle; NULL is ignored. Whether the file's data
- * reached the system is not reported: veskfsCloseFileChecked reports it. */
+ * reached the system is not reported: veskfsCloseFileChecked reports it.
+ * Params   file     a file or enumeration handle, or NULL; dead afterwards.
+ * Fails    never; it sets nothing.
+ * Threads  any thread, while no other call on file runs. */
 VESKFS_API void VESKFS_CALL veskfsCloseFile(veskfsFileHandle* file);
 /* Reads up to size bytes into buffer; returns the count read, short at the end
  * of the file or on a read error (0 for a NULL handle or buffer, and for a file
- * opened in mode 1 or 2). A short count with veskfsError 0 is a read error. */
+ * opened in mode 1 or 2). A short count with veskfsError 0 is a read error.
+ * Params   file     a file handle.
+ *          buffer   receives the bytes.
+ *          size     the most bytes to read.
+ * Returns  the count read; less than size at the end of the file.
+ * Fails    a short count (0 for the cases above).
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or enumeration handle, NULL buffer,
+ *          a file opened in mode 1 or 2); after a read error the system's
+ *          reason (VESKFS_ERR_IO). The end of the file sets nothing.
+ * Threads  any thread; calls on one file must not overlap. */
 VESKFS_API uint32_t VESKFS_CALL veskfsRead(veskfsFileHandle* file, void* buffer, uint32_t size);
 /* Writes size bytes from buffer; returns the count written, short on failure
  * (0 for a NULL handle or buffer, and for a file opened in mode 0). The count
  * may still be buffered: veskfsFlush and veskfsCloseFileChecked tell whether it
  * reached the system. After a failed or short write every write returns 0
- * until a successful veskfsSeek. */
+ * until a successful veskfsSeek.
+ * Params   file     a file handle.
+ *          buffer   the bytes to write.
+ *          size     their count.
+ * Returns  size.
+ * Fails    a short count (0 for the cases above).
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or enumeration handle, NULL buffer,
+ *          a file opened in mode 0), or the system's reason for the failed
+ *          write (VESKFS_ERR_NO_SPACE, VESKFS_ERR_IO), which each refused
+ *          write after it gives again.
+ * Threads  any thread; calls on one file must not overlap. */
 VESKFS_API uint32_t VESKFS_CALL veskfsWrite(veskfsFileHandle* file, const void* buffer,
                                             uint32_t size);
 /* The position from the start of the file; -1 when it cannot be had or does not
  * fit 31 bits (at or past 2 GiB, VESKFS_ERR_NOT_SUPPORTED: see veskfsTell64);
- * 0 for a NULL handle. */
+ * 0 for a NULL handle.
+ * Params   file     a file handle.
+ * Returns  the position, 0 to 2^31 - 1.
+ * Fails    -1; 0 for a NULL or enumeration handle.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or enumeration handle),
+ *          VESKFS_ERR_NOT_SUPPORTED (at or past 2 GiB), or the system's
+ *          reason.
+ * Threads  any thread; calls on one file must not overlap. */
 VESKFS_API int32_t VESKFS_CALL veskfsTell(veskfsFileHandle* file);
 /* origin 0: from the start, 1: from the current position, 2: from the end.
- * Returns 0 on success, non-zero on failure, -1 for a NULL handle. */
+ * Returns 0 on success, non-zero on failure, -1 for a NULL handle.
+ * Params   file     a file handle.
+ *          offset   bytes from origin; may reach past the end (nothing is
+ *                   written until a write).
+ *          origin   0, 1 or 2.
+ * Returns  0; the end-of-file state is cleared.
+ * Fails    non-zero, the position unchanged; -1 for a NULL handle.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or enumeration handle, an origin
+ *          other than 0, 1, 2, a target before the start), or the system's
+ *          reason.
+ * Threads  any thread; calls on one file must not overlap. */
 VESKFS_API int32_t VESKFS_CALL veskfsSeek(veskfsFileHandle* file, int32_t offset, int32_t origin);
-/* The position as a 64-bit number; -1 for a NULL handle or on failure. */
+/* The position as a 64-bit number; -1 for a NULL handle or on failure.
+ * Params   file     a file handle.
+ * Returns  the position, 0 or more.
+ * Fails    -1.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or enumeration handle), or the
+ *          system's reason.
+ * Threads  any thread; calls on one file must not overlap. */
 VESKFS_API int64_t VESKFS_CALL veskfsTell64(veskfsFileHandle* file);
 /* As veskfsSeek with a 64-bit offset: 0 on success; on failure non-zero, with
  * the position unchanged (-1 for a NULL handle or an origin other than 0, 1,
- * 2). */
+ * 2).
+ * Params   file     a file handle.
+ *          offset   bytes from origin, past 2 GiB too.
+ *          origin   0, 1 or 2, as veskfsSeek takes it.
+ * Returns  0; the end-of-file state is cleared.
+ * Fails    -1, the position unchanged.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or enumeration handle, a bad origin,
+ *          a target before the start), or the system's reason.
+ * Threads  any thread; calls on one file must not overlap. */
 VESKFS_API int32_t VESKFS_CALL veskfsSeek64(veskfsFileHandle* file, int64_t offset, int32_t origin);
 /* The length a reader of this handle would see now, bytes written through it
  * included. Neither the position nor the end-of-file state changes. -1 for a
- * NULL handle or on failure. */
+ * NULL handle or on failure.
+ * Params   file     a file handle.
+ * Returns  the length in bytes.
+ * Fails    -1.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or enumeration handle), or the
+ *          system's reason.
+ * Threads  any thread; calls on one file must not overlap. */
 VESKFS_API int64_t VESKFS_CALL veskfsSize(veskfsFileHandle* file);
 /* 1 once a read has met the end of the file (cleared by a successful seek); 0
- * before that and for a NULL handle. */
+ * before that and for a NULL handle.
+ * Params   file     a file handle.
+ * Returns  1 or 0, the end-of-file state (0 is an answer, not a failure).
+ * Fails    0 for a NULL or enumeration handle.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or enumeration handle).
+ * Threads  any thread; calls on one file must not overlap. */
 VESKFS_API veskfsBool VESKFS_CALL veskfsError(veskfsFileHandle* file);
 /* Declined by native files: returns 0 and leaves the file as it is (0 also for
- * a NULL handle). */
+ * a NULL handle).
+ * Params   file     a file handle.
+ *          size     the length asked for.
+ * Returns  1 when done; a native file never gives it.
+ * Fails    0, the file unchanged.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or enumeration handle), else
+ *          VESKFS_ERR_NOT_SUPPORTED.
+ * Threads  any thread; calls on one file must not overlap. */
 VESKFS_API veskfsBool VESKFS_CALL veskfsResize(veskfsFileHandle* file, uint32_t size);
 /* Hands what the handle has buffered to the system. 1 when every byte written
  * through the handle so far has reached it without error; 0 for a NULL handle
  * and once any write or flush of the handle has failed (a later flush that
- * succeeds does not make it 1 again). */
+ * succeeds does not make it 1 again).
+ * Params   file     a file handle.
+ * Returns  1.
+ * Fails    0.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or enumeration handle), or the
+ *          system's reason for the failed write or flush (VESKFS_ERR_NO_SPACE,
+ *          VESKFS_ERR_IO).
+ * Threads  any thread; calls on one file must not overlap. */
 VESKFS_API veskfsBool VESKFS_CALL veskfsFlush(veskfsFileHandle* file);
 /* Closes the handle as veskfsCloseFile does, in every case, and returns 1 only
  * when the last flush and the close succeeded and no earlier write failed. 0
- * for NULL, and for an enumeration handle (which it closes). */
+ * for NULL, and for an enumeration handle (which it closes).
+ * Params   file     a file handle (or an enumeration handle), or NULL; dead
+ *                   afterwards whatever the result.
+ * Returns  1: every byte written reached the system.
+ * Fails    0.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL, an enumeration handle), or the
+ *          system's reason for the failed write, flush or close
+ *          (VESKFS_ERR_NO_SPACE, VESKFS_ERR_IO).
+ * Threads  any thread, while no other call on file runs. */
 VESKFS_API veskfsBool VESKFS_CALL veskfsCloseFileChecked(veskfsFileHandle* file);
 
 /* ---- Enumeration handles ----------------------------------------------- */
@@ -254,54 +450,130 @@ VESKFS_API veskfsBool VESKFS_CALL veskfsCloseFileChecked(veskfsFileHandle* file)
 /* Walks the directory at path relative to dir ("" is dir itself, "sub/" a
  * subdirectory). A path without a trailing '/' lists the entries of its parent
  * whose names begin with its last component, also when it names a directory.
- * NULL for a NULL dir or path, or when the directory does not exist. */
+ * NULL for a NULL dir or path, or when the directory does not exist.
+ * Params   dir      a directory handle.
+ *          path     relative to dir, as just said.
+ * Returns  an enumeration handle before its first entry, closed with
+ *          veskfsCloseEnum; it does not keep dir open.
+ * Fails    NULL, with nothing opened.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL dir or path), VESKFS_ERR_NOT_FOUND
+ *          (no such directory), VESKFS_ERR_NOT_A_DIRECTORY (a file, also
+ *          written with a trailing '/'), VESKFS_ERR_BAD_NAME, or the system's
+ *          reason.
+ * Threads  any thread; calls on one dir must not overlap. */
 VESKFS_API veskfsEnumHandle* VESKFS_CALL veskfsCreateEnumIndir(veskfsDirHandle* dir,
                                                                const char* path);
 /* Walks a directory by system path, split as veskfsCreateFile splits it:
- * "C:/data/docs/" walks docs. NULL on any failure. */
+ * "C:/data/docs/" walks docs. NULL on any failure.
+ * Params   path     a full system path; the part after the split is taken as
+ *                   veskfsCreateEnumIndir takes its path.
+ * Returns  an enumeration handle before its first entry, closed with
+ *          veskfsCloseEnum; it holds the directory it opened.
+ * Fails    NULL, with nothing opened.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or empty path), VESKFS_ERR_NOT_FOUND
+ *          (nothing at path and no ':' to split at), VESKFS_ERR_BAD_NAME, the
+ *          reasons of veskfsOpenDir for the directory part and of
+ *          veskfsCreateEnumIndir for the rest.
+ * Threads  any thread. */
 VESKFS_API veskfsEnumHandle* VESKFS_CALL veskfsCreateEnum(const char* path);
 /* Steps to the next entry ("." and ".." are skipped): 1 on an entry, 0 at the
  * end (and on every later call until veskfsReset) or for a NULL handle. The
- * order of the entries is the system's. */
+ * order of the entries is the system's.
+ * Params   h        an enumeration handle.
+ * Returns  1: h is on an entry; 0 at the end, which is no failure and sets
+ *          nothing.
+ * Fails    0 for a NULL handle or a file handle.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or file handle).
+ * Threads  any thread; calls on one h must not overlap. */
 VESKFS_API veskfsBool VESKFS_CALL veskfsMoveNext(veskfsEnumHandle* h);
-/* Goes back to before the first entry; NULL is ignored. */
+/* Goes back to before the first entry; NULL is ignored.
+ * Params   h        an enumeration handle, or NULL.
+ * Fails    never; it sets nothing.
+ * Threads  any thread; calls on one h must not overlap. */
 VESKFS_API void VESKFS_CALL veskfsReset(veskfsEnumHandle* h);
 /* On 1, *name holds a new copy of the current entry's name, owned by the host
  * and released with veskfsFreeName. 0, with *name untouched and nothing
  * allocated, outside an entry (before the first veskfsMoveNext, after the last)
- * or for a NULL h or name. */
+ * or for a NULL h or name.
+ * Params   h        an enumeration handle.
+ *          name     receives the copy, NUL-terminated UTF-8.
+ * Returns  1: *name is the host's, to release with veskfsFreeName, on any
+ *          thread.
+ * Fails    0, *name untouched, nothing allocated.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or file handle, NULL name),
+ *          VESKFS_ERR_NOT_FOUND (outside an entry).
+ * Threads  any thread; calls on one h must not overlap. */
 VESKFS_API veskfsBool VESKFS_CALL veskfsGetName(veskfsEnumHandle* h, char** name);
 /* As veskfsGetName, with the enumeration's path in front of the name, joined
  * as they are, and a '/' after a directory's name. When the path is "" or ends
  * in '/' this is a path that veskfsCreateFileIndir and veskfsCreateEnumIndir
  * accept on the same directory handle; a path without the '/' gives names
- * that open nothing ("docs" lists docs/ as "docsdocs/"). */
+ * that open nothing ("docs" lists docs/ as "docsdocs/"). A walk made by
+ * veskFSCreateEnum gives vesk paths ("app:levels/1.txt").
+ * Params   h         an enumeration handle.
+ *          fullName  receives the copy, NUL-terminated UTF-8.
+ * Returns  1: *fullName is the host's, to release with veskfsFreeName, on any
+ *          thread.
+ * Fails    0, *fullName untouched, nothing allocated.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or file handle, NULL fullName),
+ *          VESKFS_ERR_NOT_FOUND (outside an entry).
+ * Threads  any thread; calls on one h must not overlap. */
 VESKFS_API veskfsBool VESKFS_CALL veskfsGetFullName(veskfsEnumHandle* h, char** fullName);
 /* 1 when the current entry is a directory; 0 for a file, outside an entry or
- * for a NULL handle. */
+ * for a NULL handle.
+ * Params   h        an enumeration handle.
+ * Returns  1 or 0, the answer; 0 for a file or outside an entry sets nothing.
+ * Fails    0 for a NULL handle or a file handle.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or file handle).
+ * Threads  any thread; calls on one h must not overlap. */
 VESKFS_API veskfsBool VESKFS_CALL veskfsIsDirectory(veskfsEnumHandle* h);
 /* Fills *info for the current entry, as veskfsStat would for its path; where
  * the system's directory search already carries size and time (Windows), no
  * further system call is made. 0, *info untouched, outside an entry, for a
- * NULL h or info, or when the entry cannot be asked about. */
+ * NULL h or info, or when the entry cannot be asked about.
+ * Params   h        an enumeration handle.
+ *          info     receives the entry's size, time, type and flags.
+ * Returns  1: *info filled.
+ * Fails    0, *info untouched.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or file handle, NULL info),
+ *          VESKFS_ERR_NOT_FOUND (outside an entry), or the system's reason.
+ * Threads  any thread; calls on one h must not overlap. */
 VESKFS_API veskfsBool VESKFS_CALL veskfsGetInfo(veskfsEnumHandle* h, veskfsInfo* info);
-/* The same function as veskfsCloseFile. */
+/* The same function as veskfsCloseFile (one entry point under two names).
+ * Params   h        an enumeration handle, or NULL; dead afterwards.
+ * Fails    never; it sets nothing.
+ * Threads  any thread, while no other call on h runs. */
 VESKFS_API void VESKFS_CALL veskfsCloseEnum(veskfsEnumHandle* h);
 /* Releases a name from veskfsGetName or veskfsGetFullName; NULL is ignored. Any
  * thread may release a name, also one another thread took: the array is kept
- * for the releasing thread's next short name. */
+ * for the releasing thread's next short name.
+ * Params   name     a name the library handed out, or NULL; dead afterwards.
+ * Fails    never; it sets nothing.
+ * Threads  any thread, also one that did not take the name. */
 VESKFS_API void VESKFS_CALL veskfsFreeName(char* name);
 
 /* ---- Mount table ------------------------------------------------------- */
 
-/* Does nothing; the library needs no initialisation. */
+/* Does nothing; the library needs no initialisation.
+ * Fails    never; it sets nothing.
+ * Threads  any thread, at any time. */
 VESKFS_API void VESKFS_CALL veskFSInitFileSystem(void);
 /* Mounts an existing system directory under name (usually a word and a ':',
  * "app:"). Names are matched exactly, case included. A vesk path selects the
  * mount named by its text up to and including its first ':', so only a name
  * whose one ':' is its last character can be reached. A name already mounted
  * is left as it is. The host is not told whether the mount was made, but a
- * mount not made sets the last error (VESKFS_ERR_EXISTS for a name taken). */
+ * mount not made sets the last error (VESKFS_ERR_EXISTS for a name taken).
+ * Params   name        the mount name, copied.
+ *          systemPath  an existing system directory (never an archive: a
+ *                      file gives VESKFS_ERR_NOT_A_DIRECTORY), copied.
+ * Fails    silently: no result; clear the last error first to learn of it.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or empty name or systemPath),
+ *          VESKFS_ERR_EXISTS (name taken), VESKFS_ERR_NOT_FOUND (no such
+ *          directory), VESKFS_ERR_NOT_A_DIRECTORY (a file), or the system's
+ *          reason.
+ * Threads  any thread, at any time; it takes the mount table's lock alone and
+ *          waits for the lookups that hold it. */
 VESKFS_API void VESKFS_CALL veskFSMountPath(const char* name, const char* systemPath);
 
 /* Flags of veskFSMount, combined with '|'. */
@@ -337,11 +609,30 @@ VESKFS_API void VESKFS_CALL veskFSMountPath(const char* name, const char* system
  * is neither an existing directory nor a zip archive, or a name already mounted
  * without VESKFS_MOUNT_APPEND. A file that is a zip archive (found by its
  * end-of-central-directory record) mounts its tree as a read-only root: stubs,
- * veskFSStat and veskFSCreateEnum read it as a directory. */
+ * veskFSStat and veskFSCreateEnum read it as a directory.
+ * Params   name        the mount name, with a ':', copied.
+ *          systemPath  an existing system directory or zip archive, copied.
+ *          flags       VESKFS_MOUNT_... bits, or 0.
+ * Returns  1: the mount (or, with VESKFS_MOUNT_APPEND, the further root) was
+ *          made.
+ * Fails    0, the mount table unchanged.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or empty argument, a name without
+ *          ':', an unknown flag), VESKFS_ERR_EXISTS (name taken, no
+ *          VESKFS_MOUNT_APPEND), VESKFS_ERR_NOT_FOUND (nothing at systemPath),
+ *          VESKFS_ERR_NOT_A_DIRECTORY (a file that is no zip archive),
+ *          VESKFS_ERR_IO (a damaged archive), VESKFS_ERR_NOT_SUPPORTED (an
+ *          archive split over several files), or the system's reason
+ *          (VESKFS_ERR_PERMISSION_DENIED for an archive it will not open).
+ * Threads  any thread, at any time, as veskFSMountPath. */
 VESKFS_API veskfsBool VESKFS_CALL veskFSMount(const char* name, const char* systemPath,
                                               uint32_t flags);
 /* Removes the mount of exactly this name, with all its roots. Files and stubs
- * opened through it stay usable. */
+ * opened through it stay usable.
+ * Params   name     the whole mount name ("app:"), never cut at its ':'.
+ * Fails    silently: no result.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or empty name),
+ *          VESKFS_ERR_NOT_MOUNTED (no mount of that name).
+ * Threads  any thread, at any time, as veskFSMountPath. */
 VESKFS_API void VESKFS_CALL veskFSUnmountPath(const char* name);
 /* Translates "name:rest" into the mount's system path, '/', rest (for a name
  * with several roots, the first root where rest exists, else the first
@@ -349,27 +640,73 @@ VESKFS_API void VESKFS_CALL veskFSUnmountPath(const char* name);
  * terminator, 0 when the path selects no mount (or a confined root refuses it).
  * length 0: only the length is returned. dest NULL with length > 0: returns 0.
  * Otherwise copies as strncpy does: zero-filled up to length when shorter, and
- * not terminated when the result is length bytes or longer. */
+ * not terminated when the result is length bytes or longer.
+ * Params   veskPath  "name:rest".
+ *          dest      receives the system path, or NULL with length 0.
+ *          length    the size of dest in bytes.
+ * Returns  the result's full length; a result that fits and is terminated
+ *          needs length greater than it.
+ * Fails    0.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or empty veskPath, NULL dest with a
+ *          length), VESKFS_ERR_NOT_MOUNTED (no mount has the prefix),
+ *          VESKFS_ERR_PERMISSION_DENIED (every root is confined and refuses
+ *          the path).
+ * Threads  any thread, at any time; lookups share the table's lock. */
 VESKFS_API uint32_t VESKFS_CALL veskFSVeskToSyspath(const char* veskPath, char* dest,
                                                     uint32_t length);
 /* As veskfsStat, for a vesk path through the mount table (a path without any
  * ':' is taken inside "app:", as veskFSCreateStub takes it). 0 with
- * VESKFS_ERR_NOT_MOUNTED when no mount has the path's prefix. */
+ * VESKFS_ERR_NOT_MOUNTED when no mount has the path's prefix.
+ * Params   veskPath  "name:rest"; "app:" alone is the mount's directory.
+ *          info      receives the entry's size, time, type and flags.
+ * Returns  1: *info filled (a missing entry is an answer, with type
+ *          VESKFS_TYPE_MISSING).
+ * Fails    0, *info untouched.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or empty veskPath, NULL info),
+ *          VESKFS_ERR_NOT_MOUNTED, VESKFS_ERR_PERMISSION_DENIED (a confined
+ *          root refuses the path), or the reasons of veskfsStat.
+ * Threads  any thread, at any time; lookups share the table's lock. */
 VESKFS_API veskfsBool VESKFS_CALL veskFSStat(const char* veskPath, veskfsInfo* info);
 /* The mounted names, each followed by a '\n', in byte order, copied with the
  * length protocol of veskFSVeskToSyspath: returns the length of the whole list
- * without terminator (0 when nothing is mounted). */
+ * without terminator (0 when nothing is mounted).
+ * Params   dest     receives the list, or NULL with length 0.
+ *          length   the size of dest in bytes; 0 asks for the length only.
+ * Returns  the list's full length; 0 when nothing is mounted, which sets
+ *          nothing.
+ * Fails    0.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL dest with a length).
+ * Threads  any thread, at any time; lookups share the table's lock. */
 VESKFS_API uint32_t VESKFS_CALL veskFSGetMounts(char* dest, uint32_t length);
 /* Creates one system directory (not resolved through the mounts). Returns 1 when
  * it was created, 0 otherwise (exists, parent missing, refused, or in a
- * read-only root). */
+ * read-only root).
+ * Params   systemPath  the new directory's system path.
+ * Returns  1: created.
+ * Fails    0, nothing made.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or empty systemPath),
+ *          VESKFS_ERR_READ_ONLY_FILE_SYSTEM (in or under a read-only root),
+ *          VESKFS_ERR_EXISTS, VESKFS_ERR_NOT_FOUND (parent missing),
+ *          VESKFS_ERR_NOT_A_DIRECTORY (below a file), VESKFS_ERR_BAD_NAME, or
+ *          the system's reason.
+ * Threads  any thread, at any time; it reads the table under the shared
+ *          lock. */
 VESKFS_API int32_t VESKFS_CALL veskFSCreateDirectory(const char* systemPath);
 /* Walks a directory of a mount: "app:levels/" or "app:levels" (the path names
  * the directory itself; a path without any ':' is taken inside "app:"). For a
  * name with several roots, the names of all of them, each once, a name met in
  * more than one root with the kind it has in the first. Full names are vesk
  * paths ("app:levels/1.txt", a '/' after a directory's name). NULL when no root
- * has the directory. Walked and closed like any enumeration handle. */
+ * has the directory. Walked and closed like any enumeration handle.
+ * Params   veskPath  the directory, "name:dir" or "name:dir/".
+ * Returns  an enumeration handle before its first entry, closed with
+ *          veskfsCloseEnum; it stays usable after an unmount.
+ * Fails    NULL, with nothing opened.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or empty veskPath),
+ *          VESKFS_ERR_NOT_MOUNTED, VESKFS_ERR_NOT_FOUND (no root has it),
+ *          VESKFS_ERR_NOT_A_DIRECTORY (a file), VESKFS_ERR_PERMISSION_DENIED
+ *          (a confined root refuses it), or the system's reason.
+ * Threads  any thread, at any time; lookups share the table's lock. */
 VESKFS_API veskfsEnumHandle* VESKFS_CALL veskFSCreateEnum(const char* veskPath);
 
 /* ---- Stream stubs ------------------------------------------------------ */
@@ -389,7 +726,10 @@ typedef int32_t(VESKFS_CALL* StubErrorFn)(void* file);
  * veskfsRead, veskfsWrite and veskfsSeek do (the same file underneath).
  * The layout is fixed: six pointers, in this order, with no padding.
  * The callbacks are the library's code: delete every stub before unloading the
- * library (unloading removes the mounts but closes no stub). */
+ * library (unloading removes the mounts but closes no stub).
+ * Each callback sets the last error as the function it behaves as does, and
+ * VESKFS_ERR_BAD_ARGUMENT for a NULL file. Calls on one stub must not
+ * overlap; distinct stubs may be used from different threads. */
 typedef struct StreamStub {
   StubReadFn read;
   StubWriteFn write;
@@ -401,19 +741,69 @@ typedef struct StreamStub {
 
 /* Opens a file by vesk path in one of the open modes; a path without any ':' is
  * taken inside "app:". NULL when the mount does not exist or the file cannot be
- * opened. Released with veskFSDeleteStub. */
+ * opened. Released with veskFSDeleteStub.
+ * Params   veskPath  "name:rest"; for a name with several roots, reading
+ *                    modes open the first root that has the file, writing
+ *                    modes the first root that is not read-only.
+ *          mode      one of the open modes.
+ * Returns  a stub, deleted with veskFSDeleteStub or veskFSDeleteStubChecked.
+ * Fails    NULL, with nothing opened.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or empty veskPath, a mode that opens
+ *          nothing), VESKFS_ERR_NOT_MOUNTED, VESKFS_ERR_IS_A_DIRECTORY ("app:"
+ *          alone, or a directory), VESKFS_ERR_READ_ONLY_FILE_SYSTEM (a
+ *          writing mode and no root to write to: read-only roots, archives),
+ *          VESKFS_ERR_PERMISSION_DENIED (a confined root refuses the path),
+ *          VESKFS_ERR_NOT_SUPPORTED (an encrypted archive entry), or the
+ *          reasons of veskfsCreateFileIndir.
+ * Threads  any thread, at any time; the lookup and the open share the
+ *          table's lock. */
 VESKFS_API StreamStub* VESKFS_CALL veskFSCreateStub(const char* veskPath, int32_t mode);
-/* Closes the stub's file and frees the record; NULL is ignored. */
+/* Closes the stub's file and frees the record; NULL is ignored.
+ * Params   stub     a stub, or NULL; dead afterwards.
+ * Fails    never; it sets nothing.
+ * Threads  any thread, while no other call on stub runs. */
 VESKFS_API void VESKFS_CALL veskFSDeleteStub(StreamStub* stub);
 /* veskfsTell64, veskfsSeek64 and veskfsSize for a stub's file. The callbacks'
  * positions are 32-bit; these reach past 2 GiB. NULL fails them. */
+/* The position of the stub's file.
+ * Params   stub     a stub.
+ * Returns  the position, 0 or more.
+ * Fails    -1.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL stub or file), or as veskfsTell64.
+ * Threads  any thread; calls on one stub must not overlap. */
 VESKFS_API int64_t VESKFS_CALL veskFSStubTell64(StreamStub* stub);
+/* Moves the stub's file as veskfsSeek64 does.
+ * Params   stub     a stub.
+ *          offset   bytes from origin.
+ *          origin   0, 1 or 2.
+ * Returns  0.
+ * Fails    -1, the position unchanged.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL stub or file, a bad origin), or as
+ *          veskfsSeek64.
+ * Threads  any thread; calls on one stub must not overlap. */
 VESKFS_API int32_t VESKFS_CALL veskFSStubSeek64(StreamStub* stub, int64_t offset, int32_t origin);
+/* The length of the stub's file, as veskfsSize gives it.
+ * Params   stub     a stub.
+ * Returns  the length in bytes.
+ * Fails    -1.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL stub or file), or as veskfsSize.
+ * Threads  any thread; calls on one stub must not overlap. */
 VESKFS_API int64_t VESKFS_CALL veskFSStubSize(StreamStub* stub);
-/* As veskfsFlush, for the stub's file; 0 for a NULL stub or a NULL file. */
+/* As veskfsFlush, for the stub's file; 0 for a NULL stub or a NULL file.
+ * Params   stub     a stub.
+ * Returns  1: every byte written through the stub reached the system.
+ * Fails    0.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL stub or file), or as veskfsFlush.
+ * Threads  any thread; calls on one stub must not overlap. */
 VESKFS_API veskfsBool VESKFS_CALL veskFSFlushStub(StreamStub* stub);
 /* As veskFSDeleteStub, in every case, with the result of veskfsCloseFileChecked;
- * 0 for a NULL stub. */
+ * 0 for a NULL stub.
+ * Params   stub     a stub, or NULL; dead afterwards whatever the result.
+ * Returns  1: every byte written reached the system.
+ * Fails    0.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL stub or file), or as
+ *          veskfsCloseFileChecked.
+ * Threads  any thread, while no other call on stub runs. */
 VESKFS_API veskfsBool VESKFS_CALL veskFSDeleteStubChecked(StreamStub* stub);
 
 #ifdef __cplusplus
