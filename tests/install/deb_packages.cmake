@@ -154,17 +154,11 @@ endif()
 # The installed examples built against the installed packages, as a host
 # project builds: the CMake package, found under the root and nowhere else ...
 set(installed_examples ${root}/usr/share/doc/libveskfs-dev/examples)
-run("configure the installed examples with the CMake package"
-    COMMAND ${CMAKE_COMMAND} -S ${installed_examples} -B ${WORK_DIR}/deb-cmake
-            -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=${C_COMPILER} "-DCMAKE_C_FLAGS=${C_FLAGS}"
-            -DCMAKE_PREFIX_PATH=${root}/usr -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
-            -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF)
-file(STRINGS ${WORK_DIR}/deb-cmake/CMakeCache.txt found_dir REGEX "^veskfs_DIR:")
-string(REGEX REPLACE "^veskfs_DIR:[A-Z]+=" "" found_dir "${found_dir}")
-if(NOT found_dir STREQUAL "${root}/${multiarch}/cmake/veskfs")
-  message(FATAL_ERROR "the CMake package came from elsewhere: ${found_dir}")
-endif()
-run("build them" COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/deb-cmake)
+build_with_package("the installed examples with the CMake package" ${installed_examples}
+                   ${WORK_DIR}/deb-cmake ${root}/${multiarch}/cmake/veskfs -DCMAKE_BUILD_TYPE=Debug
+                   -DCMAKE_C_COMPILER=${C_COMPILER} "-DCMAKE_C_FLAGS=${C_FLAGS}"
+                   -DCMAKE_PREFIX_PATH=${root}/usr -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+                   -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF)
 set(examples ${installed_examples})
 expect_host("stub_read against the .deb (CMake package)" ${WORK_DIR}/deb-cmake/stub_read)
 # ... and pkg-config, which puts the root before veskfs.pc's /usr paths.
