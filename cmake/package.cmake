@@ -33,8 +33,8 @@ else()
   # libveskfs-dev (header, link, CMake package, .pc, reference and examples)
   # and veskfs-tools (vesk, its manual page and completion). deb_staging.cmake
   # lays each out as Debian wants it (copyright, changelogs, compressed manual
-  # page); run again once they are made, it takes out the maintainer scripts CPack writes for
-  # ldconfig, which the library's trigger does instead.
+  # page); run again once they are made, it takes out the maintainer scripts
+  # CPack writes for ldconfig, which the library's trigger does instead.
   set(CPACK_DEB_COMPONENT_INSTALL ON)
   set(CPACK_DEBIAN_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
@@ -68,15 +68,18 @@ else()
   # Where the build's install puts the library, which deb_staging.cmake moves.
   set(CPACK_VESKFS_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR})
   set(CPACK_VESKFS_DEB_LIBRARY_PACKAGE libveskfs${PROJECT_VERSION_MAJOR})
-  set(CPACK_VESKFS_DEB_DATE "")
+  # The date of changelog.Debian's entry: SOURCE_DATE_EPOCH when it is set.
   string(TIMESTAMP CPACK_VESKFS_DEB_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 
   # Debian's descriptions: lines of at most 80 columns, a paragraph each.
-  set(veskfs_deb_description "veskfs gives a host application directory, file and enumeration handles,\na table of mount names that stand for system directories, and stream\nstubs, through a C interface with UTF-8 paths.")
+  string(CONCAT veskfs_deb_description
+    "veskfs gives a host application directory, file and enumeration handles,\n"
+    "a table of mount names that stand for system directories, and stream\n"
+    "stubs, through a C interface with UTF-8 paths.\n\n")
   set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME ${CPACK_VESKFS_DEB_LIBRARY_PACKAGE})
   set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
   set(CPACK_DEBIAN_LIBRARY_DESCRIPTION
-      "${veskfs_deb_description}\n\nThis package holds the shared library.")
+      "${veskfs_deb_description}This package holds the shared library.")
   # Hosts built against it depend on this version or a later one of the same
   # SONAME; ldconfig runs through its trigger.
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
@@ -86,15 +89,19 @@ else()
 
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libveskfs-dev)
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${CPACK_VESKFS_DEB_LIBRARY_PACKAGE} (= ${CPACK_VESKFS_DEB_VERSION})")
-  set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
-      "${veskfs_deb_description}\n\nThis package holds what a host is built with: the header, the CMake\npackage (find_package(veskfs)), pkg-config's veskfs.pc, the reference\nand the examples.")
+  set(veskfs_deb_on_library "${CPACK_VESKFS_DEB_LIBRARY_PACKAGE} (= ${CPACK_VESKFS_DEB_VERSION})")
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS ${veskfs_deb_on_library})
+  string(CONCAT CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "${veskfs_deb_description}"
+    "This package holds what a host is built with: the header, the CMake\n"
+    "package (find_package(veskfs)), pkg-config's veskfs.pc, the reference\n"
+    "and the examples.")
 
   set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME veskfs-tools)
   set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
-  set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${CPACK_VESKFS_DEB_LIBRARY_PACKAGE} (= ${CPACK_VESKFS_DEB_VERSION})")
-  set(CPACK_DEBIAN_TOOLS_DESCRIPTION
-      "${veskfs_deb_description}\n\nThis package holds vesk, a command-line tool that lists, reads and\nwrites files through mount names as a host does.")
+  set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS ${veskfs_deb_on_library})
+  string(CONCAT CPACK_DEBIAN_TOOLS_DESCRIPTION "${veskfs_deb_description}"
+    "This package holds vesk, a command-line tool that lists, reads and\n"
+    "writes files through mount names as a host does.")
 
   # The packages' layout and their last step (see above).
   set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_staging.cmake)
@@ -108,7 +115,8 @@ else()
     # directory is veskfs-tools's).
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ../library/usr/${CPACK_VESKFS_DEB_LIBDIR})
   else()
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+    set(CPACK_DEBIAN_LIBRARY_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, zlib1g")
+    string(APPEND CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS ", libc6, libstdc++6, libgcc-s1")
   endif()
 endif()
 if(NOT CPACK_SYSTEM_NAME)
