@@ -16,6 +16,11 @@
 #   vesk's manual page (share/man/man1/vesk.1) and bash completion
 #     (share/bash-completion/completions/vesk)
 # The static library is the tests' way into the internals and is not installed.
+#
+# Each file belongs to one of three components, the three .deb packages
+# (package.cmake): library (the shared library a host loads), development
+# (header, link, CMake package, .pc, the docs and examples) and tools (vesk,
+# its manual page and completion). The archives hold all three.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -31,10 +36,11 @@ target_include_directories(veskfs PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_INC
 add_library(veskfs::veskfs ALIAS veskfs)
 
 install(TARGETS veskfs EXPORT veskfsTargets
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/include/veskfs.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT library
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library NAMELINK_COMPONENT development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+install(FILES ${PROJECT_SOURCE_DIR}/include/veskfs.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+        COMPONENT development)
 
 if(WIN32)
   # veskfs.lib for hosts built with the Microsoft tools, made from the .def.
@@ -103,23 +109,27 @@ if(WIN32)
     add_dependencies(${VESKFS_RC_NAME} ${VESKFS_RC_NAME}_version_resource)
     target_sources(${VESKFS_RC_NAME} PRIVATE ${veskfs_rc_object})
   endforeach()
-  install(FILES ${veskfs_msvc_import} ${VESKFS_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(FILES ${veskfs_msvc_import} ${VESKFS_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR}
+          COMPONENT development)
   set(veskfs_doc_dir .)
 else()
   set(veskfs_doc_dir ${CMAKE_INSTALL_DOCDIR})
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
               ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/docs/reference.md
-        DESTINATION ${veskfs_doc_dir})
+        DESTINATION ${veskfs_doc_dir} COMPONENT development)
 # The examples as a host builds them against the installed library.
 install(FILES ${PROJECT_SOURCE_DIR}/examples/stub_read.c ${PROJECT_SOURCE_DIR}/examples/plugin_host.c
               ${PROJECT_SOURCE_DIR}/examples/CMakeLists.txt ${PROJECT_SOURCE_DIR}/examples/Makefile
-        DESTINATION ${veskfs_doc_dir}/examples)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/data DESTINATION ${veskfs_doc_dir}/examples)
+        DESTINATION ${veskfs_doc_dir}/examples COMPONENT development)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/data DESTINATION ${veskfs_doc_dir}/examples
+        COMPONENT development)
 # vesk's manual page and bash completion.
-install(FILES ${PROJECT_SOURCE_DIR}/docs/vesk.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/vesk.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        COMPONENT tools)
 install(FILES ${PROJECT_SOURCE_DIR}/tools/completion/vesk.bash
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME vesk)
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME vesk
+        COMPONENT tools)
 
 # The installed tool finds the installed library beside it, wherever the
 # prefix is moved.
@@ -129,12 +139,13 @@ if(APPLE)
 elseif(NOT WIN32)
   set_target_properties(vesk PROPERTIES INSTALL_RPATH "$ORIGIN/${veskfs_bin_to_lib}")
 endif()
-install(TARGETS vesk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS vesk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 
 install(EXPORT veskfsTargets
   NAMESPACE veskfs::
   FILE veskfsTargets.cmake
-  DESTINATION ${veskfs_package_dir})
+  DESTINATION ${veskfs_package_dir}
+  COMPONENT development)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/veskfsConfig.cmake.in
   ${PROJECT_BINARY_DIR}/veskfsConfig.cmake
   INSTALL_DESTINATION ${veskfs_package_dir})
@@ -142,7 +153,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/veskfsConfigVersion.cmake
   VERSION ${PROJECT_VERSION}
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/veskfsConfig.cmake ${PROJECT_BINARY_DIR}/veskfsConfigVersion.cmake
-  DESTINATION ${veskfs_package_dir})
+  DESTINATION ${veskfs_package_dir} COMPONENT development)
 
 # veskfs.pc names its directories relative to its own place (${pcfiledir}), so
 # a prefix chosen at install time, or moved later, still works.
@@ -158,4 +169,5 @@ else()
   set(VESKFS_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
 endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/veskfs.pc.in ${PROJECT_BINARY_DIR}/veskfs.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/veskfs.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${PROJECT_BINARY_DIR}/veskfs.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+        COMPONENT development)

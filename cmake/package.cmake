@@ -28,25 +28,95 @@ if(WIN32)
   endif()
 else()
   set(CPACK_GENERATOR "TGZ;DEB")
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "the veskfs authors")
-  set(CPACK_DEBIAN_PACKAGE_SECTION libs)
+  # The .tar.gz holds everything; the .deb is split as Debian splits a
+  # library: libveskfs<major> (the shared library, in the multiarch directory),
+  # libveskfs-dev (header, link, CMake package, .pc, reference and examples)
+  # and veskfs-tools (vesk, its manual page and completion). deb_staging.cmake
+  # lays each out as Debian wants it (copyright, changelogs, compressed manual
+  # page); run again once they are made, it takes out the maintainer scripts
+  # CPack writes for ldconfig, which the library's trigger does instead.
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_DEBIAN_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+  set(CPACK_VESKFS_DEB_VERSION ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
+  set(CPACK_DEBIAN_PACKAGE_SOURCE veskfs)
+  # No address of the project's own exists yet: this one says who answers and
+  # reaches nobody.
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "veskfs developers <veskfs@users.noreply.invalid>")
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_LICENSE Zlib)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   find_program(VESKFS_DPKG dpkg)
   if(VESKFS_DPKG)
     execute_process(COMMAND ${VESKFS_DPKG} --print-architecture
                     OUTPUT_VARIABLE veskfs_deb_arch OUTPUT_STRIP_TRAILING_WHITESPACE)
   endif()
-  set(CPACK_DEBIAN_PACKAGE_LICENSE Zlib)
-  # The .deb installs under /usr; the .tar.gz unpacks to a directory of its own.
-  set(CPACK_DEB_COMPONENT_INSTALL OFF)
-  set(CPACK_DEBIAN_PACKAGING_INSTALL_PREFIX /usr)
-  # The .deb's vesk has no RUNPATH and its veskfs.pc names /usr plainly.
+  # The multiarch directory the library goes to, whatever CMAKE_INSTALL_LIBDIR
+  # the build has (lib for the default prefix /usr/local).
+  set(CPACK_VESKFS_DEB_MULTIARCH "")
+  find_program(VESKFS_DPKG_ARCHITECTURE dpkg-architecture)
+  if(VESKFS_DPKG_ARCHITECTURE)
+    execute_process(COMMAND ${VESKFS_DPKG_ARCHITECTURE} -qDEB_HOST_MULTIARCH
+                    OUTPUT_VARIABLE CPACK_VESKFS_DEB_MULTIARCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                    ERROR_QUIET)
+  endif()
+  set(CPACK_VESKFS_DEB_LIBDIR lib/${CPACK_VESKFS_DEB_MULTIARCH})
+  if(NOT CPACK_VESKFS_DEB_MULTIARCH)
+    set(CPACK_VESKFS_DEB_LIBDIR ${CMAKE_INSTALL_LIBDIR})
+  endif()
+  # Where the build's install puts the library, which deb_staging.cmake moves.
+  set(CPACK_VESKFS_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR})
+  set(CPACK_VESKFS_DEB_LIBRARY_PACKAGE libveskfs${PROJECT_VERSION_MAJOR})
+  # The date of changelog.Debian's entry: SOURCE_DATE_EPOCH when it is set.
+  string(TIMESTAMP CPACK_VESKFS_DEB_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+
+  # Debian's descriptions: lines of at most 80 columns, a paragraph each.
+  string(CONCAT veskfs_deb_description
+    "veskfs gives a host application directory, file and enumeration handles,\n"
+    "a table of mount names that stand for system directories, and stream\n"
+    "stubs, through a C interface with UTF-8 paths.\n\n")
+  set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME ${CPACK_VESKFS_DEB_LIBRARY_PACKAGE})
+  set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
+  set(CPACK_DEBIAN_LIBRARY_DESCRIPTION
+      "${veskfs_deb_description}This package holds the shared library.")
+  # Hosts built against it depend on this version or a later one of the same
+  # SONAME; ldconfig runs through its trigger.
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+  file(WRITE ${PROJECT_BINARY_DIR}/deb/triggers "activate-noawait ldconfig\n")
+  set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/deb/triggers)
+
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libveskfs-dev)
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+  set(veskfs_deb_on_library "${CPACK_VESKFS_DEB_LIBRARY_PACKAGE} (= ${CPACK_VESKFS_DEB_VERSION})")
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS ${veskfs_deb_on_library})
+  string(CONCAT CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "${veskfs_deb_description}"
+    "This package holds what a host is built with: the header, the CMake\n"
+    "package (find_package(veskfs)), pkg-config's veskfs.pc, the reference\n"
+    "and the examples.")
+
+  set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME veskfs-tools)
+  set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS ${veskfs_deb_on_library})
+  string(CONCAT CPACK_DEBIAN_TOOLS_DESCRIPTION "${veskfs_deb_description}"
+    "This package holds vesk, a command-line tool that lists, reads and\n"
+    "writes files through mount names as a host does.")
+
+  # The packages' layout and their last step (see above).
   set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_staging.cmake)
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_staging.cmake)
   find_program(VESKFS_DPKG_SHLIBDEPS dpkg-shlibdeps)
   if(VESKFS_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    # vesk needs libveskfs.so.<major>, which is in the library's package: the
+    # dependency on that is written above, and dpkg-shlibdeps finds the
+    # library itself in that package's staging directory (its working
+    # directory is veskfs-tools's).
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ../library/usr/${CPACK_VESKFS_DEB_LIBDIR})
   else()
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+    set(CPACK_DEBIAN_LIBRARY_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, zlib1g")
+    string(APPEND CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS ", libc6, libstdc++6, libgcc-s1")
   endif()
 endif()
 if(NOT CPACK_SYSTEM_NAME)
@@ -59,8 +129,10 @@ endif()
 set(CPACK_PACKAGE_FILE_NAME
     ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}${veskfs_package_type})
 if(veskfs_package_type AND veskfs_deb_arch)
-  set(CPACK_DEBIAN_FILE_NAME
-      ${CPACK_PACKAGE_NAME}_${PROJECT_VERSION}_${veskfs_deb_arch}${veskfs_package_type}.deb)
+  foreach(component LIBRARY DEVELOPMENT TOOLS)
+    set(CPACK_DEBIAN_${component}_FILE_NAME
+        ${CPACK_DEBIAN_${component}_PACKAGE_NAME}_${CPACK_VESKFS_DEB_VERSION}_${veskfs_deb_arch}${veskfs_package_type}.deb)
+  endforeach()
 endif()
 # include(CPack) leaves CPACK_PACKAGE_FILE_NAME set to the source package's
 # name: the package test is given this one.

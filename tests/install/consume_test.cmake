@@ -65,7 +65,7 @@ endif()
 
 # 1. A CMake project: find_package(veskfs CONFIG REQUIRED) and veskfs::veskfs,
 #    the package found in the prefix and nowhere else.
-set(configure_args -S ${examples} -B ${WORK_DIR}/cmake-build -DCMAKE_BUILD_TYPE=Debug
+set(configure_args -DCMAKE_BUILD_TYPE=Debug
     -DCMAKE_C_COMPILER=${C_COMPILER} "-DCMAKE_C_FLAGS=${C_FLAGS}"
     -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF)
 # The way the README gives, for cross builds with the project's toolchain
@@ -74,13 +74,8 @@ list(APPEND configure_args -DCMAKE_PREFIX_PATH=${prefix})
 if(TOOLCHAIN_FILE)
   list(APPEND configure_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
 endif()
-run("configure with the CMake package" COMMAND ${CMAKE_COMMAND} ${configure_args})
-file(STRINGS ${WORK_DIR}/cmake-build/CMakeCache.txt found_dir REGEX "^veskfs_DIR:")
-string(REGEX REPLACE "^veskfs_DIR:[A-Z]+=" "" found_dir "${found_dir}")
-if(NOT found_dir STREQUAL "${prefix}/${LIBDIR}/cmake/veskfs")
-  message(FATAL_ERROR "the package came from elsewhere: ${found_dir}")
-endif()
-run("build with the CMake package" COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/cmake-build)
+build_with_package("with the CMake package" ${examples} ${WORK_DIR}/cmake-build
+                   ${prefix}/${LIBDIR}/cmake/veskfs ${configure_args})
 
 if(WIN32_BUILD)
   # Windows finds a program's DLLs beside it.

@@ -3,7 +3,8 @@
 # unpacked files alone. On Windows builds the .zip, its host built with the
 # MinGW compiler twice (against the import library for the Microsoft linker and
 # against the MinGW one) and run through the emulator; natively the .tar.gz,
-# and the .deb's contents checked.
+# and the .deb packages (deb_packages.cmake). The test counts as skipped when
+# only lintian is missing.
 #
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DVERSION=...
 #         -DCPACK=... -DC_COMPILER=... [-DC_FLAGS=...] [-DEMULATOR=a|b]
@@ -20,6 +21,10 @@ string(REPLACE "|" ";" emulator "${EMULATOR}")
 separate_arguments(c_flags UNIX_COMMAND "${C_FLAGS}")
 set(examples ${SOURCE_DIR}/examples)
 file(REMOVE_RECURSE ${WORK_DIR})
+if(deb_lint_skipped)
+  message("veskfs-lint-skipped: lintian is not installed, so the .deb packages are not linted "
+          "(apt-get install lintian; .ci/run installs it)")
+endif()
 file(MAKE_DIRECTORY ${WORK_DIR}/out ${WORK_DIR}/unpacked ${WORK_DIR}/host)
 
 include(${CMAKE_CURRENT_LIST_DIR}/run_step.cmake)
@@ -159,46 +164,12 @@ else()
   expect_host("the host built against the .tar.gz" ${program})
   run("the archive's vesk" COMMAND ${root}/bin/vesk --version OUT_VAR out)
 
-  # The .deb: library, header and tool under /usr, and the licence.
-  file(GLOB debs ${WORK_DIR}/out/veskfs_${VERSION}_*.deb)
-  if(BUILD_TYPE AND NOT BUILD_TYPE STREQUAL "Release" AND NOT debs MATCHES "-${BUILD_TYPE}\\.deb$")
-    message(FATAL_ERROR "the .deb of a ${BUILD_TYPE} build does not say so: ${debs}")
-  endif()
-  list(LENGTH debs found)
-  if(NOT found EQUAL 1)
-    message(FATAL_ERROR "cpack made ${found} .deb files: ${debs}")
-  endif()
-  find_program(dpkg_deb dpkg-deb)
-  if(dpkg_deb)
-    run("dpkg-deb --contents" COMMAND ${dpkg_deb} --contents ${debs} OUT_VAR listing)
-    foreach(entry ./usr/${libdir}/libveskfs.so.${VERSION} ./usr/include/veskfs.h ./usr/bin/vesk
-            ./usr/share/doc/veskfs/LICENSE ./usr/${libdir}/pkgconfig/veskfs.pc
-            ./usr/share/doc/veskfs/reference.md ./usr/share/doc/veskfs/CHANGELOG.md
-            ./usr/share/doc/veskfs/examples/stub_read.c ./usr/share/man/man1/vesk.1
-            ./usr/share/bash-completion/completions/vesk)
-      string(FIND "${listing}" " ${entry}" at)
-      if(at EQUAL -1)
-        message(FATAL_ERROR "the .deb holds no ${entry}:\n${listing}")
-      endif()
-    endforeach()
-    # A system install: no RUNPATH in vesk, plain /usr paths in the .pc (the
-    # .tar.gz's stay relative to where it is unpacked).
-    run("dpkg-deb -x" COMMAND ${dpkg_deb} -x ${debs} ${WORK_DIR}/deb)
-    run("readelf -d" COMMAND readelf -d ${WORK_DIR}/deb/usr/bin/vesk OUT_VAR dynamic)
-    if(dynamic MATCHES "RUNPATH|RPATH")
-      message(FATAL_ERROR "the .deb's /usr/bin/vesk has a RUNPATH:\n${dynamic}")
-    endif()
-    file(READ ${WORK_DIR}/deb/usr/${libdir}/pkgconfig/veskfs.pc pc)
-    if(NOT pc MATCHES "^prefix=/usr\n" OR NOT pc MATCHES "\nlibdir=/usr/${libdir}\n"
-       OR NOT pc MATCHES "\nincludedir=/usr/include\n")
-      message(FATAL_ERROR "the .deb's veskfs.pc names no plain /usr paths:\n${pc}")
-    endif()
-    file(READ ${root}/${libdir}/pkgconfig/veskfs.pc pc)
-    if(NOT pc MATCHES "pcfiledir")
-      message(FATAL_ERROR "the .tar.gz's veskfs.pc is not relative to its place:\n${pc}")
-    endif()
+  # The .deb packages: deb_packages.cmake.
+  file(GLOB debs ${WORK_DIR}/out/*.deb)
+  if(debs)
+    include(${CMAKE_CURRENT_LIST_DIR}/deb_packages.cmake)
   else()
-    message("dpkg-deb is not installed: the .deb's contents are not looked at")
+    message("cpack made no .deb (dpkg is not installed): the .deb packages are not looked at")
   endif()
 endif()
 string(REPLACE "\r\n" "\n" out "${out}")
@@ -206,3 +177,7 @@ if(NOT out STREQUAL "vesk ${VERSION}\n")
   message(FATAL_ERROR "the archive's vesk --version printed '${out}'")
 endif()
 file(REMOVE_RECURSE ${WORK_DIR})
+if(deb_lint_skipped)
+  message("veskfs-lint-skipped: lintian is not installed, so the .deb packages are not linted "
+          "(apt-get install lintian; .ci/run installs it)")
+endif()

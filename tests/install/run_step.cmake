@@ -20,3 +20,16 @@ function(run step)
     set(${arg_OUT_VAR} "${out}" PARENT_SCOPE)
   endif()
 endfunction()
+
+# build_with_package(STEP SOURCE BUILD PACKAGE_DIR CONFIGURE_ARGS...): configures
+# the CMake project SOURCE in BUILD, checks that find_package(veskfs) took the
+# package in PACKAGE_DIR and nowhere else, and builds it.
+function(build_with_package step source build package_dir)
+  run("configure ${step}" COMMAND ${CMAKE_COMMAND} -S ${source} -B ${build} ${ARGN})
+  file(STRINGS ${build}/CMakeCache.txt found_dir REGEX "^veskfs_DIR:")
+  string(REGEX REPLACE "^veskfs_DIR:[A-Z]+=" "" found_dir "${found_dir}")
+  if(NOT found_dir STREQUAL "${package_dir}")
+    message(FATAL_ERROR "${step}: the package came from elsewhere: ${found_dir}")
+  endif()
+  run("build ${step}" COMMAND ${CMAKE_COMMAND} --build ${build})
+endfunction()
