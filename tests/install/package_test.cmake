@@ -81,6 +81,23 @@ function(msvc_host root)
   expect_host("the Microsoft-style host" ${dir}/host.exe)
 endfunction()
 
+# msvc_cmake_consumer(ROOT): the CMake package of ROOT found by a project that
+# clang-cl configures: its imported library is lib/veskfs.lib. (Configured
+# only: the Microsoft runtime a link would need is not on this machine; the
+# link itself is msvc_host's.)
+function(msvc_cmake_consumer root)
+  if(ARCHIVE_SYSTEM STREQUAL "win64")
+    set(target x86_64-pc-windows-msvc)
+  else()
+    set(target i686-pc-windows-msvc)
+  endif()
+  run("a CMake consumer in the Microsoft tools' mode"
+      COMMAND ${CMAKE_COMMAND} -S ${CMAKE_CURRENT_LIST_DIR}/msvc_consumer -B ${WORK_DIR}/msvc_consumer
+              -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_C_COMPILER=${CLANG_CL}
+              -DCMAKE_C_COMPILER_TARGET=${target} -DCMAKE_LINKER=${LLD_LINK}
+              -DCMAKE_C_COMPILER_WORKS=ON -DCMAKE_PREFIX_PATH=${root})
+endfunction()
+
 run("cpack" COMMAND ${CPACK} --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}/out)
 
 # The name says the version, the system and, for a build that is not Release,
@@ -136,6 +153,9 @@ if(WIN32_BUILD)
   endif()
   if(CLANG AND LLD_LINK AND LLVM_DLLTOOL)
     msvc_host(${root})
+    if(CLANG_CL)
+      msvc_cmake_consumer(${root})
+    endif()
   else()
     message("clang, lld-link or llvm-dlltool missing: no Microsoft-style link of lib/veskfs.lib")
   endif()
