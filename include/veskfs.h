@@ -587,9 +587,18 @@ VESKFS_API void VESKFS_CALL veskFSMountPath(const char* name, const char* system
 #define VESKFS_MOUNT_READ_ONLY 0x2u
 /* No vesk path reaches outside this root: "." and ".." are worked out as
  * text; a path whose ".." climbs above the root, that starts with '/', whose
- * first component holds a ':' (a drive), or with a component of dots and spaces
- * only other than "." and ".." (which Windows would trim) is refused. Symbolic
- * links inside the root are followed, as everywhere else. */
+ * first component holds a ':' (a drive; also once its dots are worked out,
+ * "x/../C:"), or with a component of dots and spaces only other than "." and
+ * ".." (which Windows would trim) is refused. On
+ * Windows so is a path with a component that Windows takes for a device (CON,
+ * PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, COM and LPT with a superscript 1,
+ * 2 or 3, CONIN$, CONOUT$; in any case, with any extension, with spaces before
+ * it or dots and spaces after: "nul.txt", "sub/Aux .dat") or that ends in a dot
+ * or a space ("f.txt.", "sub /x"), which Windows trims into another name; on
+ * POSIX these are ordinary names. A refused path opens, lists and makes
+ * nothing, with VESKFS_ERR_PERMISSION_DENIED (veskFSStat, the open modes and
+ * veskFSCreateEnum alike), and translates to nothing. Symbolic links inside the
+ * root are followed, as everywhere else. */
 #define VESKFS_MOUNT_CONFINED 0x4u
 /* Where names differ by case (directories on Linux and most POSIX systems,
  * archives everywhere; a directory on Windows ignores case itself and the flag

@@ -52,6 +52,23 @@ inline bool IsDotOrDotDot(std::string_view part) {
   return part == "." || part == "..";
 }
 
+// Which names of entries an OS takes for something else than the entry they
+// spell, in its own directory.
+enum class AliasedNames {
+  kNone,     // every name is its own entry (POSIX)
+  kWindows,  // devices, and names whose trailing dots and spaces are trimmed
+};
+
+// Whether the OS of rule would take the path component part for something
+// else than an entry of that name in its directory. Under kWindows: a device
+// ("CON", "PRN", "AUX", "NUL", "COM1" to "COM9", "LPT1" to "LPT9", "COM" and
+// "LPT" followed by a superscript 1, 2 or 3, "CONIN$", "CONOUT$", in any ASCII
+// case, with anything after a '.' or a ':' and with spaces before it, as
+// "nul.txt", "Aux .dat", "COM1:"), or a name that ends in a dot or a space,
+// which Windows trims ("f.txt." is "f.txt"); "." and ".." are neither. Under
+// kNone nothing is.
+bool IsAliasedName(std::string_view part, AliasedNames rule);
+
 // path as the OS would read a directory's path, worked out as text: "." and
 // empty components dropped, each ".." taking away the component before it,
 // what is left joined by '/', with no '/' at either end ("a/./b/../c/" gives

@@ -4,7 +4,7 @@
 
 namespace veskfs {
 
-bool ConfinePath(std::string_view path, PathString& out) {
+bool ConfinePath(std::string_view path, PathString& out, AliasedNames aliased) {
   out.clear();
   if (!path.empty() && path.front() == '/') return false;
   const size_t firstEnd = path.find('/');
@@ -17,10 +17,15 @@ bool ConfinePath(std::string_view path, PathString& out) {
     if (!IsDotOrDotDot(part) && !part.empty() &&
         part.find_first_not_of(". ") == std::string_view::npos)
       return false;
+    // A device would be opened instead of a file of the root, and a trimmed
+    // name would reach the entry of another spelling.
+    if (IsAliasedName(part, aliased)) return false;
   }
   PathString scratch;
   std::string_view resolved;
   if (!ResolveDots(path, scratch, &resolved)) return false;  // above the root
+  // Nor may a drive come first once the dots are worked out ("x/../C:/f").
+  if (resolved.substr(0, resolved.find('/')).find(':') != std::string_view::npos) return false;
   out.assign(resolved);
   // The last component keeps a '/' after it only when the path ended in one
   // (or in "." or "..", which name a directory).

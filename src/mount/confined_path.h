@@ -6,7 +6,9 @@
 
 #include <string_view>
 
+#include "core/path.h"
 #include "core/text.h"
+#include "os/os.h"
 
 namespace veskfs {
 
@@ -15,9 +17,13 @@ namespace veskfs {
 // unspecified, when a ".." would climb above the root, when path is absolute
 // (starts with '/', which covers "//server/share" once slashes are normalised)
 // when its first component holds a ':' (a drive, "C:", or a drive-relative
-// "C:x"), or when a component is made of dots and spaces only ("...", ".. ")
-// without being "." or "..". "" and a path that climbs back to the root give "".
-bool ConfinePath(std::string_view path, PathString& out);
+// "C:x"), before or after its dots are worked out ("x/../C:"), when a component is made of dots and
+// spaces only ("...", ".. ") without being "." or "..", or when the OS of aliased would take a
+// component for something else than the entry it spells (IsAliasedName: on Windows a device, "NUL",
+// "sub/aux.dat", or a name Windows trims, "f.txt."). "" and a path that climbs back to the root
+// give "".
+bool ConfinePath(std::string_view path, PathString& out,
+                 AliasedNames aliased = platform::kAliasedNames);
 
 }  // namespace veskfs
 

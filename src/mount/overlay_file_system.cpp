@@ -131,10 +131,12 @@ IFileEnum* OverlayFileSystem::CreateNamedEnum(const char* path, std::string_view
   for (const MountRoot& root : roots_) foldCase = foldCase || root.caseInsensitive();
   auto listing = std::make_unique<UnionEnum>(fullPrefix, foldCase);
   bool listed = false;
+  bool refused = true;
   ErrorCode reason = ErrorCode::kNotFound;
   PathString inRoot, directory;
   for (MountRoot& root : roots_) {
     if (!PathInRoot(root, path, inRoot)) continue;
+    refused = false;
     if (LooksUpWithoutCase(root)) {
       // The directory part is looked up; a start of names after it (a path
       // without a trailing '/') keeps its spelling.
@@ -154,6 +156,8 @@ IFileEnum* OverlayFileSystem::CreateNamedEnum(const char* path, std::string_view
     listed = true;
     listing->Add(*entries, root.readOnly());
   }
+  // Every root refusing the path is the reason an open of it gives.
+  if (refused) return Fail(ErrorCode::kPermissionDenied, nullptr);
   if (!listed) return Fail(reason == ErrorCode::kNone ? ErrorCode::kNotFound : reason, nullptr);
   return listing.release();
 }

@@ -42,7 +42,8 @@ class OverlayFileSystem final {
   // root that is not read-only.
   IFile* CreateFile(const char* path, int32_t mode);
   // The listing of the directory path (a trailing '/', or "" for the top),
-  // with fullPrefix in front of every full name; null when no root has it.
+  // with fullPrefix in front of every full name; null when no root has it
+  // (permission denied when every root refuses the path, as for an open).
   IFileEnum* CreateNamedEnum(const char* path, std::string_view fullPrefix);
   // As IFileSystem::Stat: the first root that has the entry answers, with the
   // read-only bit set for a read-only root; missing when none has it.

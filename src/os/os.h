@@ -17,6 +17,7 @@
 
 #include "core/error.h"
 #include "core/file_info.h"
+#include "core/path.h"
 #include "core/utf8.h"
 
 namespace veskfs::platform {
@@ -175,6 +176,15 @@ constexpr bool kNamesDifferByCase = true;
 constexpr NotText kNotTextInNames = NotText::kRefuse;
 #else
 constexpr NotText kNotTextInNames = NotText::kKeepBytes;
+#endif
+
+// Which names the OS takes for something else than the entry they spell
+// (core/path.h): on Windows a device name opens the device in any directory,
+// and trailing dots and spaces are trimmed; POSIX names are their own entries.
+#ifdef _WIN32
+constexpr AliasedNames kAliasedNames = AliasedNames::kWindows;
+#else
+constexpr AliasedNames kAliasedNames = AliasedNames::kNone;
 #endif
 
 // How many bytes at the start of a UTF-8 path name a drive: they belong to the

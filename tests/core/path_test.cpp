@@ -93,5 +93,67 @@ TEST(ResolveDots, WorksOutDotsAsTextAndCopiesOnlyWhenItMust) {
   }
 }
 
+TEST(IsAliasedName, WindowsDevicesAndTrimmedNamesAndNothingUnderPosix) {
+  const struct {
+    const char* part;
+    bool windows;  // what the Windows rule says; the POSIX rule says false
+  } cases[] = {
+      // Devices, in any case, with any extension, trailing dots or spaces.
+      {"CON", true},
+      {"prn", true},
+      {"Aux", true},
+      {"nul", true},
+      {"NUL.txt", true},
+      {"nul.tar.gz", true},
+      {"aux.dat", true},
+      {"NUL .txt", true},
+      {"NUL  ", true},
+      {"nul...", true},
+      {"COM1", true},
+      {"com9.log", true},
+      {"LPT1", true},
+      {"lpt9", true},
+      {"COM1:", true},
+      {"NUL:stream", true},
+      {"CONIN$", true},
+      {"conout$.x", true},
+      {"COM\xC2\xB9", true},  // COM followed by U+00B9
+      {"lpt\xC2\xB2.txt", true},
+      {"COM\xC2\xB3", true},
+      // Names that Windows trims into another spelling.
+      {"f.txt.", true},
+      {"sub ", true},
+      {"sub.", true},
+      {"a. .", true},
+      // Ordinary names on both.
+      {"", false},
+      {".", false},
+      {"..", false},
+      {"CONSOLE", false},
+      {"NULL", false},
+      {"nu", false},
+      {"AUXX.txt", false},
+      {"COM", false},
+      {"COM0", false},
+      {"LPT10", false},
+      {"COMA", false},
+      {"COM\xC2\xB4", false},  // U+00B4 is no digit
+      {"COM\xC2", false},
+      {" NUL", false},  // a leading space is kept
+      {"x.NUL", false},
+      {"my nul.txt", false},
+      {"CONIN", false},
+      {"CONOUT$$", false},
+      {".hidden", false},
+      {"f.txt", false},
+      {"a b", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.part);
+    EXPECT_EQ(IsAliasedName(c.part, AliasedNames::kWindows), c.windows);
+    EXPECT_FALSE(IsAliasedName(c.part, AliasedNames::kNone));
+  }
+}
+
 }  // namespace
 }  // namespace veskfs

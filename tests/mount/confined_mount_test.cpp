@@ -6,8 +6,10 @@
 
 #include <string>
 
+#include "core/path.h"
 #include "mount/confined_path.h"
 #include "mount/mount_fixture.h"
+#include "os/os.h"
 #include "support/temp_dir.h"
 #include "veskfs.h"
 
@@ -17,8 +19,9 @@ namespace {
 TEST(ConfinePath, WorksOutDotsAndRefusesWhatLeavesTheRoot) {
   const struct {
     const char* path;
-    bool allowed;
+    bool allowed;  // by the POSIX rule
     const char* result;
+    bool aliasedOnWindows = false;  // refused by the Windows rule as well
   } cases[] = {
       {"", true, ""},
       {"f.txt", true, "f.txt"},
@@ -43,20 +46,42 @@ TEST(ConfinePath, WorksOutDotsAndRefusesWhatLeavesTheRoot) {
       {"C:/Windows/win.ini", false, ""},
       {"C:win.ini", false, ""},
       {"c:", false, ""},
+      {"x/../C:/Windows", false, ""},  // a drive first once the dots are worked out
+      {"a../../f:/", false, ""},
+      {"a/../b/c:d", true, "b/c:d"},
       {"...", false, ""},
       {"a/.../f.txt", false, ""},
       {"a/.. /f.txt", false, ""},
       {"a/ ./f.txt", false, ""},
       {". .", false, ""},
-      {"a/.b/..c/d.", true, "a/.b/..c/d."},  // dots beside other characters
+      {"a/.b/..c/d", true, "a/.b/..c/d"},  // dots beside other characters
+      {"a/.b/..c/d.", true, "a/.b/..c/d.", true},
       {"a/ b", true, "a/ b"},
+      // Devices and trimmed names: ordinary names on POSIX, refused on Windows
+      // wherever they stand.
+      {"NUL", true, "NUL", true},
+      {"nul.txt", true, "nul.txt", true},
+      {"sub/aux.dat", true, "sub/aux.dat", true},
+      {"COM1", true, "COM1", true},
+      {"lpt9/x", true, "lpt9/x", true},
+      {"CONOUT$", true, "CONOUT$", true},
+      {"COM\xC2\xB9", true, "COM\xC2\xB9", true},
+      {"a/con/../f.txt", true, "a/f.txt", true},
+      {"f.txt.", true, "f.txt.", true},
+      {"sub./f.txt", true, "sub./f.txt", true},
+      {"sub /f.txt", true, "sub /f.txt", true},
+      {"sub/", true, "sub/"},
+      {"console/nully.txt", true, "console/nully.txt"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    PathString out = "stale";
-    EXPECT_EQ(ConfinePath(c.path, out), c.allowed);
-    if (c.allowed) {
-      EXPECT_EQ(out, c.result);
+    for (const AliasedNames rule : {AliasedNames::kNone, AliasedNames::kWindows}) {
+      SCOPED_TRACE(std::string(c.path) + (rule == AliasedNames::kNone ? " (POSIX)" : " (Windows)"));
+      const bool allowed = c.allowed && !(rule == AliasedNames::kWindows && c.aliasedOnWindows);
+      PathString out = "stale";
+      EXPECT_EQ(ConfinePath(c.path, out, rule), allowed);
+      if (allowed) {
+        EXPECT_EQ(out, c.result);
+      }
     }
   }
 }
@@ -130,6 +155,91 @@ TEST_F(Confined, WritesListingsAndTranslationsStayInside) {
   EXPECT_EQ(Translate("jail:../outside.txt"), "");
   EXPECT_EQ(Translate("jail:/etc/passwd"), "");
   EXPECT_EQ(Translate("open:../outside.txt"), temp_ / "root/../outside.txt");
+}
+
+// The names Windows takes for devices, or trims into another spelling, name
+// files of the root on POSIX and are refused on Windows before the OS sees
+// them, by every question a confined name answers. Under Wine a device opened
+// by mistake would be the machine's own (COM1 its serial port), so each case
+// asks stat first and opens only when that was refused.
+TEST_F(Confined, DeviceAndTrimmedNamesAreFilesOnPosixAndRefusedOnWindows) {
+  const bool refused = platform::kAliasedNames == AliasedNames::kWindows;
+  const char* const rests[] = {"NUL",     "nul.txt",     "AUX",         "COM1",
+                               "com2",    "sub/aux.dat", "CON",         "PRN.log",
+                               "LPT1",    "CONIN$",      "COM\xC2\xB9", "Lpt\xC2\xB3.x",
+                               "NUL .tx", "f.txt.",      "f.txt ",      "sub./g.txt"};
+  for (const char* rest : rests) {
+    const std::string vesk = std::string("jail:") + rest;
+    SCOPED_TRACE(vesk);
+    veskfsInfo info{};
+    veskfsClearError();
+    const bool stated = veskFSStat(vesk.c_str(), &info) != 0;
+    if (refused) {
+      EXPECT_FALSE(stated);
+      EXPECT_EQ(veskfsLastError(), VESKFS_ERR_PERMISSION_DENIED);
+      if (stated) continue;  // never open what may be a device
+      EXPECT_EQ(Translate(vesk), "");
+      for (int32_t mode : {0, 1, 2, 3, 4, 5}) {
+        SCOPED_TRACE(mode);
+        veskfsClearError();
+        EXPECT_FALSE(OpenStub(vesk, mode));
+        EXPECT_EQ(veskfsLastError(), VESKFS_ERR_PERMISSION_DENIED);
+      }
+      bool opened = true;
+      veskfsClearError();
+      ListVeskPath(vesk + "/", &opened);
+      EXPECT_FALSE(opened);
+      EXPECT_EQ(veskfsLastError(), VESKFS_ERR_PERMISSION_DENIED);
+    } else {
+      EXPECT_TRUE(stated);
+      EXPECT_EQ(info.type, VESKFS_TYPE_MISSING) << "nothing made yet";
+      {
+        StubPtr stub = OpenStub(vesk, 1);
+        ASSERT_TRUE(stub);
+        EXPECT_EQ(stub->write(stub->file, rest, 2), 2u);
+      }
+      EXPECT_EQ(ReadThroughStub(vesk), std::string(rest, 2));
+      EXPECT_EQ(temp_.ReadFile(std::string("root/") + rest), std::string(rest, 2));
+      EXPECT_EQ(Translate(vesk), temp_ / "root/" + rest);
+      ASSERT_TRUE(veskFSStat(vesk.c_str(), &info));
+      EXPECT_EQ(info.type, VESKFS_TYPE_FILE);
+    }
+  }
+  // The spellings that Windows trims reached no other file.
+  EXPECT_EQ(temp_.ReadFile("root/f.txt"), "inside");
+  EXPECT_EQ(temp_.Exists("root/sub/g.txt"), false);
+  if (refused) {
+    EXPECT_EQ(temp_.Exists("root/sub"), false) << "nothing is made for a refused path";
+  }
+}
+
+// A path that every root refuses gives one reason, whatever asks: listing it,
+// opening it, stat and translation alike.
+TEST_F(Confined, ARefusedPathGivesOneReasonToEveryQuestion) {
+  const char* const spellings[] = {"jail:../",    "jail:/",    "jail:a/../../",
+                                   "jail:C:/",    "jail:C:a/", "jail:.../",
+                                   "jail:a/.. /", "jail:..\\", "jail://srv/x/"};
+  for (const char* vesk : spellings) {
+    SCOPED_TRACE(vesk);
+    bool opened = true;
+    veskfsClearError();
+    ListVeskPath(vesk, &opened);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(veskfsLastError(), VESKFS_ERR_PERMISSION_DENIED) << "the listing's reason";
+    veskfsClearError();
+    EXPECT_FALSE(OpenStub(vesk, 0));
+    EXPECT_EQ(veskfsLastError(), VESKFS_ERR_PERMISSION_DENIED) << "the open's reason";
+    veskfsInfo info{};
+    veskfsClearError();
+    EXPECT_FALSE(veskFSStat(vesk, &info));
+    EXPECT_EQ(veskfsLastError(), VESKFS_ERR_PERMISSION_DENIED) << "the stat's reason";
+  }
+  // A directory that is only missing inside the root stays not found.
+  bool opened = true;
+  veskfsClearError();
+  ListVeskPath("jail:missing/", &opened);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(veskfsLastError(), VESKFS_ERR_NOT_FOUND);
 }
 
 }  // namespace
