@@ -599,6 +599,78 @@ ErrorCode winCloseFile(FileHandle file) {
   return ::CloseHandle(HandleOf(file)) != 0 ? ErrorCode::kNone : LastWin32();
 }
 
+// The final path of what path leads to (links and junctions followed, in the
+// system's normalised form), or "" when it cannot be opened.
+std::wstring FinalPathOf(const std::wstring& path) {
+  const HANDLE handle = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::wstring();
+  std::wstring final(MAX_PATH, L'\0');
+  DWORD units = ::GetFinalPathNameByHandleW(handle, &final[0], static_cast<DWORD>(final.size()),
+                                            FILE_NAME_NORMALIZED);
+  if (units >= final.size()) {
+    final.assign(units + 1, L'\0');
+    units = ::GetFinalPathNameByHandleW(handle, &final[0], static_cast<DWORD>(final.size()),
+                                        FILE_NAME_NORMALIZED);
+  }
+  ::CloseHandle(handle);
+  final.resize(units < final.size() ? units : 0);
+  return final;
+}
+
+wchar_t FoldAscii(wchar_t unit) {
+  return unit >= L'A' && unit <= L'Z' ? static_cast<wchar_t>(unit - L'A' + L'a') : unit;
+}
+
+// Whether the final path inner is directory's, or lies under it (ASCII case
+// ignored, as the file system ignores it).
+bool FinalPathIsUnder(const std::wstring& inner, const std::wstring& directory) {
+  size_t length = directory.size();
+  while (length > 0 && directory[length - 1] == L'\\') --length;
+  if (inner.size() < length) return false;
+  for (size_t i = 0; i < length; ++i) {
+    if (FoldAscii(inner[i]) != FoldAscii(directory[i])) return false;
+  }
+  return inner.size() == length || inner[length] == L'\\';
+}
+
+bool IsLink(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// Windows resolves a path in one step, with no walk beneath a handle: the
+// nearest existing entry on the way to rest is opened, and where its final
+// path lies is what decides. An entry that exists but cannot be opened and is
+// a link (one that leads nowhere) is refused: a file made through it would be
+// made wherever it points.
+ErrorCode winResolveBeneath(const char16_t* root, const char16_t* rest, uint32_t rules) {
+  const std::wstring top(Wide(root));
+  std::wstring path = top + Wide(rest);
+  if ((rules & kNoLinks) != 0) {
+    for (size_t i = top.size(); i <= path.size(); ++i) {
+      if (i < path.size() && path[i] != L'/') continue;
+      if (i > top.size() && path[i - 1] != L'/' && IsLink(path.substr(0, i)))
+        return ErrorCode::kPermissionDenied;
+    }
+  }
+  if ((rules & kStayBeneath) == 0) return ErrorCode::kNone;
+  const std::wstring rootFinal = FinalPathOf(top);
+  if (rootFinal.empty()) return ErrorCode::kNone;  // the use of the path tells why
+  while (path.size() > top.size()) {
+    while (path.size() > top.size() && path.back() == L'/') path.pop_back();
+    const std::wstring final = FinalPathOf(path);
+    if (!final.empty()) {
+      return FinalPathIsUnder(final, rootFinal) ? ErrorCode::kNone : ErrorCode::kPermissionDenied;
+    }
+    if (IsLink(path)) return ErrorCode::kPermissionDenied;
+    const size_t slash = path.rfind(L'/');
+    path.resize(slash == std::wstring::npos || slash < top.size() ? top.size() : slash + 1);
+  }
+  return ErrorCode::kNone;
+}
+
 // Filled by name: an entry's place in Calls never matters.
 constexpr Syscalls kWindowsCalls = [] {
   Syscalls c{};
@@ -626,12 +698,17 @@ constexpr Syscalls kWindowsCalls = [] {
   c.openRead = winOpenRead;
   c.readNext = winReadNext;
   c.seekFile = winSeekFile;
+  c.resolveBeneath = winResolveBeneath;
   return c;
 }();
 
 Syscalls gCalls = kWindowsCalls;
 
 }  // namespace
+
+ErrorCode CheckLinks(const char16_t* root, const char16_t* rest, uint32_t rules) {
+  return Calls().resolveBeneath(root, rest, rules);
+}
 
 Syscalls& Calls() {
   return gCalls;

@@ -14,7 +14,7 @@
 
 namespace veskfs {
 
-NativeFileSystem* OpenNativeBackend(const char* path) {
+NativeFileSystem* OpenNativeBackend(const char* path, uint32_t linkRules) {
   if (path == nullptr || path[0] == '\0')
     return Fail<NativeFileSystem*>(ErrorCode::kBadArgument, nullptr);
   size_t length = std::strlen(path);
@@ -36,17 +36,31 @@ NativeFileSystem* OpenNativeBackend(const char* path) {
   if (type != FileType::kDirectory)
     return Fail<NativeFileSystem*>(ErrorCode::kNotADirectory, nullptr);
   if (root.back() != '/') root.push_back('/');
-  return new NativeFileSystem(std::move(root));
+  return new NativeFileSystem(std::move(root), linkRules);
 }
 
 bool NativeFileSystem::FullPath(const char* path, OsPath& full) const {
   return full.Assign(root_, path, std::strlen(path));
 }
 
+bool NativeFileSystem::KeepsLinkRules(const OsPath& full) const {
+  if (linkRules_ == 0) return true;
+  const ErrorCode broken =
+      platform::CheckLinks(root_.c_str(), full.c_str() + root_.size(), linkRules_);
+  return broken == ErrorCode::kNone || Fail(broken, false);
+}
+
+bool NativeFileSystem::KeepsLinkRules(const char* path) const {
+  if (linkRules_ == 0) return true;
+  OsPath full;
+  if (!FullPath(path, full)) return Fail(ErrorCode::kBadName, false);
+  return KeepsLinkRules(full);
+}
+
 FileType NativeFileSystem::ConvertedTypeOf(const char* path, size_t bytes) const {
   OsPath full;
   FileType type;
-  if (!full.Assign(root_, path, bytes) ||
+  if (!full.Assign(root_, path, bytes) || !KeepsLinkRules(full) ||
       platform::Calls().pathType(full.c_str(), &type) != ErrorCode::kNone)
     return FileType::kMissing;
   return type;
@@ -91,6 +105,9 @@ IFile* NativeFileSystem::CreateFile(const char* path, int32_t number) {
   }
   OsPath full;
   if (!FullPath(path, full)) return Fail<IFile*>(ErrorCode::kBadName, nullptr);
+  // Checked once for the path and every directory the open may make on the
+  // way: a directory that does not exist yet is no link.
+  if (!KeepsLinkRules(full)) return nullptr;
   std::unique_ptr<IFile> file = OpenOnce(full.c_str(), mode);
   if (file || !mode.makesDirectories) return file.release();
 
@@ -115,6 +132,12 @@ IFileEnum* NativeFileSystem::CreateEnum(const char* path) {
   // the path alone would walk a directory below the current one.
   if (directory.empty()) return Fail<IFileEnum*>(ErrorCode::kBadName, nullptr);
   directory.append(path);
+  if (linkRules_ != 0) {
+    // The directory listed, not the start of names after it.
+    const char* slash = std::strrchr(path, '/');
+    const PathString listed(path, slash == nullptr ? 0 : slash - path + 1);
+    if (!KeepsLinkRules(listed.c_str())) return nullptr;
+  }
   auto enumerator = std::make_unique<NativeFileEnum>();
   if (!enumerator->Init(directory.c_str(), path)) return nullptr;
   return enumerator.release();
@@ -132,6 +155,7 @@ bool NativeFileSystem::Stat(const char* path, FileInfo* info) {
   if (info == nullptr) return Fail(ErrorCode::kBadArgument, false);
   OsPath full;
   if (!FullPath(path, full)) return Fail(ErrorCode::kBadName, false);
+  if (!KeepsLinkRules(full)) return false;
   FileInfo result;
   const ErrorCode failed = platform::Calls().statPath(full.c_str(), &result);
   if (failed != ErrorCode::kNone) return Fail(failed, false);
