@@ -20,7 +20,9 @@
  *   - The system decides what a name matches: case exactly on Linux, in any
  *     case on Windows (mount names always exactly; a root mounted with
  *     VESKFS_MOUNT_CASE_INSENSITIVE matches in any case everywhere). Symbolic
- *     links are followed. ".." is an ordinary step, also in a vesk path, where
+ *     links are followed (under a root mounted with VESKFS_MOUNT_CONFINED
+ *     only where they stay inside it; with VESKFS_MOUNT_NO_LINKS not at
+ *     all). ".." is an ordinary step, also in a vesk path, where
  *     it is not confined to the mounted directory unless the root was mounted
  *     with VESKFS_MOUNT_CONFINED. A relative mount directory is
  *     resolved again at each use, so a change of the current directory moves
@@ -327,7 +329,9 @@ VESKFS_API void VESKFS_CALL veskFSMountPath(const char* name, const char* system
  * the root's directory, where an absolute target has no meaning); on Windows
  * the final path of the entry reached decides. A refused path fails with
  * VESKFS_ERR_PERMISSION_DENIED, tests of its existence find nothing and
- * veskFSVeskToSyspath gives 0. The limit: a hard link is a file like any
+ * veskFSVeskToSyspath gives 0. The limits: the check is made just before each
+ * use of the path, so a link another process changes in between is not seen;
+ * and a hard link is a file like any
  * other, and one made inside the root to a file outside reads and writes that
  * file. */
 #define VESKFS_MOUNT_CONFINED 0x4u
