@@ -109,8 +109,19 @@ IFile* NativeFileSystem::CreateFile(const char* path, int32_t number) {
   // way: a directory that does not exist yet is no link.
   if (!KeepsLinkRules(full)) return nullptr;
   std::unique_ptr<IFile> file = OpenOnce(full.c_str(), mode);
-  if (file || !mode.makesDirectories) return file.release();
+  if (!file && mode.makesDirectories) file = MakeDirectoriesAndOpen(full, mode);
+  // Asked again of what was opened: a link made or changed since the check,
+  // or one the OS did not show before it existed (Wine shows no link that
+  // leads nowhere), is caught before the host reads or writes a byte.
+  if (file && linkRules_ != 0 && !KeepsLinkRules(full)) {
+    file.reset();
+    return Fail<IFile*>(ErrorCode::kPermissionDenied, nullptr);
+  }
+  return file.release();
+}
 
+std::unique_ptr<IFile> NativeFileSystem::MakeDirectoriesAndOpen(const OsPath& full,
+                                                                const OpenMode& mode) const {
   // Make every ancestor the relative part names, shortest first, then try once
   // more. A directory that cannot be made (it exists, access is denied) does
   // not stop the scan.
@@ -122,7 +133,7 @@ IFile* NativeFileSystem::CreateFile(const char* path, int32_t number) {
     prefix.assign(full.c_str(), i + 1);
     os.createDirectory(prefix.c_str());
   }
-  return OpenOnce(full.c_str(), mode).release();
+  return OpenOnce(full.c_str(), mode);
 }
 
 IFileEnum* NativeFileSystem::CreateEnum(const char* path) {

@@ -4,9 +4,11 @@
 #define VESKFS_FS_NATIVE_NATIVE_FILE_SYSTEM_H
 
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 #include "core/error.h"
+#include "core/open_mode.h"
 #include "core/text.h"
 #include "fs/file_system.h"
 #include "os/os.h"
@@ -101,6 +103,9 @@ class NativeFileSystem final : public IFileSystem {
   // Whether the converted full path keeps the link rules; false, "permission
   // denied" set, when it breaks them.
   bool KeepsLinkRules(const OsPath& full) const;
+  // After a writing open failed: every ancestor the relative part names made,
+  // shortest first, and the open tried once more.
+  std::unique_ptr<IFile> MakeDirectoriesAndOpen(const OsPath& full, const OpenMode& mode) const;
 
   const OsString root_;
   const uint32_t linkRules_;
