@@ -236,7 +236,9 @@ class ConfinedLinks : public MountTest {
       }
     }
     EXPECT_EQ(Content("outside.txt"), "outside");
-    if (Shows("dangle_out")) EXPECT_EQ(Content("nowhere.txt"), "(missing)");
+    if (Shows("dangle_out")) {
+      EXPECT_EQ(Content("nowhere.txt"), "(missing)");
+    }
   }
 };
 
