@@ -436,6 +436,9 @@ ErrorCode posixCloseFile(FileHandle file) {
 // is tried again a few times, then the path is refused.
 ErrorCode posixResolveBeneath(const char* root, const char* rest, uint32_t rules) {
 #if defined(__linux__) && defined(SYS_openat2)
+  // The OS is handed root and rest as one path, where a '/' more between
+  // them changes nothing; to openat2 a rest that starts with '/' is absolute.
+  while (*rest == '/') ++rest;
   const int dir = ::open(root, O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return ErrorCode::kNone;  // the use of the path tells why
   struct open_how how;
