@@ -167,6 +167,10 @@ class ConfinedLinks : public MountTest {
       EXPECT_EQ(info.size, static_cast<int64_t>(std::string(c.content).size()));
       EXPECT_EQ(Translate("jail:" + rest), At("root/") + rest);
     }
+    // Without CONFINED a rest that starts with '/' is joined to the root as
+    // it is, and its links are found there all the same.
+    ExpectRefused("bare:/file_in");
+    ExpectRefused("bare://dir_in/s.txt");
     // Files without links read alike everywhere.
     for (const char* name : {"jail:f.txt", "bare:f.txt", "both:sub/s.txt"}) {
       EXPECT_NE(ReadThroughStub(name), "(none)") << name;
