@@ -765,12 +765,15 @@ void AddW7() {
 // W8: stubs opened through a case-insensitive mount, spelt as on disk (which
 // must cost what W6 costs) and with every letter's case turned (each component
 // misses and costs a listing of its directory: the top's 50 entries, then the
-// 100 of one subdirectory). Against fopen of the exact path.
-void AddW8(const char* id, bool turned, const char* what) {
+// 100 of one subdirectory). W9: stubs opened through a confined mount and one
+// that follows no link, each open checked against the root's link rules (on
+// Linux one openat2 beneath the root before the open and one after it), to be
+// set beside W6's plain mount. Against fopen of the exact path.
+void AddMountedStubs(const char* id, uint32_t flags, bool turned, const char* what) {
   Add(id, what, "file", gFix.names.size(),
-      [turned](const bench::Library& lib) -> MakeFn {
-        return [&lib, turned] {
-          lib.veskFSMount("app:", gFix.mountPath.c_str(), VESKFS_MOUNT_CASE_INSENSITIVE);
+      [flags, turned](const bench::Library& lib) -> MakeFn {
+        return [&lib, flags, turned] {
+          lib.veskFSMount("app:", gFix.mountPath.c_str(), flags);
           auto paths = std::make_shared<std::vector<std::string>>();
           for (const std::string& name : gFix.names) {
             std::string path = "app:" + name;
@@ -905,8 +908,12 @@ int main(int argc, char** argv) {
     AddW5();
     AddW6();
     AddW7();
-    AddW8("W8a", false, "stub through a case-insensitive mount, spelt as on disk");
-    AddW8("W8b", true, "stub through a case-insensitive mount, every case turned");
+    AddMountedStubs("W8a", VESKFS_MOUNT_CASE_INSENSITIVE, false,
+                    "stub through a case-insensitive mount, spelt as on disk");
+    AddMountedStubs("W8b", VESKFS_MOUNT_CASE_INSENSITIVE, true,
+                    "stub through a case-insensitive mount, every case turned");
+    AddMountedStubs("W9a", VESKFS_MOUNT_CONFINED, false, "stub through a confined mount");
+    AddMountedStubs("W9b", VESKFS_MOUNT_NO_LINKS, false, "stub through a mount without links");
     if (!countOnly) {
       bench::Measure(gRows, filter, options.repetitions, options.minSeconds, gBuilds.Comparing());
       bench::PrintRatios(gRows, filter, true, gBuilds.Comparing());

@@ -20,7 +20,9 @@
  *   - The system decides what a name matches: case exactly on Linux, in any
  *     case on Windows (mount names always exactly; a root mounted with
  *     VESKFS_MOUNT_CASE_INSENSITIVE matches in any case everywhere). Symbolic
- *     links are followed. ".." is an ordinary step, also in a vesk path, where
+ *     links are followed (under a root mounted with VESKFS_MOUNT_CONFINED
+ *     only where they stay inside it; with VESKFS_MOUNT_NO_LINKS not at
+ *     all). ".." is an ordinary step, also in a vesk path, where
  *     it is not confined to the mounted directory unless the root was mounted
  *     with VESKFS_MOUNT_CONFINED. A relative mount directory is
  *     resolved again at each use, so a change of the current directory moves
@@ -597,8 +599,22 @@ VESKFS_API void VESKFS_CALL veskFSMountPath(const char* name, const char* system
  * or a space ("f.txt.", "sub /x"), which Windows trims into another name; on
  * POSIX these are ordinary names. A refused path opens, lists and makes
  * nothing, with VESKFS_ERR_PERMISSION_DENIED (veskFSStat, the open modes and
- * veskFSCreateEnum alike), and translates to nothing. Symbolic links inside the
- * root are followed, as everywhere else. */
+ * veskFSCreateEnum alike), and translates to nothing.
+ * A symbolic link (or junction) inside the root is followed only where it stays
+ * inside: a path that a link leads out of the root (a link to a file or a
+ * directory outside, a link to such a link, a link in the middle of the path,
+ * a dangling link whose target would be made outside) is refused, for opening
+ * in every mode, stubs, veskFSStat, listing, existence tests, translation and
+ * the directories a writing mode makes. On Linux a link with an absolute
+ * target is refused even when it points inside (the kernel resolves beneath
+ * the root's directory, where an absolute target has no meaning); on Windows
+ * the final path of the entry reached decides. A refused path fails with
+ * VESKFS_ERR_PERMISSION_DENIED, tests of its existence find nothing and
+ * veskFSVeskToSyspath gives 0. The limits: the check is made just before each
+ * use of the path, so a link another process changes in between is not seen;
+ * and a hard link is a file like any
+ * other, and one made inside the root to a file outside reads and writes that
+ * file. */
 #define VESKFS_MOUNT_CONFINED 0x4u
 /* Where names differ by case (directories on Linux and most POSIX systems,
  * archives everywhere; a directory on Windows ignores case itself and the flag
@@ -612,6 +628,13 @@ VESKFS_API void VESKFS_CALL veskFSMountPath(const char* name, const char* system
  * "SS" does not find U+00DF, and U+0130 and U+0131 find neither 'i' nor 'I'
  * (nor each other). */
 #define VESKFS_MOUNT_CASE_INSENSITIVE 0x8u
+/* No component of a path under this root that is a symbolic link (or a
+ * junction, or another reparse point on Windows) is followed, wherever it
+ * leads: such a path is refused as a confined root refuses one (permission
+ * denied; nothing found; no translation), and listings still name the link.
+ * With or without VESKFS_MOUNT_CONFINED. Hard links, which cannot be told from
+ * files, are opened. */
+#define VESKFS_MOUNT_NO_LINKS 0x20u
 
 /* As veskFSMountPath, with flags and an answer: 1 when the mount was made; 0
  * for a NULL or empty argument, a name without ':', an unknown flag, a path that

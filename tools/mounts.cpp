@@ -32,6 +32,7 @@ constexpr MountOption kMountOptions[] = {
     {"ro", VESKFS_MOUNT_READ_ONLY},
     {"confined", VESKFS_MOUNT_CONFINED},
     {"nocase", VESKFS_MOUNT_CASE_INSENSITIVE},
+    {"nolinks", VESKFS_MOUNT_NO_LINKS},
 };
 
 // The flags of a comma-separated list of option words; false when a word is
@@ -65,7 +66,7 @@ int SplitOptions(std::string& dir, uint32_t* flags) {
   const std::string tail = dir.substr(colon + 1);
   if (tail.empty() && RootLength(Slashed(dir)) != dir.size())
     return UsageError("nothing follows the ':' of " + Quoted(dir) +
-                      ": give options (ro, confined, nocase) or leave the ':' out");
+                      ": give options (ro, confined, nocase, nolinks) or leave the ':' out");
   if (ParseOptions(tail, flags)) {
     dir.resize(colon);
     return kOk;
@@ -73,7 +74,8 @@ int SplitOptions(std::string& dir, uint32_t* flags) {
   const bool mayBeOptions = tail.find_first_of("/\\") == std::string::npos && !tail.empty();
   if (mayBeOptions && KindOfSystemPath(dir) == Kind::kMissing &&
       KindOfSystemPath(dir.substr(0, colon)) == Kind::kDirectory)
-    return UsageError("unknown mount option in " + Quoted(tail) + " (ro, confined, nocase)");
+    return UsageError("unknown mount option in " + Quoted(tail) +
+                      " (ro, confined, nocase, nolinks)");
   return kOk;
 }
 

@@ -16,7 +16,7 @@ struct MountedRoot {
 };
 
 // Mounts one --mount argument (NAME=DIR, or NAME=DIR:OPTIONS with OPTIONS a
-// comma-separated list of ro, confined, nocase). A NAME given again gets DIR as
+// comma-separated list of ro, confined, nocase, nolinks). A NAME given again gets DIR as
 // a further root, searched after the earlier ones. Returns kOk, or prints why
 // not and returns kFailed (the directory) or kUsage (the argument's form).
 int AddMount(const std::string& argument);

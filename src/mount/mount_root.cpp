@@ -25,10 +25,21 @@ bool IsInOrUnder(std::string_view path, std::string_view directory) {
 // backend finds to be no directory names an existing file: with kAll, that
 // file is looked at as an archive, and a file without an end record stays "not
 // a directory"; a damaged or unreadable archive fails with its own reason.
+uint32_t LinkRulesOf(uint32_t flags) {
+  return ((flags & VESKFS_MOUNT_CONFINED) != 0 ? platform::kStayBeneath : 0) |
+         ((flags & VESKFS_MOUNT_NO_LINKS) != 0 ? platform::kNoLinks : 0);
+}
+
+bool KeepsLinkRules(const MountRoot& root, const PathString& inRoot) {
+  // A root that limits links is a directory, made by OpenNativeBackend.
+  return !root.limitsLinks() ||
+         static_cast<const NativeFileSystem&>(*root.fs).KeepsLinkRules(inRoot.c_str());
+}
+
 std::unique_ptr<IFileSystem> OpenMountRoot(const PathString& systemPath, RootKinds kinds,
-                                           bool* archive) {
+                                           uint32_t flags, bool* archive) {
   *archive = false;
-  std::unique_ptr<IFileSystem> native(OpenNativeBackend(systemPath.c_str()));
+  std::unique_ptr<IFileSystem> native(OpenNativeBackend(systemPath.c_str(), LinkRulesOf(flags)));
   if (native || kinds != RootKinds::kAll || LastError() != ErrorCode::kNotADirectory) return native;
   ZipStatus status;
   std::unique_ptr<IFileSystem> zip = OpenZipBackend(systemPath.c_str(), &status);

@@ -15,8 +15,8 @@ namespace veskfs {
 
 // The flags a root keeps (VESKFS_MOUNT_APPEND says how it was added, not what
 // it is, and is not kept).
-constexpr uint32_t kRootFlags =
-    VESKFS_MOUNT_READ_ONLY | VESKFS_MOUNT_CONFINED | VESKFS_MOUNT_CASE_INSENSITIVE;
+constexpr uint32_t kRootFlags = VESKFS_MOUNT_READ_ONLY | VESKFS_MOUNT_CONFINED |
+                                VESKFS_MOUNT_CASE_INSENSITIVE | VESKFS_MOUNT_NO_LINKS;
 
 struct MountRoot {
   std::unique_ptr<IFileSystem> fs;  // never null in a stored root
@@ -29,7 +29,18 @@ struct MountRoot {
   bool readOnly() const { return (flags & VESKFS_MOUNT_READ_ONLY) != 0; }
   bool confined() const { return (flags & VESKFS_MOUNT_CONFINED) != 0; }
   bool caseInsensitive() const { return (flags & VESKFS_MOUNT_CASE_INSENSITIVE) != 0; }
+  bool limitsLinks() const {
+    return (flags & (VESKFS_MOUNT_CONFINED | VESKFS_MOUNT_NO_LINKS)) != 0 && !archive;
+  }
 };
+
+// The link rules (platform::kStayBeneath, kNoLinks) a directory root mounted with flags
+// keeps: confined, no step out of it; VESKFS_MOUNT_NO_LINKS, no link at all.
+uint32_t LinkRulesOf(uint32_t flags);
+
+// Whether inRoot, a path inside root, keeps the root's link rules (always,
+// for a root without them or an archive); false, the reason set, when not.
+bool KeepsLinkRules(const MountRoot& root, const PathString& inRoot);
 
 // Whether path lies in or under directory, both normalised system paths, by
 // their text: component by component, and without regard to ASCII case where
@@ -47,8 +58,9 @@ enum class RootKinds {
 // end-of-central-directory record (not by its name); null, with the last error
 // set, when it is neither. *archive says which. This is the one place that
 // decides what kind of root a system path makes.
+// A directory keeps the link rules of flags (LinkRulesOf).
 std::unique_ptr<IFileSystem> OpenMountRoot(const PathString& systemPath, RootKinds kinds,
-                                           bool* archive);
+                                           uint32_t flags, bool* archive);
 
 }  // namespace veskfs
 

@@ -53,7 +53,7 @@ MountResult AddMount(const PathString& name, const PathString& systemPath, uint3
   }
   // The root is opened outside the exclusive lock: lookups go on meanwhile.
   MountRoot root;
-  root.fs = OpenMountRoot(systemPath, kinds, &root.archive);
+  root.fs = OpenMountRoot(systemPath, kinds, flags, &root.archive);
   if (!root.fs) return MountResult::kNoRoot;  // OpenMountRoot said why
   root.flags = flags & kRootFlags;
   // Nothing is written into an archive: layered writes pass over it.

@@ -77,11 +77,15 @@ bool OverlayFileSystem::Translate(std::string_view path, const MountRoot** root,
   const MountRoot* any = nullptr;
   PathString writablePath, anyPath, candidate, found;
   for (MountRoot& each : roots_) {
-    if (!PathInRoot(each, path, candidate)) continue;
+    // Opening checks the links itself; a translation is only text, checked here.
+    if (!PathInRoot(each, path, candidate) || !KeepsLinkRules(each, candidate)) continue;
     if (roots_.size() == 1) {
       // The only root is the answer wherever the path is; only its spelling
       // may need looking up.
-      if (LooksUpWithoutCase(each)) ResolveCase(*each.fs, candidate, found);
+      if (LooksUpWithoutCase(each)) {
+        ResolveCase(*each.fs, candidate, found);
+        if (!KeepsLinkRules(each, found)) return false;  // the spelling found leads out
+      }
       *root = &each;
       storage = LooksUpWithoutCase(each) ? found : candidate;
       *inRoot = storage;

@@ -147,7 +147,27 @@ struct Syscalls {
   // Moves the file's own position as fseek's origins do, to *position; on
   // failure the position is unchanged.
   ErrorCode (*seekFile)(FileHandle file, int64_t offset, int origin, int64_t* position);
+
+  // Whether the walk the OS makes to rest (relative, '/'-separated, in the
+  // OS's form) from the directory root (ending in '/') keeps the link rules: with kStayBeneath
+  // every step, links followed, stays in root or under it; with kNoLinks no component is a link.
+  // kNone when it keeps them, or stops at a missing entry before breaking them (so a file made
+  // there is made inside); kPermissionDenied when it breaks them. On Linux this is one openat2
+  // beneath root's descriptor, and kNotSupported where the kernel lacks openat2 (CheckLinks then
+  // walks instead); on Windows, the final path of the nearest existing entry against root's.
+  ErrorCode (*resolveBeneath)(const PathUnit* root, const PathUnit* rest, uint32_t rules);
 };
+
+// The link rules of resolveBeneath and CheckLinks, combined with '|'.
+constexpr uint32_t kStayBeneath = 1;  // no step leads out of the root
+constexpr uint32_t kNoLinks = 2;      // no component is a link
+
+// resolveBeneath, or where the OS cannot resolve beneath a directory itself,
+// the same answer from a walk of one component at a time that never follows a
+// link blindly: each directory opened beneath the last without following a
+// link, each link's target (a relative one; an absolute one is refused) walked
+// in its place.
+ErrorCode CheckLinks(const PathUnit* root, const PathUnit* rest, uint32_t rules);
 
 // What the C runtime's feof gives for a stream that has run into its end:
 // 1 with glibc; msvcrt gives its flag bit as it is (_IOEOF, 0x10). Files the

@@ -23,6 +23,12 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
+
+#if defined(__linux__)
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#endif
 
 #include "os/os.h"
 
@@ -424,6 +430,50 @@ ErrorCode posixCloseFile(FileHandle file) {
   return ::close(static_cast<int>(file)) == 0 ? ErrorCode::kNone : LastErrno();
 }
 
+// One openat2 beneath the root's descriptor, the kernel keeping the rules at
+// every step of its own walk, links included. A rename elsewhere under the
+// root makes the kernel give up (EAGAIN) rather than answer wrongly: the walk
+// is tried again a few times, then the path is refused.
+ErrorCode posixResolveBeneath(const char* root, const char* rest, uint32_t rules) {
+#if defined(__linux__) && defined(SYS_openat2)
+  // The OS is handed root and rest as one path, where a '/' more between
+  // them changes nothing; to openat2 a rest that starts with '/' is absolute.
+  while (*rest == '/') ++rest;
+  const int dir = ::open(root, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return ErrorCode::kNone;  // the use of the path tells why
+  struct open_how how;
+  std::memset(&how, 0, sizeof how);
+  how.flags = O_PATH | O_CLOEXEC;
+  how.resolve = ((rules & kStayBeneath) != 0 ? RESOLVE_BENEATH : 0) |
+                ((rules & kNoLinks) != 0 ? RESOLVE_NO_SYMLINKS : 0);
+  long fd = -1;
+  int error = 0;
+  for (int tries = 0; tries < 8; ++tries) {
+    fd = ::syscall(SYS_openat2, dir, rest[0] != '\0' ? rest : ".", &how, sizeof how);
+    error = errno;
+    if (fd >= 0 || (error != EAGAIN && error != EINTR)) break;
+  }
+  ::close(dir);
+  if (fd >= 0) {
+    ::close(static_cast<int>(fd));
+    return ErrorCode::kNone;
+  }
+  switch (error) {
+    case ENOSYS:
+      return ErrorCode::kNotSupported;
+    case EXDEV:   // a step out of the root
+    case ELOOP:   // a link where none may be, or a loop of links
+    case EAGAIN:  // still racing with renames
+      return ErrorCode::kPermissionDenied;
+    default:  // a missing entry, or one that may not be entered: nothing led out
+      return ErrorCode::kNone;
+  }
+#else
+  (void)root, (void)rest, (void)rules;
+  return ErrorCode::kNotSupported;
+#endif
+}
+
 // Filled by name: an entry's place in Calls never matters.
 constexpr Syscalls kPosixCalls = [] {
   Syscalls c{};
@@ -451,12 +501,105 @@ constexpr Syscalls kPosixCalls = [] {
   c.openRead = posixOpenRead;
   c.readNext = posixReadNext;
   c.seekFile = posixSeekFile;
+  c.resolveBeneath = posixResolveBeneath;
   return c;
 }();
 
 Syscalls gCalls = kPosixCalls;
 
+// The directories a walk stands in, the root first, each opened beneath the
+// one before without following a link; closed when the walk ends.
+class DirectoryStack {
+ public:
+  explicit DirectoryStack(int root) { fds_.push_back(root); }
+  ~DirectoryStack() {
+    for (const int fd : fds_) ::close(fd);
+  }
+  DirectoryStack(const DirectoryStack&) = delete;
+  DirectoryStack& operator=(const DirectoryStack&) = delete;
+  int top() const { return fds_.back(); }
+  bool atRoot() const { return fds_.size() == 1; }
+  void push(int fd) { fds_.push_back(fd); }
+  void pop() {
+    ::close(fds_.back());
+    fds_.pop_back();
+  }
+  // Above the root itself (a walk that need not stay beneath it).
+  bool climb() {
+    const int parent = ::openat(fds_.front(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) return false;
+    ::close(fds_.front());
+    fds_.front() = parent;
+    return true;
+  }
+
+ private:
+  std::vector<int> fds_;
+};
+
+// The components of text, in front of those still to walk (kept last first).
+void PushComponents(const std::string& text, std::vector<std::string>& pending) {
+  size_t end = text.size();
+  while (end > 0) {
+    const size_t slash = text.rfind('/', end - 1);
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    if (end > start) pending.push_back(text.substr(start, end - start));
+    if (slash == std::string::npos) break;
+    end = slash;
+  }
+}
+
+// As many links as Linux follows in one walk before it calls it a loop.
+constexpr int kMaxLinks = 40;
+
+ErrorCode WalkBeneath(const char* root, const char* rest, uint32_t rules) {
+  const int rootFd = ::open(root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (rootFd < 0) return ErrorCode::kNone;  // the use of the path tells why
+  DirectoryStack at(rootFd);
+  std::vector<std::string> pending;
+  PushComponents(rest, pending);
+  int links = 0;
+  while (!pending.empty()) {
+    const std::string name = std::move(pending.back());
+    pending.pop_back();
+    if (name == ".") continue;
+    if (name == "..") {
+      if (!at.atRoot()) {
+        at.pop();
+      } else if ((rules & kStayBeneath) != 0 || !at.climb()) {
+        return (rules & kStayBeneath) != 0 ? ErrorCode::kPermissionDenied : ErrorCode::kNone;
+      }
+      continue;
+    }
+    struct stat st;
+    if (::fstatat(at.top(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return ErrorCode::kNone;
+    if (S_ISLNK(st.st_mode)) {
+      if ((rules & kNoLinks) != 0 || ++links > kMaxLinks) return ErrorCode::kPermissionDenied;
+      std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
+      const ssize_t got = ::readlinkat(at.top(), name.c_str(), &target[0], target.size());
+      // A link that changed under the walk, or leads to an absolute path (which
+      // the kernel's own walk beneath a directory refuses too), is refused.
+      if (got <= 0 || static_cast<size_t>(got) >= target.size() || target[0] == '/')
+        return ErrorCode::kPermissionDenied;
+      target.resize(static_cast<size_t>(got));
+      PushComponents(target, pending);
+      continue;
+    }
+    if (!S_ISDIR(st.st_mode)) return ErrorCode::kNone;  // a file: nothing is walked past it
+    const int next =
+        ::openat(at.top(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) return ErrorCode::kNone;  // it may not be entered: nothing led out
+    at.push(next);
+  }
+  return ErrorCode::kNone;
+}
+
 }  // namespace
+
+ErrorCode CheckLinks(const char* root, const char* rest, uint32_t rules) {
+  const ErrorCode resolved = Calls().resolveBeneath(root, rest, rules);
+  return resolved == ErrorCode::kNotSupported ? WalkBeneath(root, rest, rules) : resolved;
+}
 
 Syscalls& Calls() {
   return gCalls;

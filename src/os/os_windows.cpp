@@ -599,6 +599,126 @@ ErrorCode winCloseFile(FileHandle file) {
   return ::CloseHandle(HandleOf(file)) != 0 ? ErrorCode::kNone : LastWin32();
 }
 
+// The final path of what path leads to (links and junctions followed, in the
+// system's normalised form), or "" when it cannot be opened.
+std::wstring FinalPathOf(const std::wstring& path) {
+  const HANDLE handle = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::wstring();
+  std::wstring final(MAX_PATH, L'\0');
+  DWORD units = ::GetFinalPathNameByHandleW(handle, &final[0], static_cast<DWORD>(final.size()),
+                                            FILE_NAME_NORMALIZED);
+  if (units >= final.size()) {
+    final.assign(units + 1, L'\0');
+    units = ::GetFinalPathNameByHandleW(handle, &final[0], static_cast<DWORD>(final.size()),
+                                        FILE_NAME_NORMALIZED);
+  }
+  ::CloseHandle(handle);
+  final.resize(units < final.size() ? units : 0);
+  return final;
+}
+
+wchar_t FoldAscii(wchar_t unit) {
+  return unit >= L'A' && unit <= L'Z' ? static_cast<wchar_t>(unit - L'A' + L'a') : unit;
+}
+
+// Whether the final path inner is directory's, or lies under it (ASCII case
+// ignored, as the file system ignores it).
+bool FinalPathIsUnder(const std::wstring& inner, const std::wstring& directory) {
+  size_t length = directory.size();
+  while (length > 0 && directory[length - 1] == L'\\') --length;
+  if (inner.size() < length) return false;
+  for (size_t i = 0; i < length; ++i) {
+    if (FoldAscii(inner[i]) != FoldAscii(directory[i])) return false;
+  }
+  return inner.size() == length || inner[length] == L'\\';
+}
+
+// Whether path names an entry of its directory, whatever it leads to: a
+// search lists a link that leads nowhere, which cannot be opened.
+bool IsListed(const std::wstring& path) {
+  WIN32_FIND_DATAW data;
+  const HANDLE search =
+      ::FindFirstFileExW(path.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  ::FindClose(search);
+  return true;
+}
+
+bool SameNameIgnoringCase(const wchar_t* a, size_t aUnits, const wchar_t* b, size_t bUnits) {
+  if (aUnits != bUnits) return false;
+  for (size_t i = 0; i < aUnits; ++i) {
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// Whether the entry at path, an existing entry named name inside the
+// directory whose final path is parentFinal, is a link: its own final path is
+// not that directory's followed by its name. A link is not always marked as
+// a reparse point (Wine shows the host's symbolic links as what they lead
+// to), but a link always leads to another final path. A short (8.3) name,
+// which holds a '~', is only asked to lie directly in the directory.
+bool LeadsElsewhere(const std::wstring& final, const std::wstring& parentFinal,
+                    const std::wstring& name) {
+  if (final.empty()) return true;
+  const size_t slash = final.rfind(L'\\');
+  if (slash == std::wstring::npos ||
+      !SameNameIgnoringCase(final.c_str(), slash, parentFinal.c_str(), parentFinal.size()))
+    return true;
+  if (name.find(L'~') != std::wstring::npos) return false;
+  return !SameNameIgnoringCase(final.c_str() + slash + 1, final.size() - slash - 1, name.c_str(),
+                               name.size());
+}
+
+// Every component of rest from root on, each opened in turn: false when one
+// is a link (or an entry that cannot be opened, a link that leads nowhere).
+bool HasNoLinks(const std::wstring& top, const std::wstring& path) {
+  std::wstring parentFinal = FinalPathOf(top);
+  if (parentFinal.empty()) return true;  // the use of the path tells why
+  while (!parentFinal.empty() && parentFinal.back() == L'\\') parentFinal.pop_back();
+  size_t start = top.size();
+  while (start < path.size()) {
+    size_t end = path.find(L'/', start);
+    if (end == std::wstring::npos) end = path.size();
+    if (end > start) {
+      const std::wstring prefix = path.substr(0, end);
+      const std::wstring final = FinalPathOf(prefix);
+      if (final.empty()) return !IsListed(prefix);  // missing: nothing further to follow
+      if (LeadsElsewhere(final, parentFinal, path.substr(start, end - start))) return false;
+      parentFinal = final;
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+// Windows resolves a path in one step, with no walk beneath a handle: the
+// nearest existing entry on the way to rest is opened, and where its final
+// path lies is what decides. An entry that is listed but cannot be opened (a
+// link that leads nowhere) is refused: a file made through it would be made
+// wherever it points.
+ErrorCode winResolveBeneath(const char16_t* root, const char16_t* rest, uint32_t rules) {
+  const std::wstring top(Wide(root));
+  std::wstring path = top + Wide(rest);
+  if ((rules & kNoLinks) != 0 && !HasNoLinks(top, path)) return ErrorCode::kPermissionDenied;
+  if ((rules & kStayBeneath) == 0) return ErrorCode::kNone;
+  const std::wstring rootFinal = FinalPathOf(top);
+  if (rootFinal.empty()) return ErrorCode::kNone;  // the use of the path tells why
+  while (path.size() > top.size()) {
+    while (path.size() > top.size() && path.back() == L'/') path.pop_back();
+    const std::wstring final = FinalPathOf(path);
+    if (!final.empty()) {
+      return FinalPathIsUnder(final, rootFinal) ? ErrorCode::kNone : ErrorCode::kPermissionDenied;
+    }
+    if (IsListed(path)) return ErrorCode::kPermissionDenied;
+    const size_t slash = path.rfind(L'/');
+    path.resize(slash == std::wstring::npos || slash < top.size() ? top.size() : slash + 1);
+  }
+  return ErrorCode::kNone;
+}
+
 // Filled by name: an entry's place in Calls never matters.
 constexpr Syscalls kWindowsCalls = [] {
   Syscalls c{};
@@ -626,12 +746,17 @@ constexpr Syscalls kWindowsCalls = [] {
   c.openRead = winOpenRead;
   c.readNext = winReadNext;
   c.seekFile = winSeekFile;
+  c.resolveBeneath = winResolveBeneath;
   return c;
 }();
 
 Syscalls gCalls = kWindowsCalls;
 
 }  // namespace
+
+ErrorCode CheckLinks(const char16_t* root, const char16_t* rest, uint32_t rules) {
+  return Calls().resolveBeneath(root, rest, rules);
+}
 
 Syscalls& Calls() {
   return gCalls;

@@ -2,6 +2,7 @@
 // cp on vesk paths (whose I/O goes through stream stubs).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,40 @@ TEST_F(VeskMount, OptionsAndLayeredRoots) {
   EXPECT_EQ(result.out, "");
   result = vesk_.Run({"mounts", "extra"});
   EXPECT_EQ(result.exitCode, 2) << result;
+}
+
+// nolinks follows no link, and confined only one that stays inside; the
+// option words show in the mount list.
+TEST_F(VeskMount, LinkOptionsRefuseLinks) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the links come from the POSIX side (tests/mount/confined_link_test.cpp)";
+#else
+  temp_.WriteFile("outside.txt", "outside");
+  temp_.WriteFile("game/f.txt", "inside");
+  std::filesystem::create_symlink("../outside.txt", U8(temp_ / "game/out"));
+  std::filesystem::create_symlink("f.txt", U8(temp_ / "game/in"));
+  const struct {
+    const char* options;
+    const char* path;
+    int exitCode;
+    const char* out;
+  } cases[] = {
+      {"", "app:out", 0, "outside"},          {"", "app:in", 0, "inside"},
+      {":nolinks", "app:out", 1, ""},         {":nolinks", "app:in", 1, ""},
+      {":confined", "app:out", 1, ""},        {":confined", "app:in", 0, "inside"},
+      {":nolinks", "app:f.txt", 0, "inside"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.options) + " " + c.path);
+    const ToolResult result =
+        vesk_.Run({"--mount", "app:=" + temp_ / "game" + c.options, "cat", c.path});
+    EXPECT_EQ(result.exitCode, c.exitCode) << result;
+    EXPECT_EQ(result.out, c.out);
+  }
+  const ToolResult listed =
+      vesk_.Run({"--mount", "app:=" + temp_ / "game:confined,nolinks", "mounts"});
+  EXPECT_EQ(listed.out, "app: " + temp_ / "game" + " (confined,nolinks)\n") << listed;
+#endif
 }
 
 TEST_F(VeskMount, MkdirMakesOneDirectory) {

@@ -15,7 +15,7 @@ _vesk() {
   if [[ $prev == --mount ]]; then
     # NAME=DIR[:OPTIONS]: directories after the '=', option words after a ':'.
     if [[ $cur == *=*:* ]]; then
-      local head=${cur%:*} tail=${cur##*:} done="" words="ro confined nocase"
+      local head=${cur%:*} tail=${cur##*:} done="" words="ro confined nocase nolinks"
       [[ $tail == *,* ]] && done=${tail%,*}, && tail=${tail##*,}
       COMPREPLY=($(compgen -P "$head:$done" -W "$words" -- "$tail"))
     elif [[ $cur == *=* ]]; then

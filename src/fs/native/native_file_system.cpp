@@ -14,7 +14,7 @@
 
 namespace veskfs {
 
-NativeFileSystem* OpenNativeBackend(const char* path) {
+NativeFileSystem* OpenNativeBackend(const char* path, uint32_t linkRules) {
   if (path == nullptr || path[0] == '\0')
     return Fail<NativeFileSystem*>(ErrorCode::kBadArgument, nullptr);
   size_t length = std::strlen(path);
@@ -36,17 +36,31 @@ NativeFileSystem* OpenNativeBackend(const char* path) {
   if (type != FileType::kDirectory)
     return Fail<NativeFileSystem*>(ErrorCode::kNotADirectory, nullptr);
   if (root.back() != '/') root.push_back('/');
-  return new NativeFileSystem(std::move(root));
+  return new NativeFileSystem(std::move(root), linkRules);
 }
 
 bool NativeFileSystem::FullPath(const char* path, OsPath& full) const {
   return full.Assign(root_, path, std::strlen(path));
 }
 
+bool NativeFileSystem::KeepsLinkRules(const OsPath& full) const {
+  if (linkRules_ == 0) return true;
+  const ErrorCode broken =
+      platform::CheckLinks(root_.c_str(), full.c_str() + root_.size(), linkRules_);
+  return broken == ErrorCode::kNone || Fail(broken, false);
+}
+
+bool NativeFileSystem::KeepsLinkRules(const char* path) const {
+  if (linkRules_ == 0) return true;
+  OsPath full;
+  if (!FullPath(path, full)) return Fail(ErrorCode::kBadName, false);
+  return KeepsLinkRules(full);
+}
+
 FileType NativeFileSystem::ConvertedTypeOf(const char* path, size_t bytes) const {
   OsPath full;
   FileType type;
-  if (!full.Assign(root_, path, bytes) ||
+  if (!full.Assign(root_, path, bytes) || !KeepsLinkRules(full) ||
       platform::Calls().pathType(full.c_str(), &type) != ErrorCode::kNone)
     return FileType::kMissing;
   return type;
@@ -91,9 +105,23 @@ IFile* NativeFileSystem::CreateFile(const char* path, int32_t number) {
   }
   OsPath full;
   if (!FullPath(path, full)) return Fail<IFile*>(ErrorCode::kBadName, nullptr);
+  // Checked once for the path and every directory the open may make on the
+  // way: a directory that does not exist yet is no link.
+  if (!KeepsLinkRules(full)) return nullptr;
   std::unique_ptr<IFile> file = OpenOnce(full.c_str(), mode);
-  if (file || !mode.makesDirectories) return file.release();
+  if (!file && mode.makesDirectories) file = MakeDirectoriesAndOpen(full, mode);
+  // Asked again of what was opened: a link made or changed since the check,
+  // or one the OS did not show before it existed (Wine shows no link that
+  // leads nowhere), is caught before the host reads or writes a byte.
+  if (file && linkRules_ != 0 && !KeepsLinkRules(full)) {
+    file.reset();
+    return Fail<IFile*>(ErrorCode::kPermissionDenied, nullptr);
+  }
+  return file.release();
+}
 
+std::unique_ptr<IFile> NativeFileSystem::MakeDirectoriesAndOpen(const OsPath& full,
+                                                                const OpenMode& mode) const {
   // Make every ancestor the relative part names, shortest first, then try once
   // more. A directory that cannot be made (it exists, access is denied) does
   // not stop the scan.
@@ -105,7 +133,7 @@ IFile* NativeFileSystem::CreateFile(const char* path, int32_t number) {
     prefix.assign(full.c_str(), i + 1);
     os.createDirectory(prefix.c_str());
   }
-  return OpenOnce(full.c_str(), mode).release();
+  return OpenOnce(full.c_str(), mode);
 }
 
 IFileEnum* NativeFileSystem::CreateEnum(const char* path) {
@@ -115,6 +143,12 @@ IFileEnum* NativeFileSystem::CreateEnum(const char* path) {
   // the path alone would walk a directory below the current one.
   if (directory.empty()) return Fail<IFileEnum*>(ErrorCode::kBadName, nullptr);
   directory.append(path);
+  if (linkRules_ != 0) {
+    // The directory listed, not the start of names after it.
+    const char* slash = std::strrchr(path, '/');
+    const PathString listed(path, slash == nullptr ? 0 : slash - path + 1);
+    if (!KeepsLinkRules(listed.c_str())) return nullptr;
+  }
   auto enumerator = std::make_unique<NativeFileEnum>();
   if (!enumerator->Init(directory.c_str(), path)) return nullptr;
   return enumerator.release();
@@ -132,6 +166,7 @@ bool NativeFileSystem::Stat(const char* path, FileInfo* info) {
   if (info == nullptr) return Fail(ErrorCode::kBadArgument, false);
   OsPath full;
   if (!FullPath(path, full)) return Fail(ErrorCode::kBadName, false);
+  if (!KeepsLinkRules(full)) return false;
   FileInfo result;
   const ErrorCode failed = platform::Calls().statPath(full.c_str(), &result);
   if (failed != ErrorCode::kNone) return Fail(failed, false);

@@ -4,9 +4,11 @@
 #define VESKFS_FS_NATIVE_NATIVE_FILE_SYSTEM_H
 
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 #include "core/error.h"
+#include "core/open_mode.h"
 #include "core/text.h"
 #include "fs/file_system.h"
 #include "os/os.h"
@@ -17,14 +19,18 @@ namespace veskfs {
 class NativeFileSystem;
 
 // A new file system rooted at path (UTF-8; one trailing ':' is ignored), or
-// null unless path names an existing directory. path may be null.
-NativeFileSystem* OpenNativeBackend(const char* path);
+// null unless path names an existing directory. path may be null. linkRules
+// (platform::kStayBeneath, kNoLinks) are kept by every path the file system hands the OS:
+// one that breaks them fails with "permission denied", and a test of its
+// existence finds nothing.
+NativeFileSystem* OpenNativeBackend(const char* path, uint32_t linkRules = 0);
 
 class NativeFileSystem final : public IFileSystem {
  public:
   // root: in the OS's form, '/' separators, ending in '/'. Kept as given: a
   // relative root is resolved by the OS at each use.
-  explicit NativeFileSystem(OsString root) : root_(std::move(root)) {}
+  NativeFileSystem(OsString root, uint32_t linkRules)
+      : root_(std::move(root)), linkRules_(linkRules) {}
 
   IFile* CreateFile(const char* path, int32_t mode) override;
   IFileEnum* CreateEnum(const char* path) override;
@@ -33,6 +39,11 @@ class NativeFileSystem final : public IFileSystem {
   bool Stat(const char* path, FileInfo* info) override;
 
   const OsString& root() const { return root_; }
+
+  // Whether path (UTF-8, relative) keeps the link rules, as every operation
+  // checks it; false, the last error set, when it does not or cannot be
+  // converted. True at once without rules.
+  bool KeepsLinkRules(const char* path) const;
 
   // IsFileExist and IsDirectoryExist on text already measured (bytes long,
   // path[bytes] its NUL). Inline, with TypeOf below, so that the existence
@@ -59,6 +70,7 @@ class NativeFileSystem final : public IFileSystem {
   // the copy is not compiled where a path unit is not a byte.)
   template <typename Unit = platform::PathUnit>
   FileType TypeOf(const char* path, size_t bytes) const {
+    if (linkRules_ != 0) return ConvertedTypeOf(path, bytes);
     if constexpr (std::is_same_v<Unit, char>) {
       // Both lengths are of text in memory (each below PTRDIFF_MAX): the sum
       // cannot wrap.
@@ -88,8 +100,15 @@ class NativeFileSystem final : public IFileSystem {
   // The root followed directly by the OS's form of path. False when path
   // cannot be converted: the root alone would name another place.
   bool FullPath(const char* path, OsPath& full) const;
+  // Whether the converted full path keeps the link rules; false, "permission
+  // denied" set, when it breaks them.
+  bool KeepsLinkRules(const OsPath& full) const;
+  // After a writing open failed: every ancestor the relative part names made,
+  // shortest first, and the open tried once more.
+  std::unique_ptr<IFile> MakeDirectoriesAndOpen(const OsPath& full, const OpenMode& mode) const;
 
   const OsString root_;
+  const uint32_t linkRules_;
 };
 
 }  // namespace veskfs

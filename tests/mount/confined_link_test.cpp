@@ -1,0 +1,284 @@
+// Symbolic links inside a root, against the root's rules for links: a
+// confined root follows a link only where it stays inside, a root mounted with
+// VESKFS_MOUNT_NO_LINKS follows none, and a plain mount of the same directory
+// follows every one. Each case is asked of every operation that takes a vesk
+// path: reading, writing (which makes directories on the way), veskFSStat,
+// listing and translation. The same cases run again with the kernel's
+// resolution beneath a directory faulted away, through the walk that stands in
+// for it. Under Wine, whose programs make no links, the tree is made on the
+// host's side by tests/mount/link_tree_run and seen through drive Z:.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+
+#include "mount/mount_fixture.h"
+#include "os/os.h"
+#include "support/replaced_call.h"
+#include "support/temp_dir.h"
+#include "veskfs.h"
+
+namespace veskfs::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// On Linux a link with an absolute target is refused even where it points
+// inside the root (resolution beneath a directory gives it no meaning); on
+// Windows the final path of the entry reached decides.
+#ifdef _WIN32
+constexpr bool kAbsoluteInsideFollowed = true;
+#else
+constexpr bool kAbsoluteInsideFollowed = false;
+#endif
+
+class ConfinedLinks : public MountTest {
+ protected:
+  void SetUp() override {
+    MountTest::SetUp();
+    if (const char* given = std::getenv("VESKFS_TEST_LINK_TREE")) {
+      base_ = given;  // made by tests/mount/link_tree_run, links and all
+      hostTree_ = true;
+    } else {
+      base_ = temp_.path();
+      if (!MakeTree()) GTEST_SKIP() << "this system makes no symbolic links here";
+    }
+    ASSERT_TRUE(MountWith("jail:", At("root"), VESKFS_MOUNT_CONFINED));
+    ASSERT_TRUE(MountWith("bare:", At("root"), VESKFS_MOUNT_NO_LINKS));
+    ASSERT_TRUE(MountWith("both:", At("root"), VESKFS_MOUNT_NO_LINKS | VESKFS_MOUNT_CONFINED));
+    ASSERT_TRUE(MountWith("open:", At("root"), 0));
+  }
+
+  // The files and links of every case, in the temporary directory.
+  bool MakeTree() {
+    temp_.WriteFile("outside.txt", "outside");
+    temp_.WriteFile("outdir/o.txt", "outdir");
+    temp_.WriteFile("root/f.txt", "inside");
+    temp_.WriteFile("root/sub/s.txt", "sub");
+    const struct {
+      const char* at;      // inside root
+      std::string target;  // as the link holds it
+      bool directory;
+    } links[] = {
+        {"file_out", "../outside.txt", false},
+        {"file_out_abs", At("outside.txt"), false},
+        {"chain", "file_out", false},  // a link to a link that leads out
+        {"dir_out", "../outdir", true},
+        {"dir_out_abs", At("outdir"), true},
+        {"sub/mid", "../../outdir", true},
+        {"dangle_out", "../nowhere.txt", false},
+        {"file_in", "f.txt", false},
+        {"file_in_abs", At("root/f.txt"), false},
+        {"dir_in", "sub", true},
+        {"sub/up", "..", true},
+        {"sub/to_in", "../f.txt", false},
+        {"dangle_in", "sub/new_in.txt", false},
+    };
+    for (const auto& link : links) {
+      std::error_code failed;
+      const fs::path at = U8(At(std::string("root/") + link.at));
+      if (link.directory) {
+        fs::create_directory_symlink(U8(link.target), at, failed);
+      } else {
+        fs::create_symlink(U8(link.target), at, failed);
+      }
+      if (failed) return false;
+    }
+    return true;
+  }
+
+  std::string At(const std::string& relative) const { return base_ + "/" + relative; }
+
+  // What a file at a place under the tree holds, or "(missing)".
+  std::string Content(const std::string& relative) const {
+    std::error_code failed;
+    const fs::path place = U8(At(relative));
+    if (!fs::exists(place, failed)) return "(missing)";
+    if (fs::is_directory(place, failed)) return "(directory)";
+    std::ifstream in(place, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  // Wine shows a Windows program no link that leads nowhere: such a link is
+  // neither listed nor opened, and a write through it makes its target before
+  // any check can see the link (the check after the open then refuses the
+  // file, which is left outside, empty). Those cases are left out there.
+  bool Shows(const char* rest) const {
+    return !hostTree_ || std::string(rest).rfind("dangle_", 0) != 0;
+  }
+
+  std::string base_;  // the tree: outside.txt, outdir/, root/ and its links
+  bool hostTree_ = false;
+
+  void ExpectRefused(const std::string& veskPath) const {
+    SCOPED_TRACE(veskPath);
+    veskfsClearError();
+    EXPECT_EQ(ReadThroughStub(veskPath), "(none)");
+    EXPECT_EQ(veskfsLastError(), VESKFS_ERR_PERMISSION_DENIED);
+    veskfsInfo info;
+    veskfsClearError();
+    EXPECT_EQ(veskFSStat(veskPath.c_str(), &info), 0);
+    EXPECT_EQ(veskfsLastError(), VESKFS_ERR_PERMISSION_DENIED);
+    EXPECT_EQ(Translate(veskPath), "");
+  }
+
+  // Every case of reading, stat and translation, under every mount.
+  void CheckReads() {
+    const struct {
+      const char* rest;
+      const char* content;  // what the plain mount reads, links followed
+      bool inside;          // whether the link stays in the root
+    } cases[] = {
+        {"file_out", "outside", false},
+        {"file_out_abs", "outside", false},
+        {"chain", "outside", false},
+        {"dir_out/o.txt", "outdir", false},
+        {"dir_out_abs/o.txt", "outdir", false},
+        {"sub/mid/o.txt", "outdir", false},  // a link component in the middle
+        {"dangle_out", "(none)", false},
+        {"file_in", "inside", true},
+        {"file_in_abs", "inside", kAbsoluteInsideFollowed},
+        {"dir_in/s.txt", "sub", true},
+        {"sub/up/f.txt", "inside", true},
+        {"sub/up/dir_in/s.txt", "sub", true},
+        {"sub/to_in", "inside", true},
+    };
+    for (const auto& c : cases) {
+      if (!Shows(c.rest)) continue;
+      SCOPED_TRACE(c.rest);
+      const std::string rest = c.rest;
+      EXPECT_EQ(ReadThroughStub("open:" + rest), c.content);
+      EXPECT_EQ(Translate("open:" + rest), At("root/") + rest);
+      ExpectRefused("bare:" + rest);
+      ExpectRefused("both:" + rest);
+      if (!c.inside) {
+        ExpectRefused("jail:" + rest);
+        continue;
+      }
+      EXPECT_EQ(ReadThroughStub("jail:" + rest), c.content);
+      veskfsInfo info;
+      ASSERT_EQ(veskFSStat(("jail:" + rest).c_str(), &info), 1);
+      EXPECT_EQ(info.type, VESKFS_TYPE_FILE);
+      EXPECT_EQ(info.size, static_cast<int64_t>(std::string(c.content).size()));
+      EXPECT_EQ(Translate("jail:" + rest), At("root/") + rest);
+    }
+    // Without CONFINED a rest that starts with '/' is joined to the root as
+    // it is, and its links are found there all the same.
+    ExpectRefused("bare:/file_in");
+    ExpectRefused("bare://dir_in/s.txt");
+    // Files without links read alike everywhere.
+    for (const char* name : {"jail:f.txt", "bare:f.txt", "both:sub/s.txt"}) {
+      EXPECT_NE(ReadThroughStub(name), "(none)") << name;
+    }
+  }
+
+  void CheckListings() {
+    bool opened = false;
+    // sub holds s.txt and the links up, mid and to_in.
+    const std::vector<Listed> inside = ListVeskPath("jail:dir_in/", &opened);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(inside.size(), 4u);
+    EXPECT_NE(std::find(inside.begin(), inside.end(), Listed{"jail:dir_in/s.txt", false}),
+              inside.end());
+    EXPECT_EQ(ListVeskPath("open:dir_out/", &opened),
+              (std::vector<Listed>{{"open:dir_out/o.txt", false}}));
+    EXPECT_TRUE(opened);
+    for (const char* refused : {"jail:dir_out/", "jail:dir_out_abs/", "jail:sub/mid/",
+                                "bare:dir_in/", "both:sub/up/", "bare:dir_out/"}) {
+      SCOPED_TRACE(refused);
+      veskfsClearError();
+      EXPECT_EQ(ListVeskPath(refused, &opened), std::vector<Listed>());
+      EXPECT_FALSE(opened);
+      EXPECT_EQ(veskfsLastError(), VESKFS_ERR_PERMISSION_DENIED);
+    }
+  }
+
+  // Writes that would make or change a file through a link, in a writing
+  // mode that truncates and one that appends.
+  void CheckWrites() {
+    const struct {
+      const char* rest;
+      const char* lands;  // where a plain mount's write would land
+      bool inside;
+    } cases[] = {
+        {"file_out", "outside.txt", false},
+        {"chain", "outside.txt", false},
+        {"dangle_out", "nowhere.txt", false},
+        {"dir_out/new.txt", "outdir/new.txt", false},
+        {"dir_out/made/new.txt", "outdir/made", false},  // directories made on the way
+        {"sub/mid/new_mid.txt", "outdir/new_mid.txt", false},
+        {"dangle_in", "root/sub/new_in.txt", true},
+        {"dir_in/made/new.txt", "root/sub/made/new.txt", true},
+    };
+    for (const int32_t mode : {1, 2}) {
+      for (const auto& c : cases) {
+        if (!Shows(c.rest)) continue;
+        SCOPED_TRACE(std::string(c.rest) + " in mode " + std::to_string(mode));
+        const std::string before = Content(c.lands);
+        for (const char* name : {"bare:", "both:"}) {
+          veskfsClearError();
+          EXPECT_FALSE(OpenStub(name + std::string(c.rest), mode));
+          EXPECT_EQ(veskfsLastError(), VESKFS_ERR_PERMISSION_DENIED);
+        }
+        veskfsClearError();
+        StubPtr stub = OpenStub("jail:" + std::string(c.rest), mode);
+        if (!c.inside) {
+          EXPECT_FALSE(stub);
+          EXPECT_EQ(veskfsLastError(), VESKFS_ERR_PERMISSION_DENIED);
+          EXPECT_EQ(Content(c.lands), before);
+          continue;
+        }
+        ASSERT_TRUE(stub);
+        EXPECT_EQ(stub->write(stub->file, "w", 1), 1u);
+        stub.reset();
+        EXPECT_EQ(Content(c.lands), mode == 1 ? "w" : before == "(missing)" ? "w" : before + "w");
+      }
+    }
+    EXPECT_EQ(Content("outside.txt"), "outside");
+    if (Shows("dangle_out")) {
+      EXPECT_EQ(Content("nowhere.txt"), "(missing)");
+    }
+  }
+};
+
+TEST_F(ConfinedLinks, ReadsStatsAndTranslationsFollowOnlyLinksThatStayInside) {
+  CheckReads();
+}
+
+TEST_F(ConfinedLinks, ListingsOfADirectoryReachedThroughALinkOutAreRefused) {
+  CheckListings();
+}
+
+TEST_F(ConfinedLinks, WritesThroughALinkOutMakeNothingOutside) {
+  CheckWrites();
+}
+
+#ifndef _WIN32
+// A kernel without openat2: the walk of one component at a time gives every
+// answer the kernel's resolution gives.
+ErrorCode NoOpenat2(const char*, const char*, uint32_t) {
+  return ErrorCode::kNotSupported;
+}
+
+TEST_F(ConfinedLinks, TheWalkThatStandsInForOpenat2AnswersAlike) {
+  const ReplacedCall resolve(&platform::Syscalls::resolveBeneath, NoOpenat2);
+  CheckReads();
+  CheckListings();
+  CheckWrites();
+}
+
+TEST_F(ConfinedLinks, TheWalkRefusesALoopOfLinks) {
+  fs::create_symlink("loop_b", U8(At("root/loop_a")));
+  fs::create_symlink("loop_a", U8(At("root/loop_b")));
+  const ReplacedCall resolve(&platform::Syscalls::resolveBeneath, NoOpenat2);
+  ExpectRefused("jail:loop_a");
+}
+#endif
+
+}  // namespace
+}  // namespace veskfs::test
