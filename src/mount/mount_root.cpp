@@ -28,12 +28,14 @@ bool IsInOrUnder(std::string_view path, std::string_view directory) {
 std::unique_ptr<IFileSystem> OpenMountRoot(const PathString& systemPath, RootKinds kinds,
                                            bool* archive) {
   *archive = false;
+  const ErrorOnEntry entry;  // the directory attempt fails for an archive
   std::unique_ptr<IFileSystem> native(OpenNativeBackend(systemPath.c_str()));
   if (native || kinds != RootKinds::kAll || LastError() != ErrorCode::kNotADirectory) return native;
   ZipStatus status;
   std::unique_ptr<IFileSystem> zip = OpenZipBackend(systemPath.c_str(), &status);
   if (!zip) return nullptr;  // OpenZipBackend set the reason
   *archive = true;
+  entry.Restore();
   return zip;
 }
 

@@ -91,6 +91,7 @@ IFile* NativeFileSystem::CreateFile(const char* path, int32_t number) {
   }
   OsPath full;
   if (!FullPath(path, full)) return Fail<IFile*>(ErrorCode::kBadName, nullptr);
+  const ErrorOnEntry entry;  // the first open may fail for a directory still to make
   std::unique_ptr<IFile> file = OpenOnce(full.c_str(), mode);
   if (file || !mode.makesDirectories) return file.release();
 
@@ -105,7 +106,7 @@ IFile* NativeFileSystem::CreateFile(const char* path, int32_t number) {
     prefix.assign(full.c_str(), i + 1);
     os.createDirectory(prefix.c_str());
   }
-  return OpenOnce(full.c_str(), mode).release();
+  return entry.Kept(OpenOnce(full.c_str(), mode).release());
 }
 
 IFileEnum* NativeFileSystem::CreateEnum(const char* path) {
