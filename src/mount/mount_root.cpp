@@ -29,7 +29,9 @@ std::unique_ptr<IFileSystem> OpenMountRoot(const PathString& systemPath, RootKin
                                            bool* archive) {
   *archive = false;
   const ErrorOnEntry entry;  // the directory attempt fails for an archive
-  std::unique_ptr<IFileSystem> native(OpenNativeBackend(systemPath.c_str()));
+  std::unique_ptr<IFileSystem> native(
+      kinds == RootKinds::kAll ? OpenNativeDirectory(systemPath.data(), systemPath.size())
+                               : OpenNativeBackend(systemPath.c_str()));
   if (native || kinds != RootKinds::kAll || LastError() != ErrorCode::kNotADirectory) return native;
   ZipStatus status;
   std::unique_ptr<IFileSystem> zip = OpenZipBackend(systemPath.c_str(), &status);

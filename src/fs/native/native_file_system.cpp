@@ -15,17 +15,20 @@
 namespace veskfs {
 
 NativeFileSystem* OpenNativeBackend(const char* path) {
-  if (path == nullptr || path[0] == '\0')
-    return Fail<NativeFileSystem*>(ErrorCode::kBadArgument, nullptr);
+  if (path == nullptr) return Fail<NativeFileSystem*>(ErrorCode::kBadArgument, nullptr);
   size_t length = std::strlen(path);
-  if (path[length - 1] == ':') --length;  // a directory part cut at ':' keeps it
+  if (length > 0 && path[length - 1] == ':') --length;
+  return OpenNativeDirectory(path, length);
+}
+
+NativeFileSystem* OpenNativeDirectory(const char* path, size_t length) {
+  if (length == 0) return Fail<NativeFileSystem*>(ErrorCode::kBadArgument, nullptr);
   PathString text(path, length);
   NormalizeSlashes(text);
   OsString root;
   Utf8ToOs(text.c_str(), text.size(), root);
   if (root.empty()) {
-    return Fail<NativeFileSystem*>(length == 0 ? ErrorCode::kBadArgument : ErrorCode::kBadName,
-                                   nullptr);
+    return Fail<NativeFileSystem*>(ErrorCode::kBadName, nullptr);
   }
   FileType type;
   const ErrorCode reached = platform::Calls().pathType(root.c_str(), &type);
