@@ -101,7 +101,12 @@ typedef struct veskfsHandle veskfsEnumHandle;
 
 /* The reasons a call can fail. Each thread has its own last error: a call that
  * returns its failure value sets it, a call that succeeds leaves it unchanged
- * (as errno), veskfsClearError sets it to VESKFS_ERR_NONE. */
+ * (as errno; also one that got there through tries that failed: a directory
+ * made first, a later root, a case lookup, an archive after the directory
+ * attempt), veskfsClearError sets it to VESKFS_ERR_NONE. A path below a
+ * regular file ("a.txt/x") fails with VESKFS_ERR_NOT_A_DIRECTORY on every
+ * system, for opening a directory, listing or mounting it as for opening a
+ * file. */
 #define VESKFS_ERR_NONE 0
 #define VESKFS_ERR_NOT_FOUND 1             /* no such file or directory */
 #define VESKFS_ERR_NOT_A_DIRECTORY 2       /* a part of the path is not a directory */
@@ -268,8 +273,9 @@ VESKFS_API veskfsBool VESKFS_CALL veskfsMoveNext(veskfsEnumHandle* h);
 VESKFS_API void VESKFS_CALL veskfsReset(veskfsEnumHandle* h);
 /* On 1, *name holds a new copy of the current entry's name, owned by the host
  * and released with veskfsFreeName. 0, with *name untouched and nothing
- * allocated, outside an entry (before the first veskfsMoveNext, after the last)
- * or for a NULL h or name. */
+ * allocated, outside an entry (before the first veskfsMoveNext, after the last:
+ * VESKFS_ERR_NOT_FOUND) or for a NULL h or name (VESKFS_ERR_BAD_ARGUMENT), for
+ * a listing by system path and by vesk path alike. */
 VESKFS_API veskfsBool VESKFS_CALL veskfsGetName(veskfsEnumHandle* h, char** name);
 /* As veskfsGetName, with the enumeration's path in front of the name, joined
  * as they are, and a '/' after a directory's name. When the path is "" or ends
@@ -335,7 +341,8 @@ VESKFS_API void VESKFS_CALL veskFSMountPath(const char* name, const char* system
 /* As veskFSMountPath, with flags and an answer: 1 when the mount was made; 0
  * for a NULL or empty argument, a name without ':', an unknown flag, a path that
  * is neither an existing directory nor a zip archive, or a name already mounted
- * without VESKFS_MOUNT_APPEND. A file that is a zip archive (found by its
+ * without VESKFS_MOUNT_APPEND. The path is taken as written: a ':' at its end
+ * is a part of the name (veskFSMountPath and veskfsOpenDir leave one out). A file that is a zip archive (found by its
  * end-of-central-directory record) mounts its tree as a read-only root: stubs,
  * veskFSStat and veskFSCreateEnum read it as a directory. */
 VESKFS_API veskfsBool VESKFS_CALL veskFSMount(const char* name, const char* systemPath,
@@ -353,7 +360,10 @@ VESKFS_API void VESKFS_CALL veskFSUnmountPath(const char* name);
 VESKFS_API uint32_t VESKFS_CALL veskFSVeskToSyspath(const char* veskPath, char* dest,
                                                     uint32_t length);
 /* As veskfsStat, for a vesk path through the mount table (a path without any
- * ':' is taken inside "app:", as veskFSCreateStub takes it). 0 with
+ * ':' is taken inside "app:", as veskFSCreateStub takes it). For a name with
+ * several roots, the root that reading would open: a root that cannot be asked
+ * (its directory may not be entered) is passed over; when no root has the
+ * entry and one could not be asked, 0 with that root's reason. 0 with
  * VESKFS_ERR_NOT_MOUNTED when no mount has the path's prefix. */
 VESKFS_API veskfsBool VESKFS_CALL veskFSStat(const char* veskPath, veskfsInfo* info);
 /* The mounted names, each followed by a '\n', in byte order, copied with the
