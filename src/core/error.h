@@ -3,9 +3,9 @@
 // Each thread has one slot. A failure path sets it; nothing ever resets it
 // but veskfsClearError, so a host reads it after a call that returned its
 // failure value, as it reads errno. A call that succeeds leaves it as it
-// found it, also when it got there through tries that failed (ErrorOnEntry). Setting it costs one
-// store to thread-local memory and happens only where a call fails: the paths that succeed never
-// touch it.
+// found it, also when it got there through tries that failed (ErrorOnEntry).
+// Setting it costs one store to thread-local memory and happens only where a
+// call fails: the paths that succeed never touch it.
 #ifndef VESKFS_CORE_ERROR_H
 #define VESKFS_CORE_ERROR_H
 

@@ -3,9 +3,9 @@
 // system by the mount functions, stubs and mount listings.
 //
 // Reading, existence tests, stat, translation and listings search the roots
-// in the order they were added, passing over a root that cannot be asked; writing goes to the first
-// root that is not read-only. A mount of one root without flags passes every call straight to that
-// root.
+// in the order they were added, passing over a root that cannot be asked;
+// writing goes to the first root that is not read-only. A mount of one root
+// without flags passes every call straight to that root.
 #ifndef VESKFS_MOUNT_OVERLAY_FILE_SYSTEM_H
 #define VESKFS_MOUNT_OVERLAY_FILE_SYSTEM_H
 
