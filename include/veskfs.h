@@ -118,7 +118,12 @@ typedef struct veskfsHandle veskfsEnumHandle;
 
 /* The reasons a call can fail. Each thread has its own last error: a call that
  * returns its failure value sets it, a call that succeeds leaves it unchanged
- * (as errno), veskfsClearError sets it to VESKFS_ERR_NONE. */
+ * (as errno; also one that got there through tries that failed: a directory
+ * made first, a later root, a case lookup, an archive after the directory
+ * attempt), veskfsClearError sets it to VESKFS_ERR_NONE. A path below a
+ * regular file ("a.txt/x") fails with VESKFS_ERR_NOT_A_DIRECTORY on every
+ * system, for opening a directory, listing or mounting it as for opening a
+ * file. */
 #define VESKFS_ERR_NONE 0
 #define VESKFS_ERR_NOT_FOUND 1             /* no such file or directory */
 #define VESKFS_ERR_NOT_A_DIRECTORY 2       /* a part of the path is not a directory */
@@ -504,6 +509,7 @@ VESKFS_API void VESKFS_CALL veskfsReset(veskfsEnumHandle* h);
  * Fails    0, *name untouched, nothing allocated.
  * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or file handle, NULL name),
  *          VESKFS_ERR_NOT_FOUND (outside an entry).
+ *          The same for a listing by system path and by vesk path.
  * Threads  any thread; calls on one h must not overlap. */
 VESKFS_API veskfsBool VESKFS_CALL veskfsGetName(veskfsEnumHandle* h, char** name);
 /* As veskfsGetName, with the enumeration's path in front of the name, joined
@@ -639,16 +645,14 @@ VESKFS_API void VESKFS_CALL veskFSMountPath(const char* name, const char* system
 /* As veskFSMountPath, with flags and an answer: 1 when the mount was made; 0
  * for a NULL or empty argument, a name without ':', an unknown flag, a path that
  * is neither an existing directory nor a zip archive, or a name already mounted
- * without VESKFS_MOUNT_APPEND. A file that is a zip archive (found by its
- * end-of-central-directory record) mounts its tree as a read-only root: stubs,
- * veskFSStat and veskFSCreateEnum read it as a directory.
- * Params   name        the mount name, with a ':', copied.
- *          systemPath  an existing system directory or zip archive, copied.
- *          flags       VESKFS_MOUNT_... bits, or 0.
- * Returns  1: the mount (or, with VESKFS_MOUNT_APPEND, the further root) was
- *          made.
- * Fails    0, the mount table unchanged.
- * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or empty argument, a name without
+ * without VESKFS_MOUNT_APPEND. The path is taken as written: a ':' at its end
+ * is a part of the name (veskFSMountPath and veskfsOpenDir leave one out). A file that is a zip
+ * archive (found by its end-of-central-directory record) mounts its tree as a read-only root:
+ * stubs, veskFSStat and veskFSCreateEnum read it as a directory. Params   name        the mount
+ * name, with a ':', copied. systemPath  an existing system directory or zip archive, copied. flags
+ * VESKFS_MOUNT_... bits, or 0. Returns  1: the mount (or, with VESKFS_MOUNT_APPEND, the further
+ * root) was made. Fails    0, the mount table unchanged. Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or
+ * empty argument, a name without
  *          ':', an unknown flag), VESKFS_ERR_EXISTS (name taken, no
  *          VESKFS_MOUNT_APPEND), VESKFS_ERR_NOT_FOUND (nothing at systemPath),
  *          VESKFS_ERR_NOT_A_DIRECTORY (a file that is no zip archive),
@@ -687,7 +691,10 @@ VESKFS_API void VESKFS_CALL veskFSUnmountPath(const char* name);
 VESKFS_API uint32_t VESKFS_CALL veskFSVeskToSyspath(const char* veskPath, char* dest,
                                                     uint32_t length);
 /* As veskfsStat, for a vesk path through the mount table (a path without any
- * ':' is taken inside "app:", as veskFSCreateStub takes it). 0 with
+ * ':' is taken inside "app:", as veskFSCreateStub takes it). For a name with
+ * several roots, the root that reading would open: a root that cannot be asked
+ * (its directory may not be entered) is passed over; when no root has the
+ * entry and one could not be asked, 0 with that root's reason. 0 with
  * VESKFS_ERR_NOT_MOUNTED when no mount has the path's prefix.
  * Params   veskPath  "name:rest"; "app:" alone is the mount's directory.
  *          info      receives the entry's size, time, type and flags.

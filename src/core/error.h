@@ -2,9 +2,10 @@
 //
 // Each thread has one slot. A failure path sets it; nothing ever resets it
 // but veskfsClearError, so a host reads it after a call that returned its
-// failure value, as it reads errno. Setting it costs one store to thread-local
-// memory and happens only where a call fails: the paths that succeed never
-// touch it.
+// failure value, as it reads errno. A call that succeeds leaves it as it
+// found it, also when it got there through tries that failed (ErrorOnEntry).
+// Setting it costs one store to thread-local memory and happens only where a
+// call fails: the paths that succeed never touch it.
 #ifndef VESKFS_CORE_ERROR_H
 #define VESKFS_CORE_ERROR_H
 
@@ -47,6 +48,25 @@ Result Fail(ErrorCode code, Result failure) noexcept {
   SetError(code);
   return failure;
 }
+
+// The last error as a call found it, for a call that may succeed only after
+// tries that failed and set it (another root, another spelling, a directory
+// made first): made before the first try, Restore() on success puts back what
+// the host had.
+class ErrorOnEntry {
+ public:
+  ErrorOnEntry() noexcept : found_(LastError()) {}
+  void Restore() const noexcept { SetError(found_); }
+  // result, after Restore() when it is a success (converts to true).
+  template <typename Result>
+  Result Kept(Result result) const noexcept {
+    if (result) Restore();
+    return result;
+  }
+
+ private:
+  const ErrorCode found_;
+};
 
 // A static English sentence for a code of the header; "unknown error" for any
 // other number.

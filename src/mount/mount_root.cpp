@@ -39,12 +39,17 @@ bool KeepsLinkRules(const MountRoot& root, const PathString& inRoot) {
 std::unique_ptr<IFileSystem> OpenMountRoot(const PathString& systemPath, RootKinds kinds,
                                            uint32_t flags, bool* archive) {
   *archive = false;
-  std::unique_ptr<IFileSystem> native(OpenNativeBackend(systemPath.c_str(), LinkRulesOf(flags)));
+  const ErrorOnEntry entry;  // the directory attempt fails for an archive
+  std::unique_ptr<IFileSystem> native(
+      kinds == RootKinds::kAll
+          ? OpenNativeDirectory(systemPath.data(), systemPath.size(), LinkRulesOf(flags))
+          : OpenNativeBackend(systemPath.c_str(), LinkRulesOf(flags)));
   if (native || kinds != RootKinds::kAll || LastError() != ErrorCode::kNotADirectory) return native;
   ZipStatus status;
   std::unique_ptr<IFileSystem> zip = OpenZipBackend(systemPath.c_str(), &status);
   if (!zip) return nullptr;  // OpenZipBackend set the reason
   *archive = true;
+  entry.Restore();
   return zip;
 }
 

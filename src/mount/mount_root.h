@@ -49,8 +49,13 @@ bool IsInOrUnder(std::string_view path, std::string_view directory);
 
 // What a mount path may name.
 enum class RootKinds {
-  kDirectories,  // a directory only (veskFSMountPath)
-  kAll,          // a directory, or a file that is a zip archive (veskFSMount)
+  // A directory only, named as a directory part is (veskFSMountPath, as
+  // veskfsOpenDir takes it): one ':' at the end is left out when it is opened,
+  // and kept in the text a translation starts with, as the classic call did.
+  kDirectories,
+  // A directory, or a file that is a zip archive, named as written: a ':' at
+  // the end is a part of its name (veskFSMount).
+  kAll,
 };
 
 // The file system a mount of systemPath (normalised) reads: the native

@@ -31,16 +31,17 @@ bool LooksUpWithoutCase(const MountRoot& root) {
 IFile* OpenIn(const MountRoot& root, const PathString& inRoot, int32_t mode, bool writes) {
   if (inRoot.empty()) return Fail(ErrorCode::kIsADirectory, nullptr);  // the root itself
   if (!LooksUpWithoutCase(root)) return root.fs->CreateFile(inRoot.c_str(), mode);
+  const ErrorOnEntry entry;  // the lookup tries spellings that are not there
   PathString spelt;
   if (writes) {
     // Before anything is made: a new file goes inside the directories that
     // exist under another spelling, and keeps the host's own spelling itself.
     ResolveCase(*root.fs, inRoot, spelt);
-    return root.fs->CreateFile(spelt.c_str(), mode);
+    return entry.Kept(root.fs->CreateFile(spelt.c_str(), mode));
   }
   if (IFile* file = root.fs->CreateFile(inRoot.c_str(), mode)) return file;
   if (!ResolveCase(*root.fs, inRoot, spelt) || spelt == inRoot) return nullptr;
-  return root.fs->CreateFile(spelt.c_str(), mode);
+  return entry.Kept(root.fs->CreateFile(spelt.c_str(), mode));
 }
 
 }  // namespace
@@ -73,6 +74,7 @@ bool OverlayFileSystem::Translate(std::string_view path, const MountRoot** root,
     *inRoot = path;
     return true;
   }
+  const ErrorOnEntry entry;  // roots without the path, and case lookups, fail on the way
   const MountRoot* writable = nullptr;
   const MountRoot* any = nullptr;
   PathString writablePath, anyPath, candidate, found;
@@ -89,13 +91,13 @@ bool OverlayFileSystem::Translate(std::string_view path, const MountRoot** root,
       *root = &each;
       storage = LooksUpWithoutCase(each) ? found : candidate;
       *inRoot = storage;
-      return true;
+      return entry.Kept(true);
     }
     if (KindIn(each, candidate, found) != EntryKind::kNone) {
       *root = &each;
       storage = found;
       *inRoot = storage;
-      return true;
+      return entry.Kept(true);
     }
     if (any == nullptr) any = &each, anyPath = found;
     if (writable == nullptr && !each.readOnly()) writable = &each, writablePath = found;
@@ -104,7 +106,7 @@ bool OverlayFileSystem::Translate(std::string_view path, const MountRoot** root,
   *root = writable != nullptr ? writable : any;
   storage = writable != nullptr ? writablePath : anyPath;
   *inRoot = storage;
-  return true;
+  return entry.Kept(true);
 }
 
 IFile* OverlayFileSystem::CreateFile(const char* path, int32_t mode) {
@@ -118,11 +120,12 @@ IFile* OverlayFileSystem::CreateFile(const char* path, int32_t mode) {
     if (!PathInRoot(*root, path, inRoot)) return Fail(ErrorCode::kPermissionDenied, nullptr);
     return OpenIn(*root, inRoot, mode, true);
   }
+  const ErrorOnEntry entry;  // the roots before the one that has the file fail
   bool refused = true;
   for (const MountRoot& root : roots_) {
     if (!PathInRoot(root, path, inRoot)) continue;
     refused = false;
-    if (IFile* file = OpenIn(root, inRoot, mode, false)) return file;
+    if (IFile* file = OpenIn(root, inRoot, mode, false)) return entry.Kept(file);
   }
   if (refused) return Fail(ErrorCode::kPermissionDenied, nullptr);
   return nullptr;  // the last root's reason stands
@@ -134,6 +137,7 @@ IFileEnum* OverlayFileSystem::CreateNamedEnum(const char* path, std::string_view
   bool foldCase = !platform::kNamesDifferByCase;
   for (const MountRoot& root : roots_) foldCase = foldCase || root.caseInsensitive();
   auto listing = std::make_unique<UnionEnum>(fullPrefix, foldCase);
+  const ErrorOnEntry entry;  // roots without the directory fail on the way
   bool listed = false;
   bool refused = true;
   ErrorCode reason = ErrorCode::kNotFound;
@@ -163,29 +167,39 @@ IFileEnum* OverlayFileSystem::CreateNamedEnum(const char* path, std::string_view
   // Every root refusing the path is the reason an open of it gives.
   if (refused) return Fail(ErrorCode::kPermissionDenied, nullptr);
   if (!listed) return Fail(reason == ErrorCode::kNone ? ErrorCode::kNotFound : reason, nullptr);
+  entry.Restore();
   return listing.release();
 }
 
 bool OverlayFileSystem::Stat(const char* path, FileInfo* info) {
   if (PassesThrough()) return roots_.front().fs->Stat(path, info);
   if (info == nullptr) return Fail(ErrorCode::kBadArgument, false);
+  const ErrorOnEntry entry;  // roots passed over may fail on the way
   PathString inRoot, found;
   bool refused = true;
+  ErrorCode unanswered = ErrorCode::kNone;  // why the first root that could not say failed
   for (MountRoot& root : roots_) {
     if (!PathInRoot(root, path, inRoot)) continue;
     refused = false;
     found = inRoot;
     if (LooksUpWithoutCase(root)) ResolveCase(*root.fs, inRoot, found);
     FileInfo result;
-    if (!root.fs->Stat(found.c_str(), &result)) return false;
+    if (!root.fs->Stat(found.c_str(), &result)) {
+      // As reading does, a root that cannot be asked (its directory may not
+      // be entered) is passed over: a later root may have the entry.
+      if (unanswered == ErrorCode::kNone) unanswered = LastError();
+      continue;
+    }
     if (result.type == FileType::kMissing) continue;
     if (root.readOnly()) result.flags |= kInfoReadOnly;
     *info = result;
-    return true;
+    return entry.Kept(true);
   }
   if (refused) return Fail(ErrorCode::kPermissionDenied, false);
+  // No root has it, and one could not say whether it has: that root's reason.
+  if (unanswered != ErrorCode::kNone) return Fail(unanswered, false);
   *info = FileInfo();
-  return true;
+  return entry.Kept(true);
 }
 
 }  // namespace veskfs

@@ -2,9 +2,10 @@
 // (each a file system with the flags it was mounted with) seen as one file
 // system by the mount functions, stubs and mount listings.
 //
-// Reading, existence tests and listings search the roots in the order they
-// were added; writing goes to the first root that is not read-only. A mount of
-// one root without flags passes every call straight to that root.
+// Reading, existence tests, stat, translation and listings search the roots
+// in the order they were added, passing over a root that cannot be asked;
+// writing goes to the first root that is not read-only. A mount of one root
+// without flags passes every call straight to that root.
 #ifndef VESKFS_MOUNT_OVERLAY_FILE_SYSTEM_H
 #define VESKFS_MOUNT_OVERLAY_FILE_SYSTEM_H
 
@@ -46,7 +47,9 @@ class OverlayFileSystem final {
   // (permission denied when every root refuses the path, as for an open).
   IFileEnum* CreateNamedEnum(const char* path, std::string_view fullPrefix);
   // As IFileSystem::Stat: the first root that has the entry answers, with the
-  // read-only bit set for a read-only root; missing when none has it.
+  // read-only bit set for a read-only root, as reading picks it (a root that
+  // cannot be asked is passed over); missing when none has it, or the first
+  // unanswering root's reason when one could not say.
   bool Stat(const char* path, FileInfo* info);
 
  private:

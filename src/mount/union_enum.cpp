@@ -38,14 +38,17 @@ void UnionEnum::Reset() {
   at_ = 0;
 }
 
+// Outside an entry there is no such entry to name, as in a system-path listing.
 bool UnionEnum::GetName(char** name) {
-  if (name == nullptr || !Positioned()) return false;
+  if (name == nullptr) return Fail(ErrorCode::kBadArgument, false);
+  if (!Positioned()) return Fail(ErrorCode::kNotFound, false);
   *name = NewNameArray(entries_[at_].name.c_str(), entries_[at_].name.size());
   return true;
 }
 
 bool UnionEnum::GetFullName(char** name) {
-  if (name == nullptr || !Positioned()) return false;
+  if (name == nullptr) return Fail(ErrorCode::kBadArgument, false);
+  if (!Positioned()) return Fail(ErrorCode::kNotFound, false);
   const Entry& entry = entries_[at_];
   *name = NewFullNameArray(fullPrefix_, entry.name, entry.directory);
   return true;

@@ -510,7 +510,10 @@ ErrorCode winOpenFile(const char16_t* path, FileHandle* opened) {
   const HANDLE file = ::CreateFileW(Wide(path), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return LastWin32();
+  if (file == INVALID_HANDLE_VALUE) {
+    KeepOpenFailure(path);  // the reasons of openRead: an archive is opened as any file
+    return LastWin32();
+  }
   *opened = reinterpret_cast<FileHandle>(file);
   return ErrorCode::kNone;
 }

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "mount/mount_fixture.h"
+#include "os/os.h"
+#include "os/os_path.h"
+#include "support/replaced_call.h"
 #include "support/temp_dir.h"
 #include "veskfs.h"
 
@@ -343,6 +346,84 @@ TEST_F(Layered, UnmountRemovesEveryRootAndOpenStubsStay) {
   ASSERT_TRUE(MountWith("app:", temp_ / "base", 0));
   EXPECT_EQ(ReadThroughStub("app:levels/3.txt"), "(none)");
   EXPECT_EQ(ReadThroughStub("app:levels/1.txt"), "base 1");
+}
+
+// A first root whose levels/ the process may not enter. The refusal comes
+// from the OS table, so the test holds where permission bits refuse nothing
+// (tests run as root, and under Wine).
+std::string gClosedDirectory;  // UTF-8, '/' separators, ending in '/'
+
+bool InClosed(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path.compare(0, gClosedDirectory.size(), gClosedDirectory) == 0;
+}
+bool InClosed(const platform::PathUnit* path) {
+  const OsString units(path);
+  PathString text;
+  OsToUtf8(units.data(), units.size(), text);
+  return InClosed(std::string(text));
+}
+ErrorCode ClosedPathType(const platform::PathUnit* path, FileType* type) {
+  if (!InClosed(path)) return platform::DefaultCalls().pathType(path, type);
+  *type = FileType::kMissing;
+  return ErrorCode::kPermissionDenied;
+}
+ErrorCode ClosedStatPath(const platform::PathUnit* path, FileInfo* info) {
+  if (!InClosed(path)) return platform::DefaultCalls().statPath(path, info);
+  return ErrorCode::kPermissionDenied;
+}
+ErrorCode ClosedOpenRead(const platform::PathUnit* path, platform::FileHandle* file,
+                         int64_t* size) {
+  if (!InClosed(path)) return platform::DefaultCalls().openRead(path, file, size);
+  return ErrorCode::kPermissionDenied;
+}
+platform::FindHandle ClosedFindFirst(const char* directory, const char* prefix,
+                                     platform::FindRecord* record) {
+  if (!InClosed(directory)) return platform::DefaultCalls().findFirst(directory, prefix, record);
+  return platform::kNoSearch;
+}
+
+class ClosedFirstRoot : public MountTest {
+ protected:
+  void SetUp() override {
+    MountTest::SetUp();
+    temp_.WriteFile("closed/levels/1.txt", "closed 1");
+    temp_.WriteFile("base/levels/1.txt", "base 1");
+    gClosedDirectory = temp_ / "closed/levels/";
+    std::replace(gClosedDirectory.begin(), gClosedDirectory.end(), '\\', '/');
+    ASSERT_TRUE(MountWith("app:", temp_ / "closed", 0));
+    ASSERT_TRUE(MountWith("app:", temp_ / "base", kAppend));
+  }
+
+  const ReplacedCall<decltype(platform::Syscalls::pathType)> types_{&platform::Syscalls::pathType,
+                                                                    ClosedPathType};
+  const ReplacedCall<decltype(platform::Syscalls::statPath)> stats_{&platform::Syscalls::statPath,
+                                                                    ClosedStatPath};
+  const ReplacedCall<decltype(platform::Syscalls::openRead)> reads_{&platform::Syscalls::openRead,
+                                                                    ClosedOpenRead};
+  const ReplacedCall<decltype(platform::Syscalls::findFirst)> finds_{&platform::Syscalls::findFirst,
+                                                                     ClosedFindFirst};
+};
+
+// Every question by vesk path picks the root that opening for reading picks.
+TEST_F(ClosedFirstRoot, EveryQuestionPassesOverTheRootAsReadingDoes) {
+  EXPECT_EQ(ReadThroughStub("app:levels/1.txt"), "base 1");
+  EXPECT_EQ(Translate("app:levels/1.txt"), temp_ / "base/levels/1.txt");
+  bool opened = false;
+  EXPECT_EQ(ListVeskPath("app:levels/", &opened),
+            (std::vector<Listed>{{"app:levels/1.txt", false}}));
+  EXPECT_TRUE(opened);
+
+  veskfsInfo info{};
+  veskfsClearError();
+  ASSERT_EQ(veskFSStat("app:levels/1.txt", &info), 1) << veskfsLastError();
+  EXPECT_EQ(info.type, VESKFS_TYPE_FILE);
+  EXPECT_EQ(info.size, 6);
+  EXPECT_EQ(veskfsLastError(), VESKFS_ERR_NONE) << "a success set a reason";
+
+  // No root has it and one could not say: that root's reason, as before.
+  EXPECT_EQ(veskFSStat("app:levels/2.txt", &info), 0);
+  EXPECT_EQ(veskfsLastError(), VESKFS_ERR_PERMISSION_DENIED);
 }
 
 }  // namespace

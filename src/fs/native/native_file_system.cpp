@@ -15,17 +15,20 @@
 namespace veskfs {
 
 NativeFileSystem* OpenNativeBackend(const char* path, uint32_t linkRules) {
-  if (path == nullptr || path[0] == '\0')
-    return Fail<NativeFileSystem*>(ErrorCode::kBadArgument, nullptr);
+  if (path == nullptr) return Fail<NativeFileSystem*>(ErrorCode::kBadArgument, nullptr);
   size_t length = std::strlen(path);
-  if (path[length - 1] == ':') --length;  // a directory part cut at ':' keeps it
+  if (length > 0 && path[length - 1] == ':') --length;
+  return OpenNativeDirectory(path, length, linkRules);
+}
+
+NativeFileSystem* OpenNativeDirectory(const char* path, size_t length, uint32_t linkRules) {
+  if (length == 0) return Fail<NativeFileSystem*>(ErrorCode::kBadArgument, nullptr);
   PathString text(path, length);
   NormalizeSlashes(text);
   OsString root;
   Utf8ToOs(text.c_str(), text.size(), root);
   if (root.empty()) {
-    return Fail<NativeFileSystem*>(length == 0 ? ErrorCode::kBadArgument : ErrorCode::kBadName,
-                                   nullptr);
+    return Fail<NativeFileSystem*>(ErrorCode::kBadName, nullptr);
   }
   FileType type;
   const ErrorCode reached = platform::Calls().pathType(root.c_str(), &type);
@@ -108,6 +111,7 @@ IFile* NativeFileSystem::CreateFile(const char* path, int32_t number) {
   // Checked once for the path and every directory the open may make on the
   // way: a directory that does not exist yet is no link.
   if (!KeepsLinkRules(full)) return nullptr;
+  const ErrorOnEntry entry;  // the first open may fail for a directory still to make
   std::unique_ptr<IFile> file = OpenOnce(full.c_str(), mode);
   if (!file && mode.makesDirectories) file = MakeDirectoriesAndOpen(full, mode);
   // Asked again of what was opened: a link made or changed since the check,
@@ -117,7 +121,7 @@ IFile* NativeFileSystem::CreateFile(const char* path, int32_t number) {
     file.reset();
     return Fail<IFile*>(ErrorCode::kPermissionDenied, nullptr);
   }
-  return file.release();
+  return entry.Kept(file.release());
 }
 
 std::unique_ptr<IFile> NativeFileSystem::MakeDirectoriesAndOpen(const OsPath& full,

@@ -18,11 +18,16 @@ namespace veskfs {
 
 class NativeFileSystem;
 
-// A new file system rooted at path (UTF-8; one trailing ':' is ignored), or
-// null unless path names an existing directory. path may be null. linkRules
-// (platform::kStayBeneath, kNoLinks) are kept by every path the file system hands the OS:
-// one that breaks them fails with "permission denied", and a test of its
-// existence finds nothing.
+// A new file system rooted at the length bytes of path (UTF-8) as they are,
+// or null, the reason set, unless they name an existing directory. linkRules
+// (platform::kStayBeneath, kNoLinks) are kept by every path the file system
+// hands the OS: one that breaks them fails with "permission denied", and a
+// test of its existence finds nothing.
+NativeFileSystem* OpenNativeDirectory(const char* path, size_t length, uint32_t linkRules = 0);
+// As OpenNativeDirectory, for the directory part of a split path (NUL-
+// terminated; may be null): a directory part cut at ':' keeps its ':', which
+// is no part of the directory's name, so one trailing ':' is left out
+// ("DIR/data:" opens "DIR/data").
 NativeFileSystem* OpenNativeBackend(const char* path, uint32_t linkRules = 0);
 
 class NativeFileSystem final : public IFileSystem {

@@ -6,9 +6,10 @@
 
 namespace veskfs {
 
-// Sets the thread's last error for a directory path (in the OS's form) that
-// the system could not reach for reason, saying "not a directory" for
-// "file.txt/" on every system.
+// Sets the thread's last error for a directory path (in the OS's form, '/'
+// separators) that the system could not reach for reason, saying "not a
+// directory" on every system where a part of it ("file.txt/", "file.txt/x")
+// is a file.
 void SetErrorOfUnreachableDirectory(const OsString& path, ErrorCode reason);
 
 }  // namespace veskfs
