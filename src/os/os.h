@@ -56,6 +56,20 @@ using PathUnit = char16_t;
 using PathUnit = char;
 #endif
 
+// What tells one file-system entry from every other while it exists, whatever
+// path it is reached by: the device and inode number on POSIX, the volume
+// serial number and file index on Windows.
+struct EntryIdentity {
+  uint64_t volume;
+  uint64_t index;
+  bool operator==(const EntryIdentity& other) const {
+    return volume == other.volume && index == other.index;
+  }
+};
+
+// Told each identity of a walk; true ends the walk.
+using IdentityVisitor = bool (*)(const EntryIdentity& identity, void* context);
+
 struct Syscalls {
   // What the entry at path is, links followed: stat, GetFileAttributesW. On
   // failure (no such entry, or it cannot be reached) *type is kMissing and the
@@ -146,6 +160,19 @@ struct Syscalls {
   // Moves the file's own position as fseek's origins do, to *position; on
   // failure the position is unchanged.
   ErrorCode (*seekFile)(FileHandle file, int64_t offset, int origin, int64_t* position);
+
+  // The identity of the entry at path, links followed: stat; on Windows a
+  // handle opened with FILE_FLAG_BACKUP_SEMANTICS (directories too) and full
+  // sharing, then GetFileInformationByHandle.
+  ErrorCode (*entryIdentity)(const PathUnit* path, EntryIdentity* identity);
+  // Tells visit the identity of the entry at path (links followed) and, when
+  // it is a directory, of each directory above the one it resolves to, nearest
+  // first, up to the top of its tree (POSIX: each ".." opened from the one
+  // below; Windows: the final path of the opened handle, cut back a component
+  // at a time, up to where no directory above can be opened). Stops early when
+  // visit returns true. The reason is given when the entry at path, or a
+  // directory above it on POSIX, cannot be reached.
+  ErrorCode (*walkUpIdentities)(const PathUnit* path, IdentityVisitor visit, void* context);
 };
 
 // What the C runtime's feof gives for a stream that has run into its end:
