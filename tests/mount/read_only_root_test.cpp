@@ -57,8 +57,9 @@ std::string ShortName(const std::string& path) {
 std::string ThroughDriveZ(const std::string& path) {
   using UnixName = char*(CDECL*)(const WCHAR*);
   const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
-  const auto unixName =
-      reinterpret_cast<UnixName>(::GetProcAddress(kernel, "wine_get_unix_file_name"));
+  // Through a function type without arguments, which converts to any other.
+  const auto unixName = reinterpret_cast<UnixName>(
+      reinterpret_cast<void (*)()>(::GetProcAddress(kernel, "wine_get_unix_file_name")));
   if (unixName == nullptr) return std::string();
   char* name = unixName(U8(path).wstring().c_str());
   if (name == nullptr) return std::string();
