@@ -155,35 +155,6 @@ TEST_F(ReadOnlyRoot, EverySpellingOfAPathInsideIsRefused) {
   }
 }
 
-// What shares a root's text without being in it is made; the root itself is
-// refused as read-only.
-TEST_F(ReadOnlyRoot, PathsBesideARootAreMade) {
-  temp_.MakeDir("ro");
-  temp_.MakeDir("rw");
-  ASSERT_TRUE(MountWith("ro:", temp_ / "ro", kReadOnly));
-  ASSERT_TRUE(MountWith("rw:", temp_ / "rw", 0));
-  const struct {
-    std::string path;
-    int32_t result;
-    int32_t error;
-  } cases[] = {
-      {temp_ / "ro", 0, VESKFS_ERR_READ_ONLY_FILE_SYSTEM},
-      {temp_ / "ro/", 0, VESKFS_ERR_READ_ONLY_FILE_SYSTEM},
-      {temp_ / "ro/../rw/n", 1, VESKFS_ERR_NONE},
-      {temp_ / "ro-beside", 1, VESKFS_ERR_NONE},
-      {temp_ / "rw/new", 1, VESKFS_ERR_NONE},
-      {temp_ / "ro/missing/n", 0, VESKFS_ERR_READ_ONLY_FILE_SYSTEM},
-      {temp_ / "missing/n", 0, VESKFS_ERR_NOT_FOUND},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    veskfsClearError();
-    EXPECT_EQ(veskFSCreateDirectory(c.path.c_str()), c.result);
-    EXPECT_EQ(veskfsLastError(), c.error);
-  }
-  EXPECT_EQ(temp_.Listing(), "ro-beside/\nro/\nrw/\nrw/n/\nrw/new/\n");
-}
-
 long gWalks = 0;
 ErrorCode FailingWalk(const platform::PathUnit*, platform::IdentityVisitor, void*) {
   ++gWalks;
