@@ -7,18 +7,20 @@
 namespace veskfs {
 namespace {
 
-// Takes the last component off path: "a/b/c" and "a/b/c/" give "a/b/", "a"
-// gives "." (the current directory), "C:a" gives "C:" (the drive's). False when
-// nothing is above: "/", "C:/", "C:", ".", or a text made of slashes.
+// Takes the last component off path: "a/b/c" and "a/b/c/" give "a/b" (without
+// its '/', so that a file there is asked about as the file it is: an archive
+// root), "/a" gives "/", "C:/a" gives "C:/", "a" gives "." (the current
+// directory), "C:a" gives "C:" (the drive's). False when nothing is above:
+// "/", "C:/", "C:", ".", or a text made of slashes.
 bool TakeLastComponent(PathString& path) {
   const size_t drive = platform::DriveNameLength(path.c_str());
   size_t end = path.size();
   while (end > drive && path[end - 1] == '/') --end;
   if (end == drive) return false;
   const size_t cut = path.rfind('/', end - 1);
-  PathString above = cut != PathString::npos ? path.substr(0, cut + 1)
-                     : drive != 0            ? path.substr(0, drive)
-                                             : PathString(".");
+  PathString above = cut == PathString::npos ? (drive != 0 ? path.substr(0, drive) : ".")
+                     : cut == drive          ? path.substr(0, cut + 1)
+                                             : path.substr(0, cut);
   if (above == path) return false;
   path.swap(above);
   return true;
