@@ -628,7 +628,7 @@ ErrorCode winEntryIdentity(const char16_t* path, EntryIdentity* identity) {
     KeepNameTooLong(path);
     return LastWin32();
   }
-  bool directory;
+  bool directory = false;
   return ReadIdentity(handle, identity, &directory);
 }
 
@@ -662,8 +662,8 @@ ErrorCode winWalkUpIdentities(const char16_t* path, IdentityVisitor visit, void*
   }
   std::wstring above = FinalPath(handle);
   const DWORD unnamed = above.empty() ? ::GetLastError() : ERROR_SUCCESS;
-  EntryIdentity identity;
-  bool directory;
+  EntryIdentity identity{};
+  bool directory = false;
   const ErrorCode read = ReadIdentity(handle, &identity, &directory);
   if (read != ErrorCode::kNone) return read;
   if (visit(identity, context) || !directory) return ErrorCode::kNone;
