@@ -591,7 +591,8 @@ VESKFS_API void VESKFS_CALL veskFSMountPath(const char* name, const char* system
  * added; writing goes to the first root that is not read-only. */
 #define VESKFS_MOUNT_APPEND 0x1u
 /* Nothing is written through this root: the writing modes (1 to 5) skip it,
- * and veskFSCreateDirectory refuses a path in or under its directory. */
+ * and veskFSCreateDirectory refuses a path in or under its directory, however
+ * it is spelt (decided by the identity of what the system resolves it to). */
 #define VESKFS_MOUNT_READ_ONLY 0x2u
 /* No vesk path reaches outside this root: "." and ".." are worked out as
  * text; a path whose ".." climbs above the root, that starts with '/', whose
@@ -719,7 +720,14 @@ VESKFS_API veskfsBool VESKFS_CALL veskFSStat(const char* veskPath, veskfsInfo* i
 VESKFS_API uint32_t VESKFS_CALL veskFSGetMounts(char* dest, uint32_t length);
 /* Creates one system directory (not resolved through the mounts). Returns 1 when
  * it was created, 0 otherwise (exists, parent missing, refused, or in a
- * read-only root).
+ * read-only root). "In a read-only root" is decided by identity, not text: the
+ * nearest existing entry at or above the path, and each directory above it as
+ * the system resolves it (links followed), against the entry each read-only
+ * root was when mounted; so "dir//ro/x", "dir/./ro/x", "dir/other/../ro/x", a
+ * link to ro, a relative path, and on Windows "ro./", "\\?\" and "\\.\"
+ * forms, 8.3 names, another case or drive mapping, are all refused
+ * (VESKFS_ERR_READ_ONLY_FILE_SYSTEM). While a read-only root is mounted, a
+ * path the system cannot tell about is not made (0, with its reason).
  * Params   systemPath  the new directory's system path.
  * Returns  1: created.
  * Fails    0, nothing made.

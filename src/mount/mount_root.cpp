@@ -7,20 +7,6 @@
 
 namespace veskfs {
 
-bool IsInOrUnder(std::string_view path, std::string_view directory) {
-  while (!directory.empty() && directory.back() == '/') directory.remove_suffix(1);
-  if (path.size() < directory.size()) return false;
-  for (size_t i = 0; i < directory.size(); ++i) {
-    char a = path[i], b = directory[i];
-    if (!platform::kNamesDifferByCase) {
-      if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-      if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-    }
-    if (a != b) return false;
-  }
-  return path.size() == directory.size() || path[directory.size()] == '/';
-}
-
 // A backend that cannot open the path sets the reason. A path the native
 // backend finds to be no directory names an existing file: with kAll, that
 // file is looked at as an archive, and a file without an end record stays "not

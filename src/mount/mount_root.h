@@ -9,6 +9,7 @@
 
 #include "core/text.h"
 #include "fs/file_system.h"
+#include "os/os.h"
 #include "veskfs.h"
 
 namespace veskfs {
@@ -25,6 +26,9 @@ struct MountRoot {
   // A zip archive: read-only whatever the flags, and its names differ by case
   // on every OS.
   bool archive = false;
+  // What systemPath named when it was mounted, kept for a read-only root only:
+  // the paths veskFSCreateDirectory refuses are told by it (root_identity.h).
+  platform::EntryIdentity identity{};
 
   bool readOnly() const { return (flags & VESKFS_MOUNT_READ_ONLY) != 0; }
   bool confined() const { return (flags & VESKFS_MOUNT_CONFINED) != 0; }
@@ -41,11 +45,6 @@ uint32_t LinkRulesOf(uint32_t flags);
 // Whether inRoot, a path inside root, keeps the root's link rules (always,
 // for a root without them or an archive); false, the reason set, when not.
 bool KeepsLinkRules(const MountRoot& root, const PathString& inRoot);
-
-// Whether path lies in or under directory, both normalised system paths, by
-// their text: component by component, and without regard to ASCII case where
-// the file system ignores case. A '/' at the end of directory changes nothing.
-bool IsInOrUnder(std::string_view path, std::string_view directory);
 
 // What a mount path may name.
 enum class RootKinds {

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
+#include <vector>
 
 #include "core/error.h"
 #include "mount/mount_root.h"
+#include "mount/root_identity.h"
 
 namespace veskfs {
 namespace {
@@ -59,6 +61,8 @@ MountResult AddMount(const PathString& name, const PathString& systemPath, uint3
   // Nothing is written into an archive: layered writes pass over it.
   if (root.archive) root.flags |= VESKFS_MOUNT_READ_ONLY;
   root.systemPath = systemPath;
+  // One look-up of the OS for a read-only root, none for any other.
+  if (root.readOnly() && !LearnIdentity(systemPath, &root.identity)) return MountResult::kNoRoot;
 
   std::unique_lock<TableLock> change(MountTableLock());
   MountTable& table = GetMountTable();
@@ -94,15 +98,21 @@ PathString MountNames() {
   return names;
 }
 
-bool UnderReadOnlyRoot(std::string_view path) {
-  std::shared_lock<TableLock> look(MountTableLock());
-  if (gTable == nullptr) return false;
-  for (const auto& [name, entry] : *gTable) {
-    for (const MountRoot& root : entry.backend->roots()) {
-      if (root.readOnly() && IsInOrUnder(path, root.systemPath)) return true;
+ErrorCode ReadOnlyRootRefusal(std::string_view path) {
+  std::vector<platform::EntryIdentity> roots;
+  {
+    std::shared_lock<TableLock> look(MountTableLock());
+    if (gTable == nullptr) return ErrorCode::kNone;
+    for (const auto& [name, entry] : *gTable) {
+      for (const MountRoot& root : entry.backend->roots())
+        if (root.readOnly()) roots.push_back(root.identity);
     }
   }
-  return false;
+  // The OS is asked outside the lock: changes to the table go on meanwhile.
+  if (roots.empty()) return ErrorCode::kNone;
+  ErrorCode reason;
+  if (InOrUnderAny(path, roots, &reason)) return ErrorCode::kReadOnlyFileSystem;
+  return reason;
 }
 
 namespace {

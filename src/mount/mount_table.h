@@ -15,6 +15,7 @@
 #include <shared_mutex>
 #include <string_view>
 
+#include "core/error.h"
 #include "core/text.h"
 #include "fs/file_system.h"
 #include "mount/overlay_file_system.h"
@@ -75,9 +76,12 @@ bool RemoveMount(std::string_view name);
 // shared itself.
 PathString MountNames();
 
-// Whether a read-only root of any mount holds path, a normalised system path,
-// in or under its directory (IsInOrUnder). Takes the lock shared itself.
-bool UnderReadOnlyRoot(std::string_view path);
+// Why no directory may be made at path, a normalised system path:
+// kReadOnlyFileSystem when a read-only root of any mount holds it, by the
+// identity of what the OS resolves it to (InOrUnderAny), the OS's reason when
+// it cannot tell, kNone otherwise. Asks the OS nothing while no read-only root
+// is mounted. Takes the lock shared itself, only to copy the roots' identities.
+ErrorCode ReadOnlyRootRefusal(std::string_view path);
 
 // The entry that the mount prefix of veskPath names, with *rest set to the text
 // after the prefix (a tail of veskPath); null when no mount is selected. The

@@ -41,7 +41,8 @@ bool StatVeskPath(std::string_view text, FileInfo* found) {
 }
 
 bool CreateSystemDirectory(std::string_view text) {
-  if (UnderReadOnlyRoot(text)) return Fail(ErrorCode::kReadOnlyFileSystem, false);
+  const ErrorCode refused = ReadOnlyRootRefusal(text);
+  if (refused != ErrorCode::kNone) return Fail(refused, false);
   OsString osPath;
   Utf8ToOs(text.data(), text.size(), osPath);
   const ErrorCode made = platform::Calls().createDirectory(osPath.c_str());

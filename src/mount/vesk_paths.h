@@ -39,8 +39,8 @@ bool StatVeskPath(std::string_view text, FileInfo* found);
 
 // Makes the one system directory text names (normalised, followed by a NUL;
 // not resolved through the mounts). False, the reason set, when it is in or
-// under a read-only root (read-only file system), its name cannot be
-// converted, or the OS does not make it.
+// under a read-only root (read-only file system), the OS cannot tell whether
+// it is (its reason), its name cannot be converted, or the OS does not make it.
 bool CreateSystemDirectory(std::string_view text);
 
 }  // namespace veskfs

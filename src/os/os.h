@@ -57,6 +57,20 @@ using PathUnit = char16_t;
 using PathUnit = char;
 #endif
 
+// What tells one file-system entry from every other while it exists, whatever
+// path it is reached by: the device and inode number on POSIX, the volume
+// serial number and file index on Windows.
+struct EntryIdentity {
+  uint64_t volume;
+  uint64_t index;
+  bool operator==(const EntryIdentity& other) const {
+    return volume == other.volume && index == other.index;
+  }
+};
+
+// Told each identity of a walk; true ends the walk.
+using IdentityVisitor = bool (*)(const EntryIdentity& identity, void* context);
+
 struct Syscalls {
   // What the entry at path is, links followed: stat, GetFileAttributesW. On
   // failure (no such entry, or it cannot be reached) *type is kMissing and the
@@ -156,6 +170,18 @@ struct Syscalls {
   // beneath root's descriptor, and kNotSupported where the kernel lacks openat2 (CheckLinks then
   // walks instead); on Windows, the final path of the nearest existing entry against root's.
   ErrorCode (*resolveBeneath)(const PathUnit* root, const PathUnit* rest, uint32_t rules);
+  // The identity of the entry at path, links followed: stat; on Windows a
+  // handle opened with FILE_FLAG_BACKUP_SEMANTICS (directories too) and full
+  // sharing, then GetFileInformationByHandle.
+  ErrorCode (*entryIdentity)(const PathUnit* path, EntryIdentity* identity);
+  // Tells visit the identity of the entry at path (links followed) and, when
+  // it is a directory, of each directory above the one it resolves to, nearest
+  // first, up to the top of its tree (POSIX: each ".." opened from the one
+  // below; Windows: the final path of the opened handle, cut back a component
+  // at a time, up to where no directory above can be opened). Stops early when
+  // visit returns true. The reason is given when the entry at path, or a
+  // directory above it on POSIX, cannot be reached.
+  ErrorCode (*walkUpIdentities)(const PathUnit* path, IdentityVisitor visit, void* context);
 };
 
 // The link rules of resolveBeneath and CheckLinks, combined with '|'.

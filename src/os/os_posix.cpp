@@ -474,6 +474,55 @@ ErrorCode posixResolveBeneath(const char* root, const char* rest, uint32_t rules
 #endif
 }
 
+EntryIdentity IdentityOf(const struct stat& st) {
+  return EntryIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+ErrorCode posixEntryIdentity(const char* path, EntryIdentity* identity) {
+  struct stat st;
+  if (::stat(path, &st) != 0) return LastErrno();
+  *identity = IdentityOf(st);
+  return ErrorCode::kNone;
+}
+
+// A directory opened only to go on from it: O_PATH needs no permission to read
+// the directory, where the OS has it.
+#ifdef O_PATH
+constexpr int kWalkFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kWalkFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+// Each ".." is opened from the directory below it, which the kernel resolves
+// on the directory itself (links already followed), whatever the path's text
+// was; the top of the tree is its own "..". No path text grows with the depth.
+ErrorCode posixWalkUpIdentities(const char* path, IdentityVisitor visit, void* context) {
+  struct stat st;
+  if (::stat(path, &st) != 0) return LastErrno();
+  if (visit(IdentityOf(st), context) || !S_ISDIR(st.st_mode)) return ErrorCode::kNone;
+  int at = ::open(path, kWalkFlags);
+  if (at < 0) return LastErrno();
+  for (;;) {
+    const int up = ::openat(at, "..", kWalkFlags);
+    const int error = errno;
+    ::close(at);
+    if (up < 0) return ErrorOf(error);
+    struct stat above;
+    if (::fstat(up, &above) != 0) {
+      const ErrorCode reason = LastErrno();
+      ::close(up);
+      return reason;
+    }
+    const bool top = IdentityOf(above) == IdentityOf(st);
+    if (top || visit(IdentityOf(above), context)) {
+      ::close(up);
+      return ErrorCode::kNone;
+    }
+    st = above;
+    at = up;
+  }
+}
+
 // Filled by name: an entry's place in Calls never matters.
 constexpr Syscalls kPosixCalls = [] {
   Syscalls c{};
@@ -502,6 +551,8 @@ constexpr Syscalls kPosixCalls = [] {
   c.readNext = posixReadNext;
   c.seekFile = posixSeekFile;
   c.resolveBeneath = posixResolveBeneath;
+  c.entryIdentity = posixEntryIdentity;
+  c.walkUpIdentities = posixWalkUpIdentities;
   return c;
 }();
 

@@ -722,6 +722,91 @@ ErrorCode winResolveBeneath(const char16_t* root, const char16_t* rest, uint32_t
   return ErrorCode::kNone;
 }
 
+// A handle to read an entry's identity through: FILE_FLAG_BACKUP_SEMANTICS
+// opens directories too, and full sharing keeps it from refusing an entry
+// another program has open.
+HANDLE OpenForIdentity(const wchar_t* path) {
+  return ::CreateFileW(path, FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// The identity of what handle names, and whether it is a directory; closes
+// the handle whatever it reports.
+ErrorCode ReadIdentity(HANDLE handle, EntryIdentity* identity, bool* directory) {
+  BY_HANDLE_FILE_INFORMATION info;
+  const BOOL read = ::GetFileInformationByHandle(handle, &info);
+  const DWORD error = ::GetLastError();
+  ::CloseHandle(handle);
+  if (read == 0) return ErrorOf(error);
+  identity->volume = info.dwVolumeSerialNumber;
+  identity->index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  *directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return ErrorCode::kNone;
+}
+
+ErrorCode winEntryIdentity(const char16_t* path, EntryIdentity* identity) {
+  const HANDLE handle = OpenForIdentity(Wide(path));
+  if (handle == INVALID_HANDLE_VALUE) {
+    KeepNameTooLong(path);
+    return LastWin32();
+  }
+  bool directory = false;
+  return ReadIdentity(handle, identity, &directory);
+}
+
+// The path the system itself keeps for handle (links and junctions resolved,
+// long names, the case on disk, "\\?\" and the drive or volume first);
+// empty when it cannot tell.
+std::wstring FinalPath(HANDLE handle) {
+  for (const DWORD volume : {DWORD{VOLUME_NAME_DOS}, DWORD{VOLUME_NAME_GUID}}) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD units = ::GetFinalPathNameByHandleW(
+          handle, &path[0], static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED | volume);
+      if (units == 0) break;
+      if (units < path.size()) {
+        path.resize(units);
+        return path;
+      }
+      path.resize(units);  // the room needed, its terminator included
+    }
+  }
+  return std::wstring();
+}
+
+// ".." is taken as text on Windows, before any link is followed, so the
+// directories above an entry are found by cutting its final path instead.
+ErrorCode winWalkUpIdentities(const char16_t* path, IdentityVisitor visit, void* context) {
+  HANDLE handle = OpenForIdentity(Wide(path));
+  if (handle == INVALID_HANDLE_VALUE) {
+    KeepNameTooLong(path);
+    return LastWin32();
+  }
+  std::wstring above = FinalPath(handle);
+  const DWORD unnamed = above.empty() ? ::GetLastError() : ERROR_SUCCESS;
+  EntryIdentity identity{};
+  bool directory = false;
+  const ErrorCode read = ReadIdentity(handle, &identity, &directory);
+  if (read != ErrorCode::kNone) return read;
+  if (visit(identity, context) || !directory) return ErrorCode::kNone;
+  if (above.empty()) return ErrorOf(unnamed);
+  constexpr size_t kPrefixUnits = 4;  // "\\?\"
+  for (;;) {
+    while (!above.empty() && above.back() == L'\\') above.pop_back();
+    const size_t cut = above.find_last_of(L'\\');
+    if (cut == std::wstring::npos || cut < kPrefixUnits) return ErrorCode::kNone;
+    above.resize(cut + 1);  // "\\?\C:\" keeps its '\\': the drive's root directory
+    handle = OpenForIdentity(above.c_str());
+    // Above a share's root, or a volume's, nothing opens: the top.
+    if (handle == INVALID_HANDLE_VALUE) return ErrorCode::kNone;
+    const EntryIdentity below = identity;
+    const ErrorCode readAbove = ReadIdentity(handle, &identity, &directory);
+    if (readAbove != ErrorCode::kNone) return readAbove;
+    if (identity == below || visit(identity, context)) return ErrorCode::kNone;
+  }
+}
+
 // Filled by name: an entry's place in Calls never matters.
 constexpr Syscalls kWindowsCalls = [] {
   Syscalls c{};
@@ -750,6 +835,8 @@ constexpr Syscalls kWindowsCalls = [] {
   c.readNext = winReadNext;
   c.seekFile = winSeekFile;
   c.resolveBeneath = winResolveBeneath;
+  c.entryIdentity = winEntryIdentity;
+  c.walkUpIdentities = winWalkUpIdentities;
   return c;
 }();
 

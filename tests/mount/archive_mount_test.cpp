@@ -112,6 +112,13 @@ TEST_F(ArchiveMount, WritingAndEncryptedEntriesOpenNothing) {
   EXPECT_EQ(OpenStub("arc:secret.txt", 0), nullptr);
   EXPECT_EQ(veskfsLastError(), VESKFS_ERR_NOT_SUPPORTED);
   EXPECT_EQ(ReadThroughStub("arc:levels/1.txt"), "base 1");
+  // The archive is a read-only root: a directory "in" it is refused as one.
+  for (const std::string& path : {zip_ + "/levels", zip_ + "/new/", temp_ / "./base.zip/x"}) {
+    SCOPED_TRACE(path);
+    veskfsClearError();
+    EXPECT_EQ(veskFSCreateDirectory(path.c_str()), 0);
+    EXPECT_EQ(veskfsLastError(), VESKFS_ERR_READ_ONLY_FILE_SYSTEM);
+  }
   EXPECT_EQ(temp_.ReadFile("base.zip"), BaseArchive()) << "the archive was changed";
 }
 

@@ -248,25 +248,36 @@ TEST_F(MountFlags, AReadOnlyRootRefusesEveryWritingMode) {
 }
 
 // veskFSCreateDirectory takes system paths; one in or under a read-only root is
-// refused, one beside it is made.
+// refused, one beside it is made (read_only_root_test.cpp has the spellings).
 TEST_F(MountFlags, CreateDirectoryRefusesPathsUnderAReadOnlyRoot) {
   temp_.MakeDir("ro");
   temp_.MakeDir("rw");
   ASSERT_TRUE(MountWith("ro:", temp_ / "ro", kReadOnly));
   ASSERT_TRUE(MountWith("rw:", temp_ / "rw", 0));
+  constexpr int32_t kRefused = VESKFS_ERR_READ_ONLY_FILE_SYSTEM;
   const struct {
     std::string path;
     int32_t result;
+    int32_t error;
   } cases[] = {
-      {temp_ / "ro/new", 0}, {temp_ / "ro\\new", 0},   {temp_ / "ro/", 0},
-      {temp_ / "rw/new", 1}, {temp_ / "ro-beside", 1},  // shares the text, not the directory
-      {temp_ / "rom", 1},
+      {temp_ / "ro/new", 0, kRefused},
+      {temp_ / "ro\\new", 0, kRefused},
+      {temp_ / "ro/", 0, kRefused},
+      {temp_ / "ro", 0, kRefused},
+      {temp_ / "ro/missing/n", 0, kRefused},
+      {temp_ / "rw/new", 1, VESKFS_ERR_NONE},
+      {temp_ / "ro-beside", 1, VESKFS_ERR_NONE},  // shares the text, not the directory
+      {temp_ / "rom", 1, VESKFS_ERR_NONE},
+      {temp_ / "ro/../rw/n", 1, VESKFS_ERR_NONE},
+      {temp_ / "missing/n", 0, VESKFS_ERR_NOT_FOUND},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
+    veskfsClearError();
     EXPECT_EQ(veskFSCreateDirectory(c.path.c_str()), c.result);
+    EXPECT_EQ(veskfsLastError(), c.error);
   }
-  EXPECT_FALSE(temp_.Exists("ro/new"));
+  EXPECT_EQ(temp_.Listing(), "ro-beside/\nro/\nrom/\nrw/\nrw/n/\nrw/new/\n");
   veskFSUnmountPath("ro:");
   EXPECT_EQ(veskFSCreateDirectory((temp_ / "ro/new").c_str()), 1) << "once unmounted";
 }

@@ -184,6 +184,19 @@ TEST_F(MountPlatformSweep, CreateDirectory) {
   SweepPlatformCalls(sweep);
 }
 
+// With a read-only root mounted the OS is asked what the path resolves to
+// first: a failure there makes nothing.
+TEST_F(MountPlatformSweep, CreateDirectoryBesideAReadOnlyRoot) {
+  ASSERT_TRUE(MountWith("ro:", temp_ / "d", VESKFS_MOUNT_READ_ONLY));
+  const std::string path = temp_ / "made";
+  PlatformSweep sweep;
+  sweep.attempt = [&] { return veskFSCreateDirectory(path.c_str()) == 1; };
+  sweep.check = [&](bool succeeded) { EXPECT_EQ(temp_.IsDir("made"), succeeded); };
+  sweep.cleanup = [&] { RemoveAll("made"); };
+  sweep.tree = &temp_;
+  SweepPlatformCalls(sweep);
+}
+
 // The callbacks of one stub opened (before any fault) in mode 3.
 TEST_F(MountPlatformSweep, StubCallbacks) {
   Mount("app:", temp_ / "d");

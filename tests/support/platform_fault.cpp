@@ -128,6 +128,13 @@ ErrorCode FaultyReadNext(platform::FileHandle file, void* buffer, uint32_t count
 ErrorCode FaultySeekFile(platform::FileHandle file, int64_t offset, int origin, int64_t* position) {
   return Fail() ? kInjected : gReal.seekFile(file, offset, origin, position);
 }
+ErrorCode FaultyEntryIdentity(const PathUnit* path, platform::EntryIdentity* identity) {
+  return Fail() ? kInjected : gReal.entryIdentity(path, identity);
+}
+ErrorCode FaultyWalkUpIdentities(const PathUnit* path, platform::IdentityVisitor visit,
+                                 void* context) {
+  return Fail() ? kInjected : gReal.walkUpIdentities(path, visit, context);
+}
 
 // Every file and directory below the tree's root, a file with its content.
 std::map<std::string, std::string> TreeState(const TempDir& tree) {
@@ -197,6 +204,8 @@ PlatformFaults::PlatformFaults() {
   table.openRead = FaultyOpenRead;
   table.readNext = FaultyReadNext;
   table.seekFile = FaultySeekFile;
+  table.entryIdentity = FaultyEntryIdentity;
+  table.walkUpIdentities = FaultyWalkUpIdentities;
   // eofStream and errorStream stay as they are: see the header.
 }
 
