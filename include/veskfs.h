@@ -337,7 +337,10 @@ VESKFS_API void VESKFS_CALL veskFSMountPath(const char* name, const char* system
  * is neither an existing directory nor a zip archive, or a name already mounted
  * without VESKFS_MOUNT_APPEND. A file that is a zip archive (found by its
  * end-of-central-directory record) mounts its tree as a read-only root: stubs,
- * veskFSStat and veskFSCreateEnum read it as a directory. */
+ * veskFSStat and veskFSCreateEnum read it as a directory. Entries whose first
+ * component is a drive ("C:", "C:x.txt") are listed nowhere. An entry whose
+ * recorded size is 2^63 or more, or that is empty with a CRC-32 other than 0,
+ * is damaged: it is listed with size 0 and its open fails with VESKFS_ERR_IO. */
 VESKFS_API veskfsBool VESKFS_CALL veskFSMount(const char* name, const char* systemPath,
                                               uint32_t flags);
 /* Removes the mount of exactly this name, with all its roots. Files and stubs
