@@ -6,8 +6,10 @@
 //   zip_deep_bench [--repetitions=N]
 //
 // Each row gives the archive's size, the median mount time, the bytes the
-// index holds, and the process's peak resident size after mounting it (rows
-// run from the smallest archive up, so the peak belongs to the row).
+// index holds, and the process's peak resident size so far: the deep rows run
+// from the smallest archive up, so their peak is their own. The last row is an
+// archive of the usual shape (100 directories of 1,000 files), for comparison
+// with ordinary archives; its peak is the rows' before it.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -51,6 +53,15 @@ std::string DeepArchive(int entries, size_t nameBytes) {
   return veskfs::test::MakeZip(members);
 }
 
+// The usual shape, for comparison: dirs directories of files entries each.
+std::string WideArchive(int dirs, int files) {
+  std::vector<veskfs::test::ZipMember> members;
+  for (int d = 0; d < dirs; ++d)
+    for (int f = 0; f < files; ++f)
+      members.emplace_back("d" + std::to_string(d) + "/f" + std::to_string(f) + ".txt");
+  return veskfs::test::MakeZip(members);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,10 +72,12 @@ int main(int argc, char** argv) {
   const struct {
     int entries;
     size_t nameBytes;
-  } rows[] = {{10, 6400}, {10, 64000}, {80, 64000}};
+  } rows[] = {{10, 6400}, {10, 64000}, {80, 64000}, {100000, 0}};
   std::printf("| Entries | Parts a name | Archive | Mount (median) | Index | Peak RSS |\n");
   for (const auto& row : rows) {
-    const std::string archive = DeepArchive(row.entries, row.nameBytes);
+    // nameBytes 0: 100 directories of 1,000 files, names of two parts.
+    const std::string archive = row.nameBytes == 0 ? WideArchive(100, row.entries / 100)
+                                                   : DeepArchive(row.entries, row.nameBytes);
     std::vector<double> times;
     size_t memory = 0, indexed = 0;
     for (int r = 0; r < repetitions; ++r) {
@@ -82,7 +95,8 @@ int main(int argc, char** argv) {
       indexed = index.size();
     }
     std::printf("| %d | %zu | %.2f MB | %.3f s | %.1f MB, %zu entries | %.1f MB |\n", row.entries,
-                row.nameBytes / 2, static_cast<double>(archive.size()) / 1e6, Median(times),
+                row.nameBytes == 0 ? 2 : row.nameBytes / 2,
+                static_cast<double>(archive.size()) / 1e6, Median(times),
                 static_cast<double>(memory) / 1e6, indexed,
                 static_cast<double>(PeakResidentKiB()) / 1e3);
     std::fflush(stdout);
