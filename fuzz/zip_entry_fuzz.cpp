@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error.h"
 #include "fs/zip/zip_file_system.h"
 #include "fuzz_tree.h"
 #include "memory_archive.h"
@@ -95,8 +96,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<IFileSystem> fs = archive.Mount(bytes.data(), bytes.size(), &status);
     FUZZ_CHECK(fs != nullptr);
     std::unique_ptr<IFile> file(fs->CreateFile("e", 0));
-    FUZZ_CHECK(file != nullptr);
-    FUZZ_CHECK(file->Size() == entrySize);
+    // An empty entry with the CRC of some bytes is damaged and does not open.
+    const bool damaged = entrySize == 0 && crc != 0;
+    FUZZ_CHECK((file == nullptr) == damaged);
+    if (damaged) {
+      FUZZ_CHECK(LastError() == ErrorCode::kIo);
+      script.clear();
+    } else {
+      FUZZ_CHECK(file->Size() == entrySize);
+    }
     std::vector<char> buffer(65536);
     for (const Step& step : script) {
       const int64_t before = file->Tell64();

@@ -647,13 +647,20 @@ VESKFS_API void VESKFS_CALL veskFSMountPath(const char* name, const char* system
  * for a NULL or empty argument, a name without ':', an unknown flag, a path that
  * is neither an existing directory nor a zip archive, or a name already mounted
  * without VESKFS_MOUNT_APPEND. The path is taken as written: a ':' at its end
- * is a part of the name (veskFSMountPath and veskfsOpenDir leave one out). A file that is a zip
- * archive (found by its end-of-central-directory record) mounts its tree as a read-only root:
- * stubs, veskFSStat and veskFSCreateEnum read it as a directory. Params   name        the mount
- * name, with a ':', copied. systemPath  an existing system directory or zip archive, copied. flags
- * VESKFS_MOUNT_... bits, or 0. Returns  1: the mount (or, with VESKFS_MOUNT_APPEND, the further
- * root) was made. Fails    0, the mount table unchanged. Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or
- * empty argument, a name without
+ * is a part of the name (veskFSMountPath and veskfsOpenDir leave one out). A
+ * file that is a zip archive (found by its end-of-central-directory record)
+ * mounts its tree as a read-only root: stubs, veskFSStat and veskFSCreateEnum
+ * read it as a directory. Entries whose first component is a drive ("C:",
+ * "C:x.txt") are listed nowhere. An entry whose recorded size is 2^63 or more,
+ * or that is empty with a CRC-32 other than 0, is damaged: it is listed with
+ * size 0 and its open fails with VESKFS_ERR_IO.
+ * Params   name        the mount name, with a ':', copied.
+ *          systemPath  an existing system directory or zip archive, copied.
+ *          flags       VESKFS_MOUNT_... bits, or 0.
+ * Returns  1: the mount (or, with VESKFS_MOUNT_APPEND, the further root) was
+ *          made.
+ * Fails    0, the mount table unchanged.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or empty argument, a name without
  *          ':', an unknown flag), VESKFS_ERR_EXISTS (name taken, no
  *          VESKFS_MOUNT_APPEND), VESKFS_ERR_NOT_FOUND (nothing at systemPath),
  *          VESKFS_ERR_NOT_A_DIRECTORY (a file that is no zip archive),

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -303,6 +304,88 @@ TEST_F(ZipEntryReaderTest, DamagedLocalHeadersFailTheirEntry) {
     FilePtr other = Open(c.intact);
     ASSERT_NE(other, nullptr);
     EXPECT_FALSE(ReadAll(*other).empty());
+  }
+}
+
+// The size a ZIP64 field of the central header records for name, set to size.
+void SetCentralSize(std::string& archive, const std::string& name, uint64_t size) {
+  for (size_t at = archive.find("PK\x01\x02"); at != std::string::npos;
+       at = archive.find("PK\x01\x02", at + 4)) {
+    const size_t nameBytes = static_cast<unsigned char>(archive[at + 28]) |
+                             static_cast<size_t>(static_cast<unsigned char>(archive[at + 29])) << 8;
+    if (archive.compare(at + 46, nameBytes, name) != 0) continue;
+    const size_t field = at + 46 + nameBytes;  // the ZIP64 field comes first
+    ASSERT_EQ(archive.compare(field, 2, std::string("\x01\x00", 2)), 0);
+    for (int i = 0; i < 8; ++i) archive[field + 4 + i] = static_cast<char>(size >> (8 * i));
+    return;
+  }
+  FAIL() << "no central header for " << name;
+}
+
+// What the central directory alone shows wrong: a size no file has (2^63 and
+// more, negative as an int64_t), an empty file with the CRC of some bytes. Such
+// an entry is listed with size 0 and its open fails as damaged data does.
+TEST_F(ZipEntryReaderTest, EntriesTheTableShowsDamagedAreListedWithSizeZeroAndDoNotOpen) {
+  const struct {
+    const char* path;
+    bool deflate;
+    const char* data;
+    uint64_t claimed;  // the size recorded; 0: as written
+    int64_t crc;       // the CRC recorded; -1: the real one
+    int64_t listed;
+    bool opens;
+  } cases[] = {
+      {"2^63.bin", true, "data", uint64_t{1} << 63, -1, 0, false},
+      {"2^64-1.bin", true, "data", UINT64_MAX, -1, 0, false},
+      {"2^63-1.bin", true, "data", uint64_t{INT64_MAX}, -1, INT64_MAX, true},
+      {"empty-crc.txt", false, "", 0, 0x1234567, 0, false},
+      {"empty-crc-deflated.txt", true, "", 0, 1, 0, false},
+      {"empty.txt", false, "", 0, -1, 0, true},
+      {"empty-deflated.txt", true, "", 0, -1, 0, true},
+  };
+  std::vector<ZipMember> members;
+  for (const auto& c : cases) {
+    members.emplace_back(c.path, c.data, c.deflate);
+    members.back().zip64 = c.claimed != 0;
+    members.back().crc = c.crc;
+  }
+  std::string archive = MakeZip(members);
+  for (const auto& c : cases)
+    if (c.claimed != 0) SetCentralSize(archive, c.path, c.claimed);
+  ZipStatus status;
+  fs_ = MountBytes(tmp_, archive, &status);
+  ASSERT_NE(fs_, nullptr);
+  std::map<std::string, int64_t> listedSizes;
+  test::EnumPtr e(fs_->CreateEnum(""));
+  ASSERT_NE(e, nullptr);
+  while (e->MoveNext()) {
+    char* name = nullptr;
+    FileInfo info;
+    ASSERT_TRUE(e->GetName(&name));
+    ASSERT_TRUE(e->GetInfo(&info));
+    listedSizes[test::TakeName(name)] = info.size;
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    FileInfo info;
+    ASSERT_TRUE(fs_->Stat(c.path, &info));
+    EXPECT_EQ(info.type, FileType::kFile);
+    EXPECT_EQ(info.size, c.listed);
+    ASSERT_EQ(listedSizes.count(c.path), 1u) << "listed";
+    EXPECT_EQ(listedSizes[c.path], c.listed) << "listed as Stat tells it";
+    ClearError();
+    FilePtr file = Open(c.path);
+    EXPECT_EQ(file != nullptr, c.opens);
+    if (file) {
+      EXPECT_EQ(file->Size(), c.listed);
+      char byte;
+      if (c.listed == 0) {
+        EXPECT_EQ(file->Read(&byte, 1), 0u);
+      }
+      continue;
+    }
+    EXPECT_EQ(LastError(), ErrorCode::kIo);
+    EXPECT_EQ(OpenStatus(c.path), ZipStatus::kCorrupt);
   }
 }
 

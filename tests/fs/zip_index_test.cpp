@@ -80,6 +80,12 @@ TEST(ZipIndexNames, StoredNamesBecomeListedNames) {
       {"absolute", {"/abs.txt"}, nullptr},
       {"absolute, backslash", {"\\abs.txt"}, nullptr},
       {"drive", {"C:/win.txt"}, nullptr},
+      {"drive and a name", {"C:drive.txt"}, nullptr},
+      {"lower-case drive and a name", {"a:b.txt"}, nullptr},
+      {"drive and a name, backslash", {"z:dir\\x.txt"}, nullptr},
+      {"a ':' later in the first part", {"ab:c.txt"}, "ab:c.txt"},
+      {"a drive's form below the top", {"d/C:x.txt"}, "d/C:x.txt"},
+      {"a digit and ':'", {"1:x.txt"}, "1:x.txt"},
       {"empty part", {"a//b.txt"}, nullptr},
       {"dot part", {"./a.txt"}, nullptr},
       {"NUL byte", {std::string("a\0b.txt", 7)}, nullptr},
@@ -103,6 +109,12 @@ TEST(ZipIndexNames, StoredNamesBecomeListedNames) {
         expected.insert(listed.substr(0, slash + 1));
     }
     EXPECT_EQ(Names(*fs), expected);
+    if (c.listed == nullptr) {  // nor found by its stored name
+      uint8_t exists = 9;
+      ASSERT_TRUE(fs->IsFileExist(c.entry.name.c_str(), &exists));
+      EXPECT_EQ(exists, 0);
+      EXPECT_EQ(test::FilePtr(fs->CreateFile(c.entry.name.c_str(), 0)), nullptr);
+    }
   }
 }
 
@@ -227,8 +239,14 @@ TEST(ZipIndexTree, StatAndEnumerationTellTypeSizeTimeAndReadOnly) {
   Put32(stamp, 1234567890);
   ZipMember stamped("stamped.txt", "x");
   stamped.centralExtra = stamp;
+  // The last MS-DOS dates, past 2^32 seconds: 2107-12-31 23:59:58 and
+  // 2106-02-08 00:00:00.
+  ZipMember last("last.txt", "x");
+  last.dosTime = (23u << 11 | 59u << 5 | 29u) | (127u << 9 | 12u << 5 | 31u) << 16;
+  ZipMember past32("past32.txt", "x");
+  past32.dosTime = (126u << 9 | 2u << 5 | 8u) << 16;
   ZipStatus status;
-  test::FileSystemPtr fs = MountBytes(tmp, MakeZip({dated, stamped}), &status);
+  test::FileSystemPtr fs = MountBytes(tmp, MakeZip({dated, stamped, last, past32}), &status);
   ASSERT_NE(fs, nullptr);
   const struct {
     const char* path;
@@ -238,6 +256,8 @@ TEST(ZipIndexTree, StatAndEnumerationTellTypeSizeTimeAndReadOnly) {
   } cases[] = {
       {"d/dated.txt", FileType::kFile, 12, 1709214330},
       {"stamped.txt", FileType::kFile, 1, 1234567890},
+      {"last.txt", FileType::kFile, 1, int64_t{4354819198}},
+      {"past32.txt", FileType::kFile, 1, int64_t{4295030400}},
       {"d", FileType::kDirectory, 0, 0},
       {"", FileType::kDirectory, 0, 0},
       {"missing", FileType::kMissing, 0, 0},
@@ -444,6 +464,53 @@ TEST(ZipIndexLayout, MoreThan65535Entries) {
     const auto range = index.Children("d0", "");
     EXPECT_EQ(range.second - range.first, static_cast<size_t>(kEntries / 7));
   }
+}
+
+// Names of many parts ("eN/a/a/.../a", every part above the last a directory
+// the name implies): building the index looks at each part once, under its
+// directory, so its work grows with the bytes of the names, not with their
+// square. Ten names of 64,000 bytes gave 2 * 10^10 bytes hashed or compared
+// when every directory above a name was looked up by its whole path.
+TEST(ZipIndexLayout, DeepNamesMountWithWorkInProportionToTheirBytes) {
+  uint64_t work[2] = {};
+  const size_t lengths[2] = {6400, 64000};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(lengths[round]);
+    std::vector<ZipMember> entries;
+    size_t nameBytes = 0;
+    size_t parts = 0;
+    for (int i = 0; i < 10; ++i) {
+      std::string name = "e" + std::to_string(i);
+      while (name.size() + 2 <= lengths[round]) name += "/a";
+      nameBytes += name.size();
+      parts = name.size() / 2;
+      entries.emplace_back(name, "deep");
+    }
+    TempDir tmp;
+    ZipStatus status;
+    test::FileSystemPtr fs = MountBytes(tmp, MakeZip(entries), &status);
+    ASSERT_NE(fs, nullptr) << static_cast<int>(status);
+    const ZipIndex& index = static_cast<ZipFileSystem&>(*fs).index();
+    EXPECT_EQ(index.size(), 10 * parts) << "every part listed once";
+    const std::string& deepest = entries.back().name;
+    const ZipEntry* found = index.Find(deepest);
+    ASSERT_NE(found, nullptr);
+    EXPECT_FALSE(found->IsDirectory());
+    const std::string above = deepest.substr(0, deepest.rfind('/'));
+    ASSERT_NE(index.Find(above), nullptr);
+    EXPECT_TRUE(index.Find(above)->IsDirectory());
+    const auto range = index.Children(above, "");
+    ASSERT_EQ(range.second - range.first, 1u);
+    EXPECT_EQ(&index[range.first], found);
+    test::FilePtr file(fs->CreateFile(deepest.c_str(), 0));
+    ASSERT_NE(file, nullptr);
+    char buffer[8];
+    EXPECT_EQ(file->Read(buffer, sizeof buffer), 4u);
+    work[round] = index.BuildWork();
+    EXPECT_LE(work[round], 16 * nameBytes) << "a few looks at each byte of a name";
+    EXPECT_GE(work[round], nameBytes) << "every part is looked at";
+  }
+  EXPECT_LT(work[1], 12 * work[0]) << "ten times the bytes, about ten times the work";
 }
 
 TEST(ZipIndexLayout, Zip64FieldsGiveSizesAndOffsets) {

@@ -24,6 +24,10 @@ constexpr size_t kMaxCheckpoints = 32;
 
 std::unique_ptr<ZipEntryReader> ZipEntryReader::Open(std::shared_ptr<const ByteSource> archive,
                                                      const ZipEntry& entry, ZipStatus* status) {
+  if ((entry.flags & ZipEntry::kDamaged) != 0) {
+    *status = ZipStatus::kCorrupt;
+    return nullptr;
+  }
   if ((entry.flags & ZipEntry::kEncrypted) != 0 ||
       (entry.method != kMethodStored && entry.method != kMethodDeflated)) {
     *status = ZipStatus::kNotSupported;

@@ -31,8 +31,9 @@ class ZipEntryReader final : public IFile {
  public:
   // A reader of entry (a file of the archive's index), or null with *status
   // saying why: kNotSupported for encryption or a method other than stored and
-  // deflated, kCorrupt when its local header or its data lie outside the
-  // file, kIoError when the header cannot be read.
+  // deflated, kCorrupt when the index found it damaged (ZipEntry::kDamaged)
+  // or its local header or its data lie outside the file, kIoError when the
+  // header cannot be read.
   static std::unique_ptr<ZipEntryReader> Open(std::shared_ptr<const ByteSource> archive,
                                               const ZipEntry& entry, ZipStatus* status);
 

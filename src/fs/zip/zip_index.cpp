@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <memory>
-#include <unordered_set>
 
 #include <zlib.h>
 
+#include "core/path.h"
 #include "fs/zip/zip_bytes.h"
 #include "fs/zip/zip_directory_end.h"
 #include "fs/zip/zip_name.h"
@@ -21,30 +21,72 @@ constexpr uint16_t kUnset16 = 0xFFFFu;
 // user's locale: UTF-8 today.
 constexpr unsigned kHostUnix = 3;
 
-// An entry's place in the order: its directory, then its last part.
-struct Key {
-  std::string_view dir;
-  std::string_view leaf;
+constexpr uint32_t kNoNode = UINT32_MAX;
+
+// The directories of an index while it is built, each known by its directory
+// (a node; 0 is the top) and its last part, and held as the entry that
+// brought it in: an open-addressing table of entry numbers, so that a node
+// costs a few bytes and no allocation of its own.
+class NodeTable {
+ public:
+  NodeTable(const ZipIndex& index, const std::vector<ZipEntry>& entries,
+            const std::vector<uint32_t>& nodeOf)
+      : index_(index), entries_(entries), nodeOf_(nodeOf), slots_(1024, 0) {}
+
+  // The node of the directory leaf in parent, or kNoNode when it is not
+  // known; *slot is then where entry number holder should go (Add).
+  uint32_t Find(uint32_t parent, std::string_view leaf, size_t* slot) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = Hash(parent, leaf) & mask;; at = (at + 1) & mask) {
+      const uint32_t held = slots_[at];
+      if (held == 0) {
+        *slot = at;
+        return kNoNode;
+      }
+      const ZipEntry& entry = entries_[held - 1];
+      if (entry.parent == parent && index_.Leaf(entry) == leaf) return nodeOf_[held - 1];
+    }
+  }
+  // Records entry number holder (its parent and last part set, its node in
+  // nodeOf) at slot, as Find gave it.
+  void Add(size_t slot, uint32_t holder) {
+    slots_[slot] = holder + 1;
+    if (++count_ * 2 >= slots_.size()) Grow();
+  }
+
+ private:
+  // FNV-1a over the parent's number and the part: most parts are short, and
+  // a call into a general hash costs more than they do.
+  static size_t Hash(uint32_t parent, std::string_view leaf) {
+    uint32_t hash = 2166136261u;
+    for (int shift = 0; shift < 32; shift += 8)
+      hash = (hash ^ ((parent >> shift) & 0xFFu)) * 16777619u;
+    for (const char c : leaf) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash;
+  }
+  void Grow() {
+    std::vector<uint32_t> old(slots_.size() * 2, 0);
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (const uint32_t held : old) {
+      if (held == 0) continue;
+      const ZipEntry& entry = entries_[held - 1];
+      size_t at = Hash(entry.parent, index_.Leaf(entry)) & mask;
+      while (slots_[at] != 0) at = (at + 1) & mask;
+      slots_[at] = held;
+    }
+  }
+
+  const ZipIndex& index_;
+  const std::vector<ZipEntry>& entries_;
+  const std::vector<uint32_t>& nodeOf_;
+  std::vector<uint32_t> slots_;  // 1 + an entry's number; 0 when free
+  size_t count_ = 0;
 };
-
-Key KeyOf(std::string_view path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return {std::string_view(), path};
-  return {path.substr(0, slash), path.substr(slash + 1)};
-}
-
-Key KeyOf(const ZipIndex& index, const ZipEntry& entry) {
-  return {index.Name(entry).substr(0, entry.dirLength), index.Leaf(entry)};
-}
-
-int Compare(const Key& a, const Key& b) {
-  const int dir = a.dir.compare(b.dir);
-  return dir != 0 ? dir : a.leaf.compare(b.leaf);
-}
 
 // An MS-DOS date and time as seconds since 1970, read as UTC: the format
 // records no time zone.
-uint32_t DosTimeToUnix(uint16_t time, uint16_t date) {
+int64_t DosTimeToUnix(uint16_t time, uint16_t date) {
   const int year = 1980 + (date >> 9);
   const int month = (date >> 5) & 0x0F;
   const int day = date & 0x1F;
@@ -58,14 +100,14 @@ uint32_t DosTimeToUnix(uint16_t time, uint16_t date) {
   const int64_t days = static_cast<int64_t>(era) * 146097 + doe - 719468;
   const int64_t seconds =
       days * 86400 + (time >> 11) * 3600 + ((time >> 5) & 0x3F) * 60 + (time & 0x1F) * 2;
-  return seconds < 0 ? 0 : static_cast<uint32_t>(seconds);
+  return seconds < 0 ? 0 : seconds;
 }
 
 // What one central header says about its entry, before its name is made.
 struct Record {
   uint16_t madeBy, flags, method;
   uint32_t crc;
-  uint32_t modified;
+  int64_t modified;
   uint64_t compressedSize, size, localOffset;
   uint32_t diskStart;
   std::string_view storedName;
@@ -135,17 +177,18 @@ std::string_view NameText(const Record& record, bool* utf8) {
 ZipStatus ZipIndex::Build(const ByteSource& archive) {
   entries_.clear();
   names_.clear();
-  const ZipStatus status = Parse(archive);
+  buildWork_ = 0;
+  std::vector<uint32_t> nodeOf, depth;
+  ZipStatus status = Parse(archive);
+  if (status == ZipStatus::kOk) status = AddImpliedDirectories(nodeOf, depth);
   if (status != ZipStatus::kOk) {
     std::vector<ZipEntry>().swap(entries_);
     std::string().swap(names_);
     return status;
   }
-  AddImpliedDirectories();
-  SortAndResolve();
+  SortAndResolve(nodeOf, depth);
   // Down to what is held, by copies: shrink_to_fit would pass over a failed
   // allocation silently, keeping the slack.
-  std::vector<ZipEntry>(entries_.begin(), entries_.end()).swap(entries_);
   std::string(names_).swap(names_);
   return ZipStatus::kOk;
 }
@@ -214,6 +257,13 @@ ZipStatus ZipIndex::Parse(const ByteSource& archive) {
     entry.flags =
         static_cast<uint16_t>((isDirectory ? ZipEntry::kDirectory : 0) |
                               ((record.flags & kFlagEncrypted) != 0 ? ZipEntry::kEncrypted : 0));
+    // A size no file can have, or an empty file with the CRC of some bytes:
+    // listed (with a size a host can use), never read.
+    const bool sizeTooLarge = record.size > static_cast<uint64_t>(INT64_MAX);
+    if (!isDirectory && (sizeTooLarge || (record.size == 0 && record.crc != 0))) {
+      entry.flags |= ZipEntry::kDamaged;
+      if (sizeTooLarge) entry.size = 0;
+    }
     names_.append(name);
     entries_.push_back(entry);
   }
@@ -224,74 +274,186 @@ ZipStatus ZipIndex::Parse(const ByteSource& archive) {
 }
 
 // Every directory above an entry is an entry too. Its name is the start of the
-// entry's name, so it takes no bytes of its own. Walking up stops at the first
-// directory already known: the ones above it are known too.
-void ZipIndex::AddImpliedDirectories() {
-  std::unordered_set<std::string_view> known;
-  for (const ZipEntry& entry : entries_)
-    if (entry.IsDirectory()) known.insert(Name(entry));
+// entry's name, so it takes no bytes of its own. Each entry's directories are
+// looked up part by part from the top, each part under the directory above
+// it: the bytes looked at are the bytes of the name, once. Gives each entry
+// its directory (as a node, in parent, for now), each directory its node (in
+// nodeOf; kNoNode for a file) and each entry its depth (its count of parts).
+ZipStatus ZipIndex::AddImpliedDirectories(std::vector<uint32_t>& nodeOf,
+                                          std::vector<uint32_t>& depth) {
   const size_t stored = entries_.size();
+  // At most one directory for each '/' of the names: room for all of them at
+  // once, rather than the copies of a table that grows.
+  const size_t slashes = static_cast<size_t>(std::count(names_.begin(), names_.end(), '/'));
+  entries_.reserve(stored + slashes);
+  nodeOf.reserve(stored + slashes);
+  depth.reserve(stored + slashes);
+  nodeOf.assign(stored, kNoNode);
+  depth.assign(stored, 0);
+  NodeTable nodes(*this, entries_, nodeOf);
+  uint32_t nodeCount = 1;  // the top
   for (size_t i = 0; i < stored; ++i) {
+    const std::string_view name = Name(entries_[i]);
     const uint32_t nameOffset = entries_[i].nameOffset;
-    uint16_t dirLength = entries_[i].dirLength;
-    while (dirLength != 0) {
-      const std::string_view dir(names_.data() + nameOffset, dirLength);
-      if (!known.insert(dir).second) break;
-      const size_t slash = dir.rfind('/');
-      ZipEntry implied{};
-      implied.nameOffset = nameOffset;
-      implied.nameLength = dirLength;
-      implied.dirLength = static_cast<uint16_t>(slash == std::string_view::npos ? 0 : slash);
-      implied.flags = ZipEntry::kDirectory;
-      entries_.push_back(implied);
-      dirLength = implied.dirLength;
+    uint32_t parent = 0;
+    uint32_t level = 1;
+    size_t start = 0;
+    for (size_t slash = name.find('/'); slash != std::string_view::npos;
+         slash = name.find('/', start)) {
+      const std::string_view leaf = name.substr(start, slash - start);
+      buildWork_ += leaf.size() + 1;
+      size_t slot = 0;
+      uint32_t node = nodes.Find(parent, leaf, &slot);
+      if (node == kNoNode) {
+        if (entries_.size() >= UINT32_MAX - 1) return ZipStatus::kNotSupported;
+        node = nodeCount++;
+        ZipEntry implied{};
+        implied.nameOffset = nameOffset;
+        implied.nameLength = static_cast<uint16_t>(slash);
+        implied.dirLength = static_cast<uint16_t>(start == 0 ? 0 : start - 1);
+        implied.parent = parent;
+        implied.flags = ZipEntry::kDirectory | ZipEntry::kImplied;
+        entries_.push_back(implied);
+        nodeOf.push_back(node);
+        depth.push_back(level);
+        nodes.Add(slot, static_cast<uint32_t>(entries_.size() - 1));
+      }
+      parent = node;
+      ++level;
+      start = slash + 1;
+    }
+    entries_[i].parent = parent;
+    depth[i] = level;
+    if (entries_[i].IsDirectory()) {
+      const std::string_view leaf = name.substr(start);
+      buildWork_ += leaf.size() + 1;
+      size_t slot = 0;
+      nodeOf[i] = nodes.Find(parent, leaf, &slot);
+      if (nodeOf[i] == kNoNode) {
+        nodeOf[i] = nodeCount++;
+        nodes.Add(slot, static_cast<uint32_t>(i));
+      }
     }
   }
+  return ZipStatus::kOk;
 }
 
-// Sorted by name; of equal names the directories come first, then the files
-// by their place in the archive. The first directory, or else the last file,
-// stays.
-void ZipIndex::SortAndResolve() {
-  const auto less = [this](const ZipEntry& a, const ZipEntry& b) {
-    const int order = Compare(KeyOf(*this, a), KeyOf(*this, b));
-    if (order != 0) return order < 0;
+// Level by level from the top, so that the directory of every entry already
+// has its place: the entries of one level sorted by that place, then by last
+// part; of equal names the directories come first (named ones before implied
+// ones), then the files by their place in the archive. The first directory,
+// or else the last file, stays. Comparisons look at last parts only.
+void ZipIndex::SortAndResolve(const std::vector<uint32_t>& nodeOf,
+                              const std::vector<uint32_t>& depth) {
+  // The entries by depth, a counting sort.
+  std::vector<uint32_t> order(entries_.size());
+  {
+    std::vector<uint32_t> starts;
+    for (const uint32_t d : depth) {
+      if (d >= starts.size()) starts.resize(d + 1u, 0);
+      ++starts[d];
+    }
+    uint32_t total = 0;
+    for (uint32_t& start : starts) {
+      const uint32_t count = start;
+      start = total;
+      total += count;
+    }
+    for (uint32_t i = 0; i < depth.size(); ++i) order[starts[depth[i]]++] = i;
+  }
+  // 1 + the place of each directory's entry in the sorted table; 0 for the top.
+  std::vector<uint32_t> place(entries_.size() + 1, 0);
+  const auto leafLess = [this](const ZipEntry& a, const ZipEntry& b) {
+    const std::string_view x = Leaf(a), y = Leaf(b);
+    buildWork_ += std::min(x.size(), y.size()) + 1;
+    return x < y;
+  };
+  const auto less = [&](uint32_t i, uint32_t j) {
+    const ZipEntry& a = entries_[i];
+    const ZipEntry& b = entries_[j];
+    if (a.parent != b.parent) return a.parent < b.parent;
+    if (leafLess(a, b)) return true;
+    if (leafLess(b, a)) return false;
     if (a.IsDirectory() != b.IsDirectory()) return a.IsDirectory();
+    const bool impliedA = (a.flags & ZipEntry::kImplied) != 0;
+    const bool impliedB = (b.flags & ZipEntry::kImplied) != 0;
+    if (impliedA != impliedB) return impliedB;
     return a.localOffset < b.localOffset;
   };
-  std::sort(entries_.begin(), entries_.end(), less);
-  size_t kept = 0;
-  for (size_t i = 0; i < entries_.size();) {
-    size_t end = i + 1;
-    while (end < entries_.size() && Name(entries_[end]) == Name(entries_[i])) ++end;
-    entries_[kept++] = entries_[i].IsDirectory() ? entries_[i] : entries_[end - 1];
-    i = end;
+  const auto sameName = [this](const ZipEntry& a, const ZipEntry& b) {
+    return a.parent == b.parent && Leaf(a) == Leaf(b);
+  };
+  std::vector<ZipEntry> sorted;
+  sorted.reserve(entries_.size());
+  for (size_t first = 0; first < order.size();) {
+    size_t last = first;
+    while (last < order.size() && depth[order[last]] == depth[order[first]]) ++last;
+    for (size_t k = first; k < last; ++k) {
+      ZipEntry& entry = entries_[order[k]];
+      entry.parent = place[entry.parent];
+    }
+    std::sort(order.begin() + static_cast<std::ptrdiff_t>(first),
+              order.begin() + static_cast<std::ptrdiff_t>(last), less);
+    for (size_t k = first; k < last;) {
+      size_t end = k + 1;
+      while (end < last && sameName(entries_[order[end]], entries_[order[k]])) ++end;
+      const uint32_t kept = entries_[order[k]].IsDirectory() ? order[k] : order[end - 1];
+      sorted.push_back(entries_[kept]);
+      if (nodeOf[kept] != kNoNode) place[nodeOf[kept]] = static_cast<uint32_t>(sorted.size());
+      k = end;
+    }
+    first = last;
   }
-  entries_.resize(kept);
+  // Down to what is held, by a copy (see Build) where duplicates were left out.
+  std::vector<ZipEntry>().swap(entries_);
+  if (sorted.size() == sorted.capacity()) {
+    entries_.swap(sorted);
+  } else {
+    std::vector<ZipEntry>(sorted.begin(), sorted.end()).swap(entries_);
+  }
 }
 
-size_t ZipIndex::LowerBound(std::string_view dir, std::string_view leaf) const {
-  const Key wanted{dir, leaf};
-  const auto at = std::lower_bound(entries_.begin(), entries_.end(), wanted,
-                                   [this](const ZipEntry& entry, const Key& key) {
-                                     return Compare(KeyOf(*this, entry), key) < 0;
+size_t ZipIndex::LowerBound(uint32_t parent, std::string_view leaf) const {
+  const auto at = std::lower_bound(entries_.begin(), entries_.end(), leaf,
+                                   [&](const ZipEntry& entry, std::string_view wanted) {
+                                     if (entry.parent != parent) return entry.parent < parent;
+                                     return Leaf(entry) < wanted;
                                    });
   return static_cast<size_t>(at - entries_.begin());
 }
 
+bool ZipIndex::ParentOf(std::string_view dir, uint32_t* parent) const {
+  *parent = 0;
+  if (dir.empty()) return true;
+  const ZipEntry* entry = Find(dir);
+  if (entry == nullptr || !entry->IsDirectory()) return false;
+  *parent = static_cast<uint32_t>(entry - entries_.data()) + 1;
+  return true;
+}
+
+// Part by part from the top, each part under the directory found before it.
 const ZipEntry* ZipIndex::Find(std::string_view path) const {
   if (path.empty()) return nullptr;
-  const Key key = KeyOf(path);
-  const size_t at = LowerBound(key.dir, key.leaf);
-  if (at == entries_.size() || Name(entries_[at]) != path) return nullptr;
-  return &entries_[at];
+  uint32_t parent = 0;
+  const ZipEntry* found = nullptr;
+  for (PathComponents parts(path); parts.Next();) {
+    if (found != nullptr && !found->IsDirectory()) return nullptr;
+    const size_t at = LowerBound(parent, parts.part());
+    if (at == entries_.size() || entries_[at].parent != parent ||
+        Leaf(entries_[at]) != parts.part())
+      return nullptr;
+    found = &entries_[at];
+    parent = static_cast<uint32_t>(at) + 1;
+  }
+  return found;
 }
 
 std::pair<size_t, size_t> ZipIndex::Children(std::string_view dir, std::string_view prefix) const {
-  const auto first = entries_.begin() + static_cast<std::ptrdiff_t>(LowerBound(dir, prefix));
+  uint32_t parent = 0;
+  if (!ParentOf(dir, &parent)) return {0, 0};
+  const auto first = entries_.begin() + static_cast<std::ptrdiff_t>(LowerBound(parent, prefix));
   const auto last = std::partition_point(first, entries_.end(), [&](const ZipEntry& entry) {
-    const Key own = KeyOf(*this, entry);
-    return own.dir == dir && own.leaf.substr(0, prefix.size()) == prefix;
+    return entry.parent == parent && Leaf(entry).substr(0, prefix.size()) == prefix;
   });
   return {static_cast<size_t>(first - entries_.begin()),
           static_cast<size_t>(last - entries_.begin())};

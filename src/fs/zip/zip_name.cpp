@@ -23,9 +23,14 @@ constexpr uint16_t kCp437High[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// A first part that ends in ':' or starts with a letter and ':' names a drive
+// ("C:", "C:drive.txt" on the drive's current directory), on every OS alike.
 bool IsPartRefused(std::string_view part, bool first) {
   if (part.empty() || IsDotOrDotDot(part)) return true;
-  return first && part.back() == ':';
+  if (!first) return false;
+  const char c = part[0];
+  const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  return part.back() == ':' || (part.size() >= 2 && letter && part[1] == ':');
 }
 
 }  // namespace

@@ -23,8 +23,9 @@ void AppendCp437AsUtf8(std::string_view text, PathString& out);
 // CP437): '\' taken as '/', one trailing '/' marking a directory. False, and
 // out unspecified, when the name is refused: empty, starting with '/', with an
 // empty, "." or ".." part (it would name a place outside the archive or
-// another entry), a first part ending in ':' (a drive), a NUL byte, or longer
-// than kMaxZipNameBytes.
+// another entry), a first part that names a drive (ending in ':', or a
+// letter and ':' then more: "C:", "C:x.txt"), a NUL byte, or longer than
+// kMaxZipNameBytes.
 bool MakeZipEntryName(std::string_view stored, bool utf8, PathString& out, bool* isDirectory);
 
 }  // namespace veskfs
