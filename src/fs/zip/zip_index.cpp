@@ -1,6 +1,7 @@
 #include "fs/zip/zip_index.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include <zlib.h>
@@ -31,7 +32,7 @@ class NodeTable {
  public:
   NodeTable(const ZipIndex& index, const std::vector<ZipEntry>& entries,
             const std::vector<uint32_t>& nodeOf)
-      : index_(index), entries_(entries), nodeOf_(nodeOf), slots_(1024, 0) {}
+      : index_(index), entries_(entries), nodeOf_(nodeOf), slots_(1024, 0), seed_(NewSeed()) {}
 
   // The node of the directory leaf in parent, or kNoNode when it is not
   // known; *slot is then where entry number holder should go (Add).
@@ -55,10 +56,24 @@ class NodeTable {
   }
 
  private:
-  // FNV-1a over the parent's number and the part: most parts are short, and
-  // a call into a general hash costs more than they do.
-  static size_t Hash(uint32_t parent, std::string_view leaf) {
-    uint32_t hash = 2166136261u;
+  // A start for the hash that differs from table to table and run to run, so
+  // that an archive cannot be made whose names all fall on one slot (which
+  // would make its mount quadratic): the clock and the table's address, mixed.
+  uint32_t NewSeed() const {
+    uint64_t x =
+        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        static_cast<uint64_t>(reinterpret_cast<uintptr_t>(this));
+    x ^= x >> 33;
+    x *= 0xFF51AFD7ED558CCDull;
+    x ^= x >> 33;
+    x *= 0xC4CEB9FE1A85EC53ull;
+    x ^= x >> 33;
+    return static_cast<uint32_t>(x) ^ 2166136261u;
+  }
+  // FNV-1a over the parent's number and the part, from the table's seed: most
+  // parts are short, and a call into a general hash costs more than they do.
+  size_t Hash(uint32_t parent, std::string_view leaf) const {
+    uint32_t hash = seed_;
     for (int shift = 0; shift < 32; shift += 8)
       hash = (hash ^ ((parent >> shift) & 0xFFu)) * 16777619u;
     for (const char c : leaf) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
@@ -81,6 +96,7 @@ class NodeTable {
   const std::vector<ZipEntry>& entries_;
   const std::vector<uint32_t>& nodeOf_;
   std::vector<uint32_t> slots_;  // 1 + an entry's number; 0 when free
+  const uint32_t seed_;
   size_t count_ = 0;
 };
 
