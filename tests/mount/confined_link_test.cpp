@@ -272,6 +272,26 @@ TEST_F(ConfinedLinks, TheWalkThatStandsInForOpenat2AnswersAlike) {
   CheckWrites();
 }
 
+// Without CONFINED, ".." is an ordinary step, above the root too: the walk
+// climbs out of the root's directory as the kernel's resolution does, and
+// follows no link up there either.
+TEST_F(ConfinedLinks, WithoutConfinementBothWaysClimbAboveTheRootAndFollowNoLinkThere) {
+  fs::create_directory_symlink("outdir", U8(At("outlink")));
+  const auto check = [this] {
+    EXPECT_EQ(ReadThroughStub("bare:../outdir/o.txt"), "outdir");
+    EXPECT_EQ(ReadThroughStub("bare:../outside.txt"), "outside");
+    ExpectRefused("bare:../outlink/o.txt");
+    EXPECT_EQ(ReadThroughStub("open:../outlink/o.txt"), "outdir");
+  };
+  {
+    SCOPED_TRACE("openat2");
+    check();
+  }
+  SCOPED_TRACE("the walk");
+  const ReplacedCall resolve(&platform::Syscalls::resolveBeneath, NoOpenat2);
+  check();
+}
+
 TEST_F(ConfinedLinks, TheWalkRefusesALoopOfLinks) {
   fs::create_symlink("loop_b", U8(At("root/loop_a")));
   fs::create_symlink("loop_a", U8(At("root/loop_b")));
