@@ -9,6 +9,8 @@
 
 #include "api/api_helpers.h"
 #include "fs/native/native_file_system.h"
+#include "os/os_path.h"
+#include "support/replaced_call.h"
 
 namespace veskfs::test {
 namespace {
@@ -54,6 +56,30 @@ TEST(OpenDir, KeepsThePathWithSlashesNormalisedAndRootsTheBackendThere) {
     EXPECT_EQ(exists, 1) << "the backend is rooted at a/b";
   }
 }
+
+// The paths the OS is asked about (types and stats), as UTF-8, recorded while
+// an AskedPaths lives; the OS answers as it would.
+std::vector<std::string> gAsked;
+ErrorCode RecordingPathType(const platform::PathUnit* path, FileType* type) {
+  PathString text;
+  OsToUtf8(path, std::char_traits<platform::PathUnit>::length(path), text);
+  gAsked.push_back(text);
+  return platform::DefaultCalls().pathType(path, type);
+}
+ErrorCode RecordingStatPath(const platform::PathUnit* path, FileInfo* info) {
+  PathString text;
+  OsToUtf8(path, std::char_traits<platform::PathUnit>::length(path), text);
+  gAsked.push_back(text);
+  return platform::DefaultCalls().statPath(path, info);
+}
+struct AskedPaths {
+  AskedPaths() { gAsked.clear(); }
+  ~AskedPaths() { gAsked.clear(); }
+  const ReplacedCall<decltype(platform::Syscalls::pathType)> types{&platform::Syscalls::pathType,
+                                                                   RecordingPathType};
+  const ReplacedCall<decltype(platform::Syscalls::statPath)> stats{&platform::Syscalls::statPath,
+                                                                   RecordingStatPath};
+};
 
 // Every per-directory function, reduced to one shape: the path under test goes
 // into the slot named, any other path slot gets "x".
@@ -103,6 +129,7 @@ TEST(DirFunctions, RefuseBadArgumentsFirst) {
   DirPtr good = OpenDir(tmp.path());
   ASSERT_NE(good, nullptr);
   veskfsDirHandle noBackend;
+  const AskedPaths asked;
   for (const DirCall& c : AllDirCalls()) {
     SCOPED_TRACE(c.name);
     veskfsBool exists = 7;
@@ -119,7 +146,34 @@ TEST(DirFunctions, RefuseBadArgumentsFirst) {
     }
     EXPECT_EQ(exists, 7) << "*exists must stay as it was";
   }
+  EXPECT_TRUE(gAsked.empty()) << "a refused call asks the OS nothing, first: " << gAsked.front();
   EXPECT_EQ(tmp.Listing(), "a\n");
+}
+
+// Each question of a directory handle asks the OS once, of the directory's
+// path joined to the relative path with its '\' taken as '/'; the host's
+// text stays as it was.
+TEST(DirFunctions, AskTheOsOnceOfTheNormalisedFullPath) {
+  TempDir tmp;
+  tmp.WriteFile("a/b/c", "x");
+  DirPtr dir = OpenDir(tmp.path());
+  ASSERT_NE(dir, nullptr);
+  const std::string expected = NormalizedCopy(tmp.path().c_str()) + "/a/b/c";
+  char text[] = "a\\b/c";
+  veskfsBool exists = 0;
+  veskfsInfo info{};
+  const std::vector<std::pair<const char*, std::function<veskfsBool()>>> calls = {
+      {"IsFileExist", [&] { return veskfsIsFileExist(dir.get(), text, &exists); }},
+      {"IsDirectoryExist", [&] { return veskfsIsDirectoryExist(dir.get(), text, &exists); }},
+      {"Stat", [&] { return veskfsStat(dir.get(), text, &info); }},
+  };
+  for (const auto& [name, call] : calls) {
+    SCOPED_TRACE(name);
+    const AskedPaths asked;
+    EXPECT_TRUE(call());
+    EXPECT_EQ(gAsked, std::vector<std::string>{expected});
+  }
+  EXPECT_STREQ(text, "a\\b/c");
 }
 
 // The file system has nowhere to put its answer and gives none.
