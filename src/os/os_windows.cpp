@@ -602,23 +602,42 @@ ErrorCode winCloseFile(FileHandle file) {
   return ::CloseHandle(HandleOf(file)) != 0 ? ErrorCode::kNone : LastWin32();
 }
 
+// A handle to read an entry's identity through: FILE_FLAG_BACKUP_SEMANTICS
+// opens directories too, and full sharing keeps it from refusing an entry
+// another program has open.
+HANDLE OpenForIdentity(const wchar_t* path) {
+  return ::CreateFileW(path, FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// The path the system itself keeps for handle (links and junctions resolved,
+// long names, the case on disk, "\\?\" and the drive or volume first);
+// empty when it cannot tell.
+std::wstring FinalPath(HANDLE handle) {
+  for (const DWORD volume : {DWORD{VOLUME_NAME_DOS}, DWORD{VOLUME_NAME_GUID}}) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD units = ::GetFinalPathNameByHandleW(
+          handle, &path[0], static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED | volume);
+      if (units == 0) break;
+      if (units < path.size()) {
+        path.resize(units);
+        return path;
+      }
+      path.resize(units);  // the room needed, its terminator included
+    }
+  }
+  return std::wstring();
+}
+
 // The final path of what path leads to (links and junctions followed, in the
 // system's normalised form), or "" when it cannot be opened.
 std::wstring FinalPathOf(const std::wstring& path) {
-  const HANDLE handle = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE handle = OpenForIdentity(path.c_str());
   if (handle == INVALID_HANDLE_VALUE) return std::wstring();
-  std::wstring final(MAX_PATH, L'\0');
-  DWORD units = ::GetFinalPathNameByHandleW(handle, &final[0], static_cast<DWORD>(final.size()),
-                                            FILE_NAME_NORMALIZED);
-  if (units >= final.size()) {
-    final.assign(units + 1, L'\0');
-    units = ::GetFinalPathNameByHandleW(handle, &final[0], static_cast<DWORD>(final.size()),
-                                        FILE_NAME_NORMALIZED);
-  }
+  std::wstring final = FinalPath(handle);
   ::CloseHandle(handle);
-  final.resize(units < final.size() ? units : 0);
   return final;
 }
 
@@ -722,15 +741,6 @@ ErrorCode winResolveBeneath(const char16_t* root, const char16_t* rest, uint32_t
   return ErrorCode::kNone;
 }
 
-// A handle to read an entry's identity through: FILE_FLAG_BACKUP_SEMANTICS
-// opens directories too, and full sharing keeps it from refusing an entry
-// another program has open.
-HANDLE OpenForIdentity(const wchar_t* path) {
-  return ::CreateFileW(path, FILE_READ_ATTRIBUTES,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-}
-
 // The identity of what handle names, and whether it is a directory; closes
 // the handle whatever it reports.
 ErrorCode ReadIdentity(HANDLE handle, EntryIdentity* identity, bool* directory) {
@@ -753,26 +763,6 @@ ErrorCode winEntryIdentity(const char16_t* path, EntryIdentity* identity) {
   }
   bool directory = false;
   return ReadIdentity(handle, identity, &directory);
-}
-
-// The path the system itself keeps for handle (links and junctions resolved,
-// long names, the case on disk, "\\?\" and the drive or volume first);
-// empty when it cannot tell.
-std::wstring FinalPath(HANDLE handle) {
-  for (const DWORD volume : {DWORD{VOLUME_NAME_DOS}, DWORD{VOLUME_NAME_GUID}}) {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-      const DWORD units = ::GetFinalPathNameByHandleW(
-          handle, &path[0], static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED | volume);
-      if (units == 0) break;
-      if (units < path.size()) {
-        path.resize(units);
-        return path;
-      }
-      path.resize(units);  // the room needed, its terminator included
-    }
-  }
-  return std::wstring();
 }
 
 // ".." is taken as text on Windows, before any link is followed, so the
