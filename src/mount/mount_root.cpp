@@ -1,16 +1,17 @@
 #include "mount/mount_root.h"
 
 #include "core/error.h"
+#include "fs/file_source.h"
 #include "fs/native/native_file_system.h"
-#include "fs/zip/zip_file_system.h"
+#include "mount/archive_formats.h"
 #include "os/os.h"
 
 namespace veskfs {
 
 // A backend that cannot open the path sets the reason. A path the native
 // backend finds to be no directory names an existing file: with kAll, that
-// file is looked at as an archive, and a file without an end record stays "not
-// a directory"; a damaged or unreadable archive fails with its own reason.
+// file is looked at as an archive (archive_formats.h), and a file no format
+// recognises stays "not a directory"; a damaged or unreadable archive fails with its own reason.
 uint32_t LinkRulesOf(uint32_t flags) {
   return ((flags & VESKFS_MOUNT_CONFINED) != 0 ? platform::kStayBeneath : 0) |
          ((flags & VESKFS_MOUNT_NO_LINKS) != 0 ? platform::kNoLinks : 0);
@@ -31,12 +32,13 @@ std::unique_ptr<IFileSystem> OpenMountRoot(const PathString& systemPath, RootKin
           ? OpenNativeDirectory(systemPath.data(), systemPath.size(), LinkRulesOf(flags))
           : OpenNativeBackend(systemPath.c_str(), LinkRulesOf(flags)));
   if (native || kinds != RootKinds::kAll || LastError() != ErrorCode::kNotADirectory) return native;
-  ZipStatus status;
-  std::unique_ptr<IFileSystem> zip = OpenZipBackend(systemPath.c_str(), &status);
-  if (!zip) return nullptr;  // OpenZipBackend set the reason
+  std::shared_ptr<const ByteSource> source = OpenFileSource(systemPath.c_str());
+  if (!source) return nullptr;  // OpenFileSource set the reason
+  std::unique_ptr<IFileSystem> opened = OpenArchive(std::move(source));
+  if (!opened) return nullptr;  // OpenArchive set the reason
   *archive = true;
   entry.Restore();
-  return zip;
+  return opened;
 }
 
 }  // namespace veskfs

@@ -23,7 +23,7 @@ struct MountRoot {
   std::unique_ptr<IFileSystem> fs;  // never null in a stored root
   uint32_t flags = 0;               // of kRootFlags
   PathString systemPath;            // as mounted, slashes normalised
-  // A zip archive: read-only whatever the flags, and its names differ by case
+  // An archive: read-only whatever the flags, and its names differ by case
   // on every OS.
   bool archive = false;
   // What systemPath named when it was mounted, kept for a read-only root only:
@@ -52,14 +52,14 @@ enum class RootKinds {
   // veskfsOpenDir takes it): one ':' at the end is left out when it is opened,
   // and kept in the text a translation starts with, as the classic call did.
   kDirectories,
-  // A directory, or a file that is a zip archive, named as written: a ':' at
+  // A directory, or a file that is an archive, named as written: a ':' at
   // the end is a part of its name (veskFSMount).
   kAll,
 };
 
 // The file system a mount of systemPath (normalised) reads: the native
 // directory it names, or with kAll the archive a file is, recognised by its
-// end-of-central-directory record (not by its name); null, with the last error
+// bytes (archive_formats.h, not by its name); null, with the last error
 // set, when it is neither. *archive says which. This is the one place that
 // decides what kind of root a system path makes.
 // A directory keeps the link rules of flags (LinkRulesOf).
