@@ -1,0 +1,79 @@
+// PhysicsFS and the library read the same archives: the same entries, sizes
+// and bytes. Natively only (PhysicsFS is a Linux test dependency). Each
+// archive format adds its archives to a table of its own here.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/archive_oracle.h"
+#include "support/temp_dir.h"
+#include "support/zip_writer.h"
+
+namespace {
+
+using veskfs::test::ArchiveEntry;
+using veskfs::test::MakeZip;
+using veskfs::test::PhysfsEntries;
+using veskfs::test::VeskfsEntries;
+using veskfs::test::ZipMember;
+
+// Both readers list the archive at path alike, and list something.
+void ExpectSameEntries(const std::string& path) {
+  std::string physfsError, veskfsError;
+  const std::vector<ArchiveEntry> physfs = PhysfsEntries(path, &physfsError);
+  const std::vector<ArchiveEntry> veskfs = VeskfsEntries(path, &veskfsError);
+  ASSERT_EQ(physfsError, "");
+  ASSERT_EQ(veskfsError, "");
+  EXPECT_FALSE(veskfs.empty());
+  EXPECT_EQ(veskfs, physfs);
+}
+
+// A deflated member whose name is marked as UTF-8 (general-purpose bit 11).
+ZipMember Utf8Named(const std::string& name, const std::string& data) {
+  ZipMember member(name, data, true);
+  member.flags = 0x800;
+  return member;
+}
+
+struct ZipCase {
+  const char* what;
+  std::vector<ZipMember> members;
+};
+
+TEST(PhysfsAgreement, ZipArchivesReadAlike) {
+  const std::string big(300000, 'z');
+  std::string noise;
+  for (int i = 0; i < 70000; ++i) noise += static_cast<char>((i * 7919) >> 3);
+  const std::vector<ZipCase> cases = {
+      {"stored and deflated", {{"a.txt", "alpha"}, {"b.bin", big, true}}},
+      {"nested, directories implied", {{"x/y/z.txt", "deep"}, {"x/w.txt", noise, true}}},
+      {"explicit directory and an empty file", {{"d/"}, {"d/empty"}, {"top", "t"}}},
+      {"non-ASCII names, marked UTF-8", {Utf8Named("\xc3\xa4rger/\xe2\x82\xac.txt", "euro")}},
+  };
+  veskfs::test::TempDir dir;
+  for (const ZipCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.WriteFile("case.zip", MakeZip(c.members));
+    ExpectSameEntries(dir / "case.zip");
+  }
+}
+
+// Where the readers differ, the format decides. A name not marked as UTF-8 is
+// in code page 437 (APPNOTE, appendix D): the library decodes it so, PhysicsFS
+// 3.0.2 passes the bytes on as if they were UTF-8.
+TEST(PhysfsAgreement, AZipNameNotMarkedUtf8IsCodePage437) {
+  veskfs::test::TempDir dir;
+  dir.WriteFile("cp437.zip", MakeZip({{"\x84.txt", "a umlaut in code page 437"}}));
+  std::string error;
+  const std::vector<ArchiveEntry> veskfs = VeskfsEntries(dir / "cp437.zip", &error);
+  ASSERT_EQ(error, "");
+  ASSERT_EQ(veskfs.size(), 1u);
+  EXPECT_EQ(veskfs[0].path, "\xc3\xa4.txt");  // U+00E4, as code page 437 has it at 0x84
+  const std::vector<ArchiveEntry> physfs = PhysfsEntries(dir / "cp437.zip", &error);
+  ASSERT_EQ(physfs.size(), 1u);
+  EXPECT_EQ(physfs[0].path, "\x84.txt");
+  EXPECT_EQ(veskfs[0].hash, physfs[0].hash);
+}
+
+}  // namespace
