@@ -1,6 +1,7 @@
 #include "mount/archive_formats.h"
 
 #include "core/error.h"
+#include "fs/iso9660/iso_file_system.h"
 #include "fs/zip/zip_file_system.h"
 
 namespace veskfs {
@@ -13,9 +14,20 @@ std::unique_ptr<IFileSystem> OpenZip(std::shared_ptr<const ByteSource> source, b
   return zip;
 }
 
+// ISO 9660: "CD001" in the descriptor at 32 KiB.
+std::unique_ptr<IFileSystem> OpenIso(std::shared_ptr<const ByteSource> source, bool* recognised) {
+  ErrorCode code;
+  std::unique_ptr<IFileSystem> iso = OpenIsoBackend(std::move(source), &code);
+  *recognised = iso != nullptr || code != ErrorCode::kNotADirectory;
+  return iso;
+}
+
 }  // namespace
 
 const ArchiveFormat kArchiveFormats[] = {
+    // Formats known by bytes at a fixed offset.
+    {"iso9660", OpenIso},
+    // Formats found by a search.
     {"zip", OpenZip},
 };
 const size_t kArchiveFormatCount = sizeof(kArchiveFormats) / sizeof(kArchiveFormats[0]);

@@ -1,0 +1,98 @@
+#include "fs/iso9660/iso_name.h"
+
+#include <cstdint>
+
+#include "core/path.h"
+#include "core/utf8.h"
+
+namespace veskfs {
+namespace {
+
+void AppendCodePoint(uint32_t codePoint, PathString& out) {
+  unsigned char bytes[4];
+  const size_t count = EncodeUtf8(codePoint, bytes);
+  out.append(reinterpret_cast<const char*>(bytes), count);
+}
+
+bool IsUtf8Text(std::string_view text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t i = 0; i < text.size();) {
+    uint32_t codePoint;
+    const size_t length = DecodeUtf8(s + i, text.size() - i, &codePoint);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+// Latin-1 is the first 256 code points.
+void AppendLatin1(std::string_view text, PathString& out) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out.push_back(c);
+    } else {
+      AppendCodePoint(byte, out);
+    }
+  }
+}
+
+// Takes off ";" and the digits of a version, then a '.' left at the end.
+void DropVersion(PathString& name) {
+  const size_t semicolon = name.rfind(';');
+  if (semicolon != PathString::npos &&
+      name.find_first_not_of("0123456789", semicolon + 1) == PathString::npos)
+    name.resize(semicolon);
+  if (name.size() > 1 && name.back() == '.') name.pop_back();
+}
+
+}  // namespace
+
+bool MakeIsoPlainName(std::string_view identifier, PathString& out) {
+  out.clear();
+  AppendLatin1(identifier, out);
+  DropVersion(out);
+  return true;
+}
+
+bool MakeIsoJolietName(std::string_view identifier, PathString& out) {
+  out.clear();
+  if (identifier.size() % 2 != 0) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(identifier.data());
+  const size_t units = identifier.size() / 2;
+  for (size_t i = 0; i < units; ++i) {
+    uint32_t unit = static_cast<uint32_t>(p[2 * i] << 8 | p[2 * i + 1]);
+    if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      if (i + 1 == units) return false;
+      const uint32_t low = static_cast<uint32_t>(p[2 * i + 2] << 8 | p[2 * i + 3]);
+      if (low < 0xDC00 || low > 0xDFFF) return false;
+      unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+      ++i;
+    }
+    AppendCodePoint(unit, out);
+  }
+  DropVersion(out);
+  return true;
+}
+
+bool MakeIsoRockRidgeName(std::string_view text, PathString& out) {
+  out.clear();
+  if (IsUtf8Text(text)) {
+    out.assign(text.data(), text.size());
+  } else {
+    AppendLatin1(text, out);
+  }
+  return true;
+}
+
+bool IsIsoNameRefused(std::string_view name, bool top) {
+  if (name.empty() || name.size() > kMaxIsoNameBytes || IsDotOrDotDot(name)) return true;
+  if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) return true;
+  if (!top) return false;
+  const char c = name[0];
+  const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  return name.back() == ':' || (name.size() >= 2 && letter && name[1] == ':');
+}
+
+}  // namespace veskfs
