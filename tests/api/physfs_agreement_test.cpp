@@ -3,6 +3,7 @@
 // archive format adds its archives to a table of its own here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace {
 using veskfs::test::ArchiveEntry;
 using veskfs::test::MakeZip;
 using veskfs::test::PhysfsEntries;
+using veskfs::test::TreeEntries;
 using veskfs::test::VeskfsEntries;
 using veskfs::test::ZipMember;
 
@@ -74,6 +76,52 @@ TEST(PhysfsAgreement, AZipNameNotMarkedUtf8IsCodePage437) {
   ASSERT_EQ(physfs.size(), 1u);
   EXPECT_EQ(physfs[0].path, "\x84.txt");
   EXPECT_EQ(veskfs[0].hash, physfs[0].hash);
+}
+
+// ISO 9660 images genisoimage and xorriso made at build time, against the
+// trees they were made from. Here the readers differ on every image, and the
+// format decides for the library: PhysicsFS 3.0.2 refuses each one as
+// corrupt. The first two records of every directory are the directory itself
+// and its parent; PhysicsFS reads the first as an entry, finds that its
+// extent is the directory's own, and takes that for a loop. The library passes
+// over both records, as the format has them, and lists what the tree held:
+// Joliet and Rock Ridge names, which PhysicsFS 3.0.2 would not read anyway
+// (it reads no Rock Ridge), included.
+TEST(PhysfsAgreement, IsoImagesReadAsTheTreesTheyWereMadeFrom) {
+  const std::string dir = VESKFS_ISO_FIXTURE_DIR;
+  const struct {
+    const char* image;
+    const char* tree;
+    bool movedDirectory;  // genisoimage's rr_moved, where it relocated a deep directory
+  } cases[] = {
+      {"plain.iso", "tree", false},
+      {"joliet.iso", "rich", false},
+      {"rockridge.iso", "rich", true},
+      {"xorriso.iso", "rich", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.image);
+    const std::string image = dir + "/" + c.image;
+    std::string physfsError, veskfsError;
+    EXPECT_EQ(PhysfsEntries(image, &physfsError), std::vector<ArchiveEntry>());
+    EXPECT_NE(physfsError.find("corrupt"), std::string::npos) << physfsError;
+    std::vector<ArchiveEntry> expected = TreeEntries(dir + "/" + c.tree);
+    if (c.movedDirectory) {
+      // Listed as every directory is: no bytes, the hash of none.
+      const auto directory =
+          std::find_if(expected.begin(), expected.end(),
+                       [](const ArchiveEntry& e) { return e.path.back() == '/'; });
+      ASSERT_NE(directory, expected.end());
+      expected.push_back({"rr_moved/", 0, directory->hash});
+    }
+    const std::vector<ArchiveEntry> veskfs = VeskfsEntries(image, &veskfsError);
+    ASSERT_EQ(veskfsError, "");
+    EXPECT_GT(veskfs.size(), 10u);
+    std::vector<ArchiveEntry> sorted = expected;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const ArchiveEntry& a, const ArchiveEntry& b) { return a.path < b.path; });
+    EXPECT_EQ(veskfs, sorted);
+  }
 }
 
 }  // namespace

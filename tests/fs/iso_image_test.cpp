@@ -31,6 +31,10 @@ struct ImageCase {
   const char* extra;  // a directory the writer adds, or ""
 };
 
+void PrintTo(const ImageCase& c, std::ostream* out) {
+  *out << c.image;
+}
+
 std::map<std::string, std::string> DiskTree(const std::string& dir) {
   std::map<std::string, std::string> out;
   const fs::path root = test::U8(dir);

@@ -3,6 +3,8 @@
 #include <physfs.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "veskfs.h"
 
@@ -149,6 +151,30 @@ std::vector<ArchiveEntry> VeskfsEntries(const std::string& path, std::string* er
   }
   if (!VeskfsWalk("oracle:", &entries, error)) entries.clear();
   veskFSUnmountPath("oracle:");
+  Sort(&entries);
+  return entries;
+}
+
+std::vector<ArchiveEntry> TreeEntries(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::vector<ArchiveEntry> entries;
+  const fs::path root(dir);
+  for (const auto& item : fs::recursive_directory_iterator(root)) {
+    const std::string path = fs::relative(item.path(), root).generic_string();
+    if (item.is_directory()) {
+      entries.push_back({path + "/", 0, kFnvStart});
+      continue;
+    }
+    ArchiveEntry entry{path, 0, kFnvStart};
+    std::ifstream in(item.path(), std::ios::binary);
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+      const auto got = static_cast<size_t>(in.gcount());
+      entry.size += static_cast<int64_t>(got);
+      entry.hash = Fnv1a(entry.hash, reinterpret_cast<const unsigned char*>(buffer), got);
+    }
+    entries.push_back(entry);
+  }
   Sort(&entries);
   return entries;
 }

@@ -29,6 +29,9 @@ std::ostream& operator<<(std::ostream& out, const ArchiveEntry& entry);
 // full (the entry's path and the reader's reason).
 std::vector<ArchiveEntry> PhysfsEntries(const std::string& path, std::string* error);
 std::vector<ArchiveEntry> VeskfsEntries(const std::string& path, std::string* error);
+// Every entry below the directory dir on disk, as the readers list an
+// archive's: the tree an archive was made from.
+std::vector<ArchiveEntry> TreeEntries(const std::string& dir);
 
 }  // namespace veskfs::test
 

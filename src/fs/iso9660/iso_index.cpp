@@ -36,11 +36,10 @@ struct TreeChoice {
 class TreeReader {
  public:
   TreeReader(const ByteSource& image, uint32_t blockBytes, const TreeChoice& tree,
-             std::vector<IsoEntry>& entries, std::vector<IsoExtent>& extents, std::string& names)
+             std::vector<IsoExtent>& extents, std::string& names)
       : image_(image),
         blockBytes_(blockBytes),
         tree_(tree),
-        entries_(entries),
         extents_(extents),
         names_(names),
         budget_(image.size()) {}
@@ -64,7 +63,6 @@ class TreeReader {
   const ByteSource& image_;
   const uint32_t blockBytes_;
   const TreeChoice tree_;
-  std::vector<IsoEntry>& entries_;
   std::vector<IsoExtent>& extents_;
   std::string& names_;
   uint64_t budget_;
@@ -239,7 +237,7 @@ ErrorCode IsoIndex::Read(const ByteSource& image) {
     if (!ReadIsoRecord(tree.root, sizeof volume.joliet.root, &root)) return ErrorCode::kIo;
   }
   names_kind_ = tree.names;
-  TreeReader reader(image, volume.blockBytes, tree, entries_, extents_, names_);
+  TreeReader reader(image, volume.blockBytes, tree, extents_, names_);
   top_.flags = IsoEntry::kDirectory;
   top_.modified = root.modified;
 
