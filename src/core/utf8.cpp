@@ -31,6 +31,18 @@ size_t DecodeUtf8(const unsigned char* s, size_t n, uint32_t* codePoint) {
   return length;
 }
 
+bool IsUtf8(std::string_view text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    uint32_t codePoint;
+    const size_t length = DecodeUtf8(s + i, n - i, &codePoint);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
 size_t EncodeUtf8(uint32_t codePoint, unsigned char* out) {
   if (codePoint < 0x80) {
     out[0] = static_cast<unsigned char>(codePoint);

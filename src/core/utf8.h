@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace veskfs {
 
@@ -26,6 +27,8 @@ size_t DecodeUtf8(const unsigned char* s, size_t n, uint32_t* codePoint);
 // Writes the UTF-8 of codePoint (a Unicode scalar value, or a lone surrogate
 // where the caller means one) into out[0..4): its length, 1 to 4.
 size_t EncodeUtf8(uint32_t codePoint, unsigned char* out);
+// True when text is well-formed UTF-8 (shortest forms, no surrogates).
+bool IsUtf8(std::string_view text);
 
 // The two halves of a code point past U+FFFF, and the code point of a pair.
 inline void SplitSurrogates(uint32_t codePoint, char16_t* high, char16_t* low) {

@@ -35,27 +35,10 @@ void PrintTo(const ImageCase& c, std::ostream* out) {
   *out << c.image;
 }
 
-std::map<std::string, std::string> DiskTree(const std::string& dir) {
-  std::map<std::string, std::string> out;
-  const fs::path root = test::U8(dir);
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::string name = fs::relative(entry.path(), root).generic_u8string();
-    if (entry.is_directory()) {
-      out[name + "/"] = "";
-      continue;
-    }
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    out[name] = content.str();
-  }
-  return out;
-}
-
 class IsoImageTest : public ::testing::TestWithParam<ImageCase> {
  protected:
   void SetUp() override {
-    expected_ = DiskTree(std::string(VESKFS_ISO_FIXTURE_DIR) + "/" + GetParam().tree);
+    expected_ = test::DiskTree(std::string(VESKFS_ISO_FIXTURE_DIR) + "/" + GetParam().tree);
     if (*GetParam().extra != '\0') expected_[GetParam().extra] = "";
     ErrorCode code;
     iso_ = test::MountImage(test::FixtureImage(GetParam().image), &code);

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "fs/file_system.h"
@@ -57,6 +60,26 @@ inline void WalkTree(IFileSystem& fs, const std::string& dir,
     }
     out[name] = content;
   }
+}
+
+// The same of a directory on disk (UTF-8 path): what an archive made from it
+// lists.
+inline std::map<std::string, std::string> DiskTree(const std::string& dir) {
+  namespace stdfs = std::filesystem;
+  std::map<std::string, std::string> out;
+  const stdfs::path root = U8(dir);
+  for (const auto& entry : stdfs::recursive_directory_iterator(root)) {
+    const std::string name = stdfs::relative(entry.path(), root).generic_u8string();
+    if (entry.is_directory()) {
+      out[name + "/"] = "";
+      continue;
+    }
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    out[name] = content.str();
+  }
+  return out;
 }
 
 inline std::map<std::string, std::string> Tree(IFileSystem& fs, bool readContent = true) {

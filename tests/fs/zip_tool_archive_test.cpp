@@ -26,18 +26,7 @@ class ZipToolArchiveTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     fs::copy(test::U8(VESKFS_ZIP_FIXTURE_DIR), test::U8(tmp_.path()), fs::copy_options::recursive);
-    const fs::path tree = test::U8(tmp_ / "tree");
-    for (const auto& entry : fs::recursive_directory_iterator(tree)) {
-      const std::string name = fs::relative(entry.path(), tree).generic_u8string();
-      if (entry.is_directory()) {
-        expected_[name + "/"] = "";
-        continue;
-      }
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::ostringstream content;
-      content << in.rdbuf();
-      expected_[name] = content.str();
-    }
+    expected_ = test::DiskTree(tmp_ / "tree");
     ZipStatus status;
     zip_ = OpenZipBackend((tmp_ / GetParam()).c_str(), &status);
     ASSERT_NE(zip_, nullptr) << static_cast<int>(status);

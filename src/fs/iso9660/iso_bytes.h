@@ -1,20 +1,14 @@
-// Fields of an ISO 9660 image, read from bytes already in memory. Numbers are
-// recorded twice, little-endian then big-endian; the little-endian half is
-// the one read.
+// The layout of an ISO 9660 image: descriptors, directory records, flags.
+// Numbers are recorded twice, little-endian then big-endian; the
+// little-endian half (fs/little_endian.h) is the one read.
 #ifndef VESKFS_FS_ISO9660_ISO_BYTES_H
 #define VESKFS_FS_ISO9660_ISO_BYTES_H
 
 #include <cstdint>
 
-namespace veskfs::iso {
+#include "fs/little_endian.h"
 
-inline uint16_t Get16(const unsigned char* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-inline uint32_t Get32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+namespace veskfs::iso {
 
 // Volume descriptors are one 2048-byte sector each, from sector 16 on, each
 // with "CD001" after its type byte.

@@ -37,16 +37,14 @@ IFile* IsoFileSystem::CreateFile(const char* path, int32_t mode) {
 }
 
 // As in a directory of the OS: the path must name a directory, and is then
-// read as a directory up to its last '/' and the start of the names wanted.
+// read as a directory and the start of the names wanted (SplitListingPath).
 IFileEnum* IsoFileSystem::CreateEnum(const char* path) {
   const std::string_view text(path);
   const IsoEntry* entry = Locate(text);
   if (entry == nullptr) return Fail(ErrorCode::kNotFound, nullptr);
   if (!entry->IsDirectory()) return Fail(ErrorCode::kNotADirectory, nullptr);
-  const size_t slash = text.rfind('/');
-  const std::string_view dir =
-      slash == std::string_view::npos ? std::string_view() : text.substr(0, slash);
-  const std::string_view prefix = slash == std::string_view::npos ? text : text.substr(slash + 1);
+  std::string_view dir, prefix;
+  SplitListingPath(text, &dir, &prefix);
   PathString scratch;
   std::string_view resolved;
   if (!ResolveDots(dir, scratch, &resolved)) return Fail(ErrorCode::kNotFound, nullptr);

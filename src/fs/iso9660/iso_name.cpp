@@ -14,17 +14,6 @@ void AppendCodePoint(uint32_t codePoint, PathString& out) {
   out.append(reinterpret_cast<const char*>(bytes), count);
 }
 
-bool IsUtf8Text(std::string_view text) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  for (size_t i = 0; i < text.size();) {
-    uint32_t codePoint;
-    const size_t length = DecodeUtf8(s + i, text.size() - i, &codePoint);
-    if (length == 0) return false;
-    i += length;
-  }
-  return true;
-}
-
 // Latin-1 is the first 256 code points.
 void AppendLatin1(std::string_view text, PathString& out) {
   for (const char c : text) {
@@ -61,16 +50,15 @@ bool MakeIsoJolietName(std::string_view identifier, PathString& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(identifier.data());
   const size_t units = identifier.size() / 2;
   for (size_t i = 0; i < units; ++i) {
-    uint32_t unit = static_cast<uint32_t>(p[2 * i] << 8 | p[2 * i + 1]);
-    if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-      if (i + 1 == units) return false;
-      const uint32_t low = static_cast<uint32_t>(p[2 * i + 2] << 8 | p[2 * i + 3]);
-      if (low < 0xDC00 || low > 0xDFFF) return false;
-      unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+    const auto unit = static_cast<char16_t>(p[2 * i] << 8 | p[2 * i + 1]);
+    uint32_t codePoint = unit;
+    if (unit >= 0xD800 && unit <= 0xDFFF) {
+      const auto low = static_cast<char16_t>(i + 1 < units ? p[2 * i + 2] << 8 | p[2 * i + 3] : 0);
+      if (!IsSurrogatePair(unit, low)) return false;
+      codePoint = JoinSurrogates(unit, low);
       ++i;
     }
-    AppendCodePoint(unit, out);
+    AppendCodePoint(codePoint, out);
   }
   DropVersion(out);
   return true;
@@ -78,7 +66,7 @@ bool MakeIsoJolietName(std::string_view identifier, PathString& out) {
 
 bool MakeIsoRockRidgeName(std::string_view text, PathString& out) {
   out.clear();
-  if (IsUtf8Text(text)) {
+  if (IsUtf8(text)) {
     out.assign(text.data(), text.size());
   } else {
     AppendLatin1(text, out);

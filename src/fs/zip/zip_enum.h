@@ -1,13 +1,13 @@
-// ZipEnum: the entries of one archive directory, a range of its index. It
-// shares the index, so it outlives the file system that made it.
+// ZipEnum: the entries of one archive directory, a range of its index
+// (fs/range_enum.h). It shares the index, so it outlives the file system that
+// made it.
 #ifndef VESKFS_FS_ZIP_ZIP_ENUM_H
 #define VESKFS_FS_ZIP_ZIP_ENUM_H
 
 #include <cstddef>
-#include <memory>
+#include <string_view>
 
-#include "core/text.h"
-#include "fs/file_system.h"
+#include "fs/range_enum.h"
 #include "fs/zip/zip_index.h"
 
 namespace veskfs {
@@ -15,31 +15,12 @@ namespace veskfs {
 // What the index knows of an entry, as FileInfo: an archive is read-only.
 FileInfo ZipEntryInfo(const ZipEntry& entry);
 
-class ZipEnum final : public IFileEnum {
- public:
-  // Walks index entries [first, last); relPath is put in front of every full
-  // name.
-  ZipEnum(std::shared_ptr<const ZipIndex> index, size_t first, size_t last, PathString relPath)
-      : index_(std::move(index)), first_(first), last_(last), relPath_(std::move(relPath)) {}
-
-  bool MoveNext() override;
-  void Reset() override;
-  bool GetName(char** name) override;
-  bool GetFullName(char** name) override;
-  bool IsDirectory() override;
-  bool GetInfo(FileInfo* info) override;
-
- private:
-  // On an entry: after a MoveNext that returned true.
-  bool Positioned() const { return started_ && current_ < last_; }
-
-  const std::shared_ptr<const ZipIndex> index_;
-  const size_t first_;
-  const size_t last_;
-  const PathString relPath_;
-  bool started_ = false;
-  size_t current_ = 0;
+struct ZipListing {
+  static std::string_view Name(const ZipIndex& index, size_t i) { return index.Leaf(index[i]); }
+  static bool IsDirectory(const ZipIndex& index, size_t i) { return index[i].IsDirectory(); }
+  static FileInfo Info(const ZipIndex& index, size_t i) { return ZipEntryInfo(index[i]); }
 };
+using ZipEnum = RangeEnum<ZipIndex, ZipListing>;
 
 }  // namespace veskfs
 

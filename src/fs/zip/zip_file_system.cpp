@@ -58,8 +58,7 @@ IFile* ZipFileSystem::CreateFile(const char* path, int32_t mode) {
 }
 
 // As in a directory of the OS: the path must name a directory, and is then
-// read as a directory up to its last '/' and the start of the names wanted
-// ("docs" walks the names of the top that start with "docs").
+// read as a directory and the start of the names wanted (SplitListingPath).
 IFileEnum* ZipFileSystem::CreateEnum(const char* path) {
   const std::string_view text(path);
   const Target target = Locate(text);
@@ -67,10 +66,8 @@ IFileEnum* ZipFileSystem::CreateEnum(const char* path) {
     return veskfs::Fail(target.entry != nullptr ? ErrorCode::kNotADirectory : ErrorCode::kNotFound,
                         nullptr);
   }
-  const size_t slash = text.rfind('/');
-  const std::string_view dir =
-      slash == std::string_view::npos ? std::string_view() : text.substr(0, slash);
-  const std::string_view prefix = slash == std::string_view::npos ? text : text.substr(slash + 1);
+  std::string_view dir, prefix;
+  SplitListingPath(text, &dir, &prefix);
   PathString scratch;
   std::string_view resolved;
   if (!ResolveDots(dir, scratch, &resolved)) return veskfs::Fail(ErrorCode::kNotFound, nullptr);

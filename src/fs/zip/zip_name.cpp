@@ -35,18 +35,6 @@ bool IsPartRefused(std::string_view part, bool first) {
 
 }  // namespace
 
-bool IsUtf8(std::string_view text) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t n = text.size();
-  for (size_t i = 0; i < n;) {
-    uint32_t codePoint;
-    const size_t length = DecodeUtf8(s + i, n - i, &codePoint);
-    if (length == 0) return false;
-    i += length;
-  }
-  return true;
-}
-
 void AppendCp437AsUtf8(std::string_view text, PathString& out) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);

@@ -7,14 +7,12 @@
 #include <string_view>
 
 #include "core/text.h"
+#include "core/utf8.h"  // IsUtf8, which the names are checked with
 
 namespace veskfs {
 
 // The longest name an entry of the index can have, in bytes.
 constexpr size_t kMaxZipNameBytes = 0xFFFF;
-
-// True when text is well-formed UTF-8 (shortest forms, no surrogates).
-bool IsUtf8(std::string_view text);
 
 // Appends the UTF-8 form of CP437 text to out.
 void AppendCp437AsUtf8(std::string_view text, PathString& out);
