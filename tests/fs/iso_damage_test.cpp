@@ -156,5 +156,21 @@ TEST(IsoDamage, AMountReadsNoMoreThanTheImage) {
   }
 }
 
+// A tree is read to kMaxIsoDepth directories below the top and no deeper.
+TEST(IsoDamage, ATreeDeeperThanTheBoundIsNotSupported) {
+  ASSERT_EQ(kMaxIsoDepth, 128u);
+  ErrorCode code;
+  test::FileSystemPtr iso = test::MountImage(test::FixtureImage("deep128.iso"), &code);
+  ASSERT_NE(iso, nullptr) << static_cast<int>(code);
+  std::string path;
+  for (int level = 0; level < 128; ++level) path += "d/";
+  FileInfo info;
+  ASSERT_TRUE(iso->Stat((path + "f.txt").c_str(), &info));
+  EXPECT_EQ(info.type, FileType::kFile);
+  EXPECT_EQ(info.size, 5);
+  EXPECT_EQ(test::MountImage(test::FixtureImage("deep129.iso"), &code), nullptr);
+  EXPECT_EQ(code, ErrorCode::kNotSupported);
+}
+
 }  // namespace
 }  // namespace veskfs

@@ -9,6 +9,8 @@
 #   OUT/rockridge.iso   rich, Rock Ridge names; the deep directory relocated to
 #                       rr_moved and linked where it belongs
 #   OUT/xorriso.iso     rich, by xorriso: Rock Ridge and Joliet both
+#   OUT/deep128.iso     a file 128 directories down, as deep as the reader goes
+#   OUT/deep129.iso     the same one directory deeper
 # With SMALL set, the trees hold a few bytes each and only the images are
 # kept (the fuzz seeds). Run as:
 #   cmake -DGENISOIMAGE=genisoimage -DXORRISO=xorriso -DOUT=dir [-DSMALL=1] -P make_iso_fixture.cmake
@@ -60,4 +62,14 @@ make_image(rockridge.iso ${gen} -R -o ${OUT}/rockridge.iso ${rich})
 make_image(xorriso.iso ${XORRISO} -as mkisofs -quiet -no-pad -R -J -o ${OUT}/xorriso.iso ${rich})
 if(SMALL)
   file(REMOVE_RECURSE ${tree} ${rich})
+  return()
 endif()
+foreach(depth 128 129)
+  set(dir ${OUT}/deep${depth})
+  foreach(level RANGE 1 ${depth})
+    string(APPEND dir /d)
+  endforeach()
+  file(WRITE ${dir}/f.txt "deep\n")
+  make_image(deep${depth}.iso ${gen} -R -D -o ${OUT}/deep${depth}.iso ${OUT}/deep${depth})
+  file(REMOVE_RECURSE ${OUT}/deep${depth})
+endforeach()
