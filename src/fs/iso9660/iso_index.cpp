@@ -18,7 +18,6 @@ using namespace iso;
 struct Child {
   IsoEntry entry;
   uint64_t extentBlock;  // a directory's, to read it later
-  std::string_view identifier;
   bool refused;
 };
 
@@ -67,7 +66,8 @@ class TreeReader {
   std::string& names_;
   uint64_t budget_;
   std::unordered_set<uint64_t> visited_;
-  bool extending_ = false;  // the last record was a part of a file with more to come
+  bool extending_ = false;      // the last record was a part of a file with more to come
+  std::string partIdentifier_;  // that record's identifier (it may lie in the sector before)
   PathString name_;
 };
 
@@ -86,11 +86,13 @@ ErrorCode TreeReader::SizeOfDirectoryAt(uint64_t block, uint32_t* size) const {
 ErrorCode TreeReader::AddRecord(const IsoRecord& record, bool top, std::vector<Child>& children) {
   const bool continues = extending_;
   extending_ = (record.flags & kFlagMultiExtent) != 0;
+  if (extending_ && !continues)
+    partIdentifier_.assign(record.identifier.data(), record.identifier.size());
   const uint64_t offset = record.extent * blockBytes_;
   if (continues) {
     // The next part of the file before: the same name, not a directory.
     Child& file = children.back();
-    if (record.identifier != file.identifier || (record.flags & kFlagDirectory) != 0)
+    if (record.identifier != partIdentifier_ || (record.flags & kFlagDirectory) != 0)
       return ErrorCode::kIo;
     if (record.size > 0 && !InImage(image_, offset, record.size)) return ErrorCode::kIo;
     extents_.push_back({offset, record.size});
@@ -103,7 +105,6 @@ ErrorCode TreeReader::AddRecord(const IsoRecord& record, bool top, std::vector<C
     return ErrorCode::kNone;
   }
   Child child{};
-  child.identifier = record.identifier;
   child.entry.modified = record.modified;
   bool directory = (record.flags & kFlagDirectory) != 0;
   uint64_t block = record.extent;
