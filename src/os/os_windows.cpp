@@ -33,7 +33,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "core/text.h"
 #include "core/utf8.h"
 #include "os/os.h"
 
@@ -496,6 +498,7 @@ ErrorCode ErrorOf(DWORD error) {
       return ErrorCode::kOutOfMemory;
     case ERROR_NOT_SUPPORTED:
     case ERROR_CALL_NOT_IMPLEMENTED:
+    case ERROR_NOT_SAME_DEVICE:  // a move to another volume
       return ErrorCode::kNotSupported;
     default:
       return ErrorCode::kIo;
@@ -798,6 +801,96 @@ ErrorCode winWalkUpIdentities(const char16_t* path, IdentityVisitor visit, void*
 }
 
 // Filled by name: an entry's place in Calls never matters.
+// DeleteFileW refuses a directory as access denied: the reason given is that
+// it is a directory, as POSIX gives it.
+ErrorCode winRemoveFile(const char16_t* path) {
+  if (::DeleteFileW(Wide(path)) != 0) return ErrorCode::kNone;
+  if (KeepNameTooLong(path)) return LastWin32();
+  KeepNotADirectory(path);
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_ACCESS_DENIED) {
+    const DWORD attributes = ::GetFileAttributesW(Wide(path));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      return ErrorCode::kIsADirectory;
+  }
+  return ErrorOf(error);
+}
+
+ErrorCode winRemoveDirectory(const char16_t* path) {
+  if (::RemoveDirectoryW(Wide(path)) != 0) return ErrorCode::kNone;
+  if (!KeepNameTooLong(path)) KeepNotADirectory(path);
+  return LastWin32();
+}
+
+ErrorCode winRenameEntry(const char16_t* from, const char16_t* to) {
+  if (::MoveFileExW(Wide(from), Wide(to), MOVEFILE_REPLACE_EXISTING) != 0) return ErrorCode::kNone;
+  if (KeepNameTooLong(from) || KeepNameTooLong(to)) return LastWin32();
+  // A missing path is told of the source when it is the one missing, else of
+  // the target's directory.
+  const DWORD error = ::GetLastError();
+  const bool sourceThere = ::GetFileAttributesW(Wide(from)) != INVALID_FILE_ATTRIBUTES;
+  ::SetLastError(error);
+  KeepNotADirectory(sourceThere ? to : from);
+  return LastWin32();
+}
+
+// UTF-16 text from the system as UTF-8 with '/' separators, no '/' at its end
+// but a root's ("C:/"); false when it does not convert.
+bool SystemText(const wchar_t* text, size_t units, PathString* out) {
+  std::string converted(units * 3, '\0');
+  const size_t bytes = Utf16ToUtf8(reinterpret_cast<const char16_t*>(text), units, &converted[0],
+                                   converted.size(), kNotTextInNames);
+  if (bytes == 0) return false;
+  converted.resize(bytes);
+  NormalizeSlashes(converted);
+  while (converted.size() > 1 && converted.back() == '/' && converted[converted.size() - 2] != ':')
+    converted.pop_back();
+  out->swap(converted);
+  return true;
+}
+
+// SHGetFolderPathW's type, and the folder it is asked for (CSIDL_APPDATA).
+using FolderPathFunction = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPWSTR);
+constexpr int kRoamingAppData = 0x001a;
+
+ErrorCode winUserDataFolder(PathString* folder) {
+  std::vector<wchar_t> value(MAX_PATH);
+  for (;;) {
+    const DWORD units =
+        ::GetEnvironmentVariableW(L"APPDATA", value.data(), static_cast<DWORD>(value.size()));
+    if (units == 0) break;  // not set (or empty)
+    if (units < value.size()) {
+      if (!SystemText(value.data(), units, folder)) return ErrorCode::kBadName;
+      return ErrorCode::kNone;
+    }
+    value.resize(units);  // the room it needs, its NUL included
+  }
+  // The known folder, from shell32 loaded for the one question: an import of
+  // it would load it (and what it loads) into every host of the library.
+  const HMODULE shell = ::LoadLibraryW(L"shell32.dll");
+  if (shell == nullptr) return ErrorCode::kNotFound;
+  const auto ask = reinterpret_cast<FolderPathFunction>(
+      reinterpret_cast<void*>(::GetProcAddress(shell, "SHGetFolderPathW")));
+  wchar_t path[MAX_PATH] = {};
+  const bool found = ask != nullptr && ask(nullptr, kRoamingAppData, nullptr, 0, path) == S_OK;
+  ::FreeLibrary(shell);
+  if (!found) return ErrorCode::kNotFound;
+  return SystemText(path, ::wcsnlen(path, MAX_PATH), folder) ? ErrorCode::kNone
+                                                             : ErrorCode::kBadName;
+}
+
+ErrorCode winExecutablePath(PathString* path) {
+  std::vector<wchar_t> name(MAX_PATH);
+  for (;;) {
+    const DWORD units = ::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (units == 0) return LastWin32();
+    if (units < name.size()) {
+      return SystemText(name.data(), units, path) ? ErrorCode::kNone : ErrorCode::kBadName;
+    }
+    name.resize(name.size() * 2);  // cut short
+  }
+}
+
 constexpr Syscalls kWindowsCalls = [] {
   Syscalls c{};
   c.pathType = winPathType;
@@ -827,6 +920,11 @@ constexpr Syscalls kWindowsCalls = [] {
   c.resolveBeneath = winResolveBeneath;
   c.entryIdentity = winEntryIdentity;
   c.walkUpIdentities = winWalkUpIdentities;
+  c.removeFile = winRemoveFile;
+  c.removeDirectory = winRemoveDirectory;
+  c.renameEntry = winRenameEntry;
+  c.userDataFolder = winUserDataFolder;
+  c.executablePath = winExecutablePath;
   return c;
 }();
 
