@@ -855,7 +855,8 @@ VESKFS_API veskfsBool VESKFS_CALL veskFSMakeDirectory(const char* veskPath);
  *          dest with a length, which makes nothing), VESKFS_ERR_NOT_FOUND (no
  *          user folder is known), VESKFS_ERR_BAD_NAME (the folder cannot be
  *          converted), or the system's reason for a folder it cannot make
- *          (VESKFS_ERR_EXISTS for a file in the way,
+ *          (VESKFS_ERR_NOT_A_DIRECTORY for a file in the way,
+ *          VESKFS_ERR_EXISTS for a file where app's folder goes,
  *          VESKFS_ERR_PERMISSION_DENIED).
  * Threads  any thread; the environment must not change meanwhile. */
 VESKFS_API uint32_t VESKFS_CALL veskFSGetPrefDir(const char* org, const char* app, char* dest,
