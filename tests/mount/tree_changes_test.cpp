@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -246,6 +247,56 @@ TEST_F(TreeChanges, TheSystemsRefusalIsTheReason) {
     EXPECT_EQ(veskfsLastError(), VESKFS_ERR_IO);
   }
   EXPECT_EQ(trees.temp().Listing(), before);
+}
+
+// Links against the roots' rules: a confined root changes nothing a link
+// leads out to, a no-links root nothing through a link, and a link into a
+// read-only root is refused by identity; a plain root removes a link itself.
+TEST_F(TreeChanges, LinksKeepTheRootsRules) {
+#ifdef _WIN32
+  GTEST_SKIP() << "making links needs privileges on Windows; the POSIX build runs this";
+#else
+  namespace fs = std::filesystem;
+  temp_.WriteFile("outdir/victim.txt", "victim");
+  temp_.WriteFile("conf/file.txt", "conf");
+  temp_.WriteFile("nl/real/f.txt", "f");
+  temp_.WriteFile("ro/kept.txt", "kept");
+  temp_.WriteFile("plain/target.txt", "target");
+  fs::create_directory_symlink(U8(temp_ / "outdir"), U8(temp_ / "conf/out"));
+  fs::create_directory_symlink("real", U8(temp_ / "nl/in"));
+  fs::create_directory_symlink(U8(temp_ / "ro"), U8(temp_ / "plain/ro"));
+  fs::create_symlink("target.txt", U8(temp_ / "plain/link.txt"));
+  ASSERT_TRUE(MountWith("conf:", temp_ / "conf", VESKFS_MOUNT_CONFINED));
+  ASSERT_TRUE(MountWith("nl:", temp_ / "nl", VESKFS_MOUNT_NO_LINKS));
+  ASSERT_TRUE(MountWith("ro:", temp_ / "ro", VESKFS_MOUNT_READ_ONLY));
+  ASSERT_TRUE(MountWith("plain:", temp_ / "plain", 0));
+  const std::string before = temp_.Listing();
+  const struct {
+    const char* label;
+    veskfsBool (*call)();
+    int32_t reason;
+  } refused[] = {
+      {"a file a link leads out to", [] { return veskFSRemove("conf:out/victim.txt"); },
+       VESKFS_ERR_PERMISSION_DENIED},
+      {"a rename out through a link", [] { return veskFSRename("conf:file.txt", "conf:out/x"); },
+       VESKFS_ERR_PERMISSION_DENIED},
+      {"a directory out through a link", [] { return veskFSMakeDirectory("conf:out/new"); },
+       VESKFS_ERR_PERMISSION_DENIED},
+      {"through a link, no links allowed", [] { return veskFSRemove("nl:in/f.txt"); },
+       VESKFS_ERR_PERMISSION_DENIED},
+      {"through a link into a read-only root", [] { return veskFSRemove("plain:ro/kept.txt"); },
+       VESKFS_ERR_READ_ONLY_FILE_SYSTEM},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.label);
+    veskfsClearError();
+    EXPECT_EQ(c.call(), 0);
+    EXPECT_EQ(veskfsLastError(), c.reason);
+  }
+  EXPECT_EQ(temp_.Listing(), before);
+  ASSERT_EQ(veskFSRemove("plain:link.txt"), 1);
+  EXPECT_EQ(temp_.ReadFile("plain/target.txt"), "target") << "the link went, not its target";
+#endif
 }
 
 TEST_F(TreeChanges, NullAndEmptyArgumentsAreRefused) {

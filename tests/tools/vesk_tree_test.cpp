@@ -48,7 +48,7 @@ TEST_F(VeskTree, RefusalsNameThePathAndTheReasonAndChangeNothing) {
   const Refused cases[] = {
       {{"rm", "game:shipped.dat"},
        1,
-       "vesk: cannot remove 'game:shipped.dat': read-only file system\n"},
+       "vesk: cannot remove 'game:shipped.dat': read-only file system"},
       {{"rm", "game:none.dat"}, 1, "vesk: cannot remove 'game:none.dat': no such file"},
       {{"rm", "ro:slot.dat"}, 1, "cannot remove 'ro:slot.dat': read-only file system"},
       {{"rm", temp_ / "save/slot.dat"}, 1, "not a vesk path"},
@@ -63,7 +63,7 @@ TEST_F(VeskTree, RefusalsNameThePathAndTheReasonAndChangeNothing) {
       {{"mv", "game:slot.dat"}, 2, "usage: vesk mv VSRC VDST"},
       {{"mkdir", "-p", "game:other.dat/sub"},
        1,
-       "vesk: cannot create directory 'game:other.dat/sub': not a directory\n"},
+       "vesk: cannot create directory 'game:other.dat/sub': not a directory"},
       {{"prefdir", "Studio", "../up"}, 1, "vesk: cannot find the folder of 'Studio' '../up': "},
   };
   const std::string before = temp_.Listing();
