@@ -614,6 +614,28 @@ HANDLE OpenForIdentity(const wchar_t* path) {
                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+// Closes a handle when it goes, unless it was handed on first: a
+// std::bad_alloc thrown while a handle is held (by FinalPath) leaves it open
+// otherwise, and an open handle keeps its entry from going (a directory being
+// removed stays listed until it closes).
+class OwnedHandle {
+ public:
+  explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
+  ~OwnedHandle() {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+  HANDLE Release() {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return handle;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
 // The path the system itself keeps for handle (links and junctions resolved,
 // long names, the case on disk, "\\?\" and the drive or volume first);
 // empty when it cannot tell.
@@ -639,9 +661,8 @@ std::wstring FinalPath(HANDLE handle) {
 std::wstring FinalPathOf(const std::wstring& path) {
   const HANDLE handle = OpenForIdentity(path.c_str());
   if (handle == INVALID_HANDLE_VALUE) return std::wstring();
-  std::wstring final = FinalPath(handle);
-  ::CloseHandle(handle);
-  return final;
+  const OwnedHandle owned(handle);
+  return FinalPath(handle);
 }
 
 wchar_t FoldAscii(wchar_t unit) {
@@ -776,11 +797,12 @@ ErrorCode winWalkUpIdentities(const char16_t* path, IdentityVisitor visit, void*
     KeepNameTooLong(path);
     return LastWin32();
   }
+  OwnedHandle owned(handle);
   std::wstring above = FinalPath(handle);
   const DWORD unnamed = above.empty() ? ::GetLastError() : ERROR_SUCCESS;
   EntryIdentity identity{};
   bool directory = false;
-  const ErrorCode read = ReadIdentity(handle, &identity, &directory);
+  const ErrorCode read = ReadIdentity(owned.Release(), &identity, &directory);
   if (read != ErrorCode::kNone) return read;
   if (visit(identity, context) || !directory) return ErrorCode::kNone;
   if (above.empty()) return ErrorOf(unnamed);
@@ -800,7 +822,6 @@ ErrorCode winWalkUpIdentities(const char16_t* path, IdentityVisitor visit, void*
   }
 }
 
-// Filled by name: an entry's place in Calls never matters.
 // DeleteFileW refuses a directory as access denied: the reason given is that
 // it is a directory, as POSIX gives it.
 ErrorCode winRemoveFile(const char16_t* path) {
@@ -891,6 +912,7 @@ ErrorCode winExecutablePath(PathString* path) {
   }
 }
 
+// Filled by name: an entry's place in Calls never matters.
 constexpr Syscalls kWindowsCalls = [] {
   Syscalls c{};
   c.pathType = winPathType;
