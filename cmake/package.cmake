@@ -3,7 +3,7 @@
 #   elsewhere:      veskfs-<version>-Linux-<processor>.tar.gz and a .deb
 #                   (library, header, tool, CMake package and .pc)
 # A build that is not Release says its build type at the end of each name
-# (veskfs-0.1.0-win32-Debug.zip), so that it is never taken for a release.
+# (veskfs-0.2.0-win32-Debug.zip), so that it is never taken for a release.
 # Run `cpack` in the build directory after building.
 set(CPACK_PACKAGE_NAME veskfs)
 set(CPACK_PACKAGE_VENDOR "the veskfs authors")

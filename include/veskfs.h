@@ -78,13 +78,13 @@
  * version and vesk --version all follow). VESKFS_VERSION is
  * major * 10000 + minor * 100 + patch, for comparisons in #if. */
 #define VESKFS_VERSION_MAJOR 0
-#define VESKFS_VERSION_MINOR 1
+#define VESKFS_VERSION_MINOR 2
 #define VESKFS_VERSION_PATCH 0
 #define VESKFS_VERSION \
   (VESKFS_VERSION_MAJOR * 10000 + VESKFS_VERSION_MINOR * 100 + VESKFS_VERSION_PATCH)
 #define VESKFS_VERSION_TEXT_(major, minor, patch) #major "." #minor "." #patch
 #define VESKFS_VERSION_TEXT(major, minor, patch) VESKFS_VERSION_TEXT_(major, minor, patch)
-/* "major.minor.patch", as "0.1.0". */
+/* "major.minor.patch", as "0.2.0". */
 #define VESKFS_VERSION_STRING \
   VESKFS_VERSION_TEXT(VESKFS_VERSION_MAJOR, VESKFS_VERSION_MINOR, VESKFS_VERSION_PATCH)
 
@@ -762,6 +762,122 @@ VESKFS_API int32_t VESKFS_CALL veskFSCreateDirectory(const char* systemPath);
  *          (a confined root refuses it), or the system's reason.
  * Threads  any thread, at any time; lookups share the table's lock. */
 VESKFS_API veskfsEnumHandle* VESKFS_CALL veskFSCreateEnum(const char* veskPath);
+
+/* ---- Changing the tree by vesk path ------------------------------------ */
+
+/* Removing, renaming and making directories through the mount table (a path
+ * without any ':' is taken inside "app:"; a '/' at the end is left out). For a
+ * name with several roots each acts on the root writing uses, the first that
+ * is not read-only, and only there: an entry that only a read-only root or an
+ * archive has cannot be removed or renamed (VESKFS_ERR_READ_ONLY_FILE_SYSTEM),
+ * and after a file is removed from the writable root, a file of the same name
+ * in another root is what the path shows again (reading, veskFSStat,
+ * listings). Confined, no-links and case-insensitive roots take these paths
+ * as an open takes them. Every system path changed is first checked by
+ * identity against each read-only root of every mount, as
+ * veskFSCreateDirectory checks its path (a link or another mount's directory
+ * into a read-only root is refused as read-only). On Windows a file that is
+ * open, or that carries the read-only attribute, is not removed
+ * (VESKFS_ERR_PERMISSION_DENIED). The changing operations on directory
+ * handles (veskfsDeleteFile, ...) still decline. */
+
+/* Removes the file, or the empty directory, at veskPath (a symbolic link
+ * itself, not what it leads to).
+ * Params   veskPath  "name:rest"; "name:" alone, the mount's directory, is
+ *                    refused.
+ * Returns  1: removed.
+ * Fails    0, nothing removed.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or empty veskPath, the mount's own
+ *          directory), VESKFS_ERR_NOT_MOUNTED, VESKFS_ERR_NOT_FOUND (no root
+ *          has it), VESKFS_ERR_READ_ONLY_FILE_SYSTEM (no root may be written,
+ *          only a read-only root has it, or it is in a read-only root by
+ *          identity), VESKFS_ERR_EXISTS (a directory that is not empty),
+ *          VESKFS_ERR_PERMISSION_DENIED (a confined root refuses the path),
+ *          VESKFS_ERR_NOT_A_DIRECTORY (below a file), or the system's reason.
+ * Threads  any thread, at any time; it holds the table's lock shared. */
+VESKFS_API veskfsBool VESKFS_CALL veskFSRemove(const char* veskPath);
+/* Renames from to to, replacing a file at to in one step (rename, MoveFileExW
+ * with MOVEFILE_REPLACE_EXISTING): a reader sees the old file or the new one,
+ * never neither. A directory at to is never replaced, nor is a file by a
+ * directory; to's directory must exist. Both paths must lead to one root: two
+ * names, even of one directory, are two roots.
+ * Params   from      "name:rest", an entry of the writable root.
+ *          to        "name:rest", in the same root.
+ * Returns  1: renamed.
+ * Fails    0, nothing changed.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or empty path, a mount's own
+ *          directory), VESKFS_ERR_NOT_MOUNTED, VESKFS_ERR_NOT_SUPPORTED (from
+ *          and to in different roots, or on different volumes below one
+ *          root), VESKFS_ERR_NOT_FOUND (no root has from, or to's directory is
+ *          missing), VESKFS_ERR_READ_ONLY_FILE_SYSTEM (as veskFSRemove),
+ *          VESKFS_ERR_IS_A_DIRECTORY (a directory at to), VESKFS_ERR_EXISTS (a
+ *          directory at to, from a directory too), VESKFS_ERR_NOT_A_DIRECTORY
+ *          (a directory from onto a file), VESKFS_ERR_PERMISSION_DENIED (a
+ *          confined root refuses a path), or the system's reason.
+ * Threads  any thread, at any time; it holds the table's lock shared. */
+VESKFS_API veskfsBool VESKFS_CALL veskFSRename(const char* from, const char* to);
+/* Makes the directory at veskPath and every missing one above it, in the
+ * writable root; a directory already there is no failure ("name:" alone
+ * included).
+ * Params   veskPath  "name:rest".
+ * Returns  1: veskPath is a directory of the writable root.
+ * Fails    0; directories above it may have been made.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or empty veskPath),
+ *          VESKFS_ERR_NOT_MOUNTED, VESKFS_ERR_READ_ONLY_FILE_SYSTEM (no root
+ *          may be written, or in a read-only root by identity),
+ *          VESKFS_ERR_EXISTS (a file at veskPath), VESKFS_ERR_NOT_A_DIRECTORY
+ *          (a file above it), VESKFS_ERR_PERMISSION_DENIED (a confined root
+ *          refuses the path), or the system's reason.
+ * Threads  any thread, at any time; it holds the table's lock shared. */
+VESKFS_API veskfsBool VESKFS_CALL veskFSMakeDirectory(const char* veskPath);
+
+/* ---- User folders and the version -------------------------------------- */
+
+/* The folder an application writes its user's files in, made (with every
+ * missing folder above it) if missing, as a system path with '/' separators
+ * ending in '/', copied with the length protocol of veskFSVeskToSyspath. The
+ * user's data folder, then org, then app: on Windows %APPDATA% (when it is
+ * not set, the roaming application data known folder, asked of shell32
+ * loaded for that question only, so that the DLL imports no other DLL), as
+ * "C:/Users/me/AppData/Roaming/org/app/"; elsewhere $XDG_DATA_HOME when it is
+ * an absolute path, else $HOME/.local/share, else the home directory of the
+ * user's account followed by /.local/share. A call with length 0 makes the
+ * folder too.
+ * Params   org, app  one folder name each: not empty, no '/', '' or ':',
+ *                    not "." or ".." or any name of dots and spaces only,
+ *                    and on Windows no device name ("NUL") nor a name
+ *                    ending in a dot or a space.
+ *          dest      receives the folder, or NULL with length 0.
+ *          length    the size of dest in bytes.
+ * Returns  the folder's full length.
+ * Fails    0.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL org or app, a name as above, NULL
+ *          dest with a length, which makes nothing), VESKFS_ERR_NOT_FOUND (no
+ *          user folder is known), VESKFS_ERR_BAD_NAME (the folder cannot be
+ *          converted), or the system's reason for a folder it cannot make
+ *          (VESKFS_ERR_NOT_A_DIRECTORY for a file in the way,
+ *          VESKFS_ERR_EXISTS for a file where app's folder goes,
+ *          VESKFS_ERR_PERMISSION_DENIED).
+ * Threads  any thread; the environment must not change meanwhile. */
+VESKFS_API uint32_t VESKFS_CALL veskFSGetPrefDir(const char* org, const char* app, char* dest,
+                                                 uint32_t length);
+/* The folder of the running program's file (not the library's), ending in
+ * '/', with the length protocol of veskFSVeskToSyspath.
+ * Params   dest     receives the folder, or NULL with length 0.
+ *          length   the size of dest in bytes.
+ * Returns  the folder's full length.
+ * Fails    0.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL dest with a length),
+ *          VESKFS_ERR_NOT_SUPPORTED (a system that does not tell), or the
+ *          system's reason.
+ * Threads  any thread. */
+VESKFS_API uint32_t VESKFS_CALL veskFSGetBaseDir(char* dest, uint32_t length);
+/* The version of the library that is loaded (which may be newer than the
+ * header a host was built with): major << 16 | minor << 8 | patch, 0x000200
+ * for 0.2.0.
+ * Fails    never; it sets nothing.
+ * Threads  any thread, at any time. */
+VESKFS_API uint32_t VESKFS_CALL veskfsGetVersion(void);
 
 /* ---- Stream stubs ------------------------------------------------------ */
 

@@ -75,8 +75,25 @@ const std::vector<Command>& Commands() {
       {"mkdir", "mkdir [-p] PATH", "create a directory (-p: and its missing parents)",
        "Create one directory; fails when it exists or its parent is missing.\n"
        "-p makes the missing parents too, and a directory that exists is no\n"
-       "failure.\n",
+       "failure; for a vesk path, in the root writes go to.\n",
        "p", 1, 1, "one path", MakeDirectoryCommand},
+      {"rm", "rm VPATH...", "remove files or empty directories through the mounts",
+       "Remove each file, or empty directory, at a vesk path. Through a name with\n"
+       "several roots only the first root without 'ro' changes: a file that only\n"
+       "a read-only root (or an archive) has is refused, and a file of the same\n"
+       "name in a later root shows again once the writable one is removed.\n",
+       "", 1, kAnyNumber, "at least one vesk path", RemoveCommand},
+      {"mv", "mv VSRC VDST", "rename a file or directory through the mounts",
+       "Rename VSRC to VDST, both vesk paths in the root writes go to; a file at\n"
+       "VDST is replaced in one step. When VDST is a directory, VSRC goes into it\n"
+       "under its own name. A directory is never replaced, and VDST's directory\n"
+       "must exist. Between two names nothing is moved.\n",
+       "", 2, 2, "two vesk paths", MoveCommand},
+      {"prefdir", "prefdir ORG APP", "print (and make) the per-user folder of an application",
+       "Print the folder the library gives an application for its user's files,\n"
+       "making it when it is missing: %APPDATA%/ORG/APP/ on Windows,\n"
+       "$XDG_DATA_HOME/ORG/APP/ or ~/.local/share/ORG/APP/ elsewhere.\n",
+       "", 2, 2, "two names", PrefDirCommand},
       {"mounts", "mounts", "list the mounts: each name's roots and their options",
        "List what --mount mounted: one line per root, NAME DIR and its options\n"
        "in parentheses, the roots of a name in the order they are searched.\n",

@@ -56,6 +56,10 @@ int MakeDirectoryCommand(const Invocation& call);
 int MountsCommand(const Invocation& call);
 // help.cpp
 int HelpCommand(const Invocation& call);
+// tree_commands.cpp
+int RemoveCommand(const Invocation& call);
+int MoveCommand(const Invocation& call);
+int PrefDirCommand(const Invocation& call);
 
 }  // namespace vesk
 

@@ -55,11 +55,16 @@ int ResolveCommand(const Invocation& call) {
 }
 
 // -p: the missing directories above it first, top down, and no failure for
-// one that is a directory already.
+// one that is a directory already (for a vesk path the library's
+// veskFSMakeDirectory, which makes them in the root writes go to).
 int MakeDirectoryCommand(const Invocation& call) {
   const std::string& path = call.operands[0];
   const std::string system = WriteTargetOf(path);
   if (system.empty()) return NoMount("cannot create directory", path);
+  if (call.Has('p') && IsVeskPath(path)) {
+    if (veskFSMakeDirectory(path.c_str()) == 1) return kOk;
+    return FailOn("cannot create directory " + Quoted(path), path);
+  }
   if (call.Has('p')) {
     if (KindOfSystemPath(system) == Kind::kDirectory) return kOk;
     std::vector<std::string> missing;  // nearest first

@@ -98,21 +98,41 @@ PathString MountNames() {
   return names;
 }
 
-ErrorCode ReadOnlyRootRefusal(std::string_view path) {
+namespace {
+
+// The identities of every read-only root of table (null: none), read with the
+// lock held.
+std::vector<platform::EntryIdentity> ReadOnlyIdentities(const MountTable* table) {
   std::vector<platform::EntryIdentity> roots;
-  {
-    std::shared_lock<TableLock> look(MountTableLock());
-    if (gTable == nullptr) return ErrorCode::kNone;
-    for (const auto& [name, entry] : *gTable) {
-      for (const MountRoot& root : entry.backend->roots())
-        if (root.readOnly()) roots.push_back(root.identity);
-    }
+  if (table == nullptr) return roots;
+  for (const auto& [name, entry] : *table) {
+    for (const MountRoot& root : entry.backend->roots())
+      if (root.readOnly()) roots.push_back(root.identity);
   }
-  // The OS is asked outside the lock: changes to the table go on meanwhile.
+  return roots;
+}
+
+ErrorCode RefusalAmong(std::string_view path, const std::vector<platform::EntryIdentity>& roots) {
   if (roots.empty()) return ErrorCode::kNone;
   ErrorCode reason;
   if (InOrUnderAny(path, roots, &reason)) return ErrorCode::kReadOnlyFileSystem;
   return reason;
+}
+
+}  // namespace
+
+ErrorCode ReadOnlyRootRefusal(std::string_view path) {
+  std::vector<platform::EntryIdentity> roots;
+  {
+    std::shared_lock<TableLock> look(MountTableLock());
+    roots = ReadOnlyIdentities(gTable);
+  }
+  // The OS is asked outside the lock: changes to the table go on meanwhile.
+  return RefusalAmong(path, roots);
+}
+
+ErrorCode ReadOnlyRootRefusalHeld(const MountTable* table, std::string_view path) {
+  return RefusalAmong(path, ReadOnlyIdentities(table));
 }
 
 namespace {

@@ -82,6 +82,9 @@ PathString MountNames();
 // it cannot tell, kNone otherwise. Asks the OS nothing while no read-only root
 // is mounted. Takes the lock shared itself, only to copy the roots' identities.
 ErrorCode ReadOnlyRootRefusal(std::string_view path);
+// As ReadOnlyRootRefusal, for a caller that holds the lock (either way) and
+// found table with it: the OS is asked while it is held.
+ErrorCode ReadOnlyRootRefusalHeld(const MountTable* table, std::string_view path);
 
 // The entry that the mount prefix of veskPath names, with *rest set to the text
 // after the prefix (a tail of veskPath); null when no mount is selected. The

@@ -61,6 +61,13 @@ MountRoot* OverlayFileSystem::FirstWritable() {
   return nullptr;
 }
 
+const MountRoot* OverlayFileSystem::WritingRoot(std::string_view path, PathString& inRoot) {
+  const MountRoot* root = FirstWritable();
+  if (root == nullptr) return Fail(ErrorCode::kReadOnlyFileSystem, nullptr);
+  if (!PathInRoot(*root, path, inRoot)) return Fail(ErrorCode::kPermissionDenied, nullptr);
+  return root;
+}
+
 EntryKind OverlayFileSystem::KindIn(MountRoot& root, const PathString& inRoot, PathString& found) {
   found = inRoot;
   if (LooksUpWithoutCase(root) && !ResolveCase(*root.fs, inRoot, found)) return EntryKind::kNone;
@@ -115,10 +122,8 @@ IFile* OverlayFileSystem::CreateFile(const char* path, int32_t mode) {
   if (!DecodeOpenMode(mode, &decoded)) return Fail(ErrorCode::kBadArgument, nullptr);
   PathString inRoot;
   if (decoded.writes()) {
-    const MountRoot* root = FirstWritable();
-    if (root == nullptr) return Fail(ErrorCode::kReadOnlyFileSystem, nullptr);
-    if (!PathInRoot(*root, path, inRoot)) return Fail(ErrorCode::kPermissionDenied, nullptr);
-    return OpenIn(*root, inRoot, mode, true);
+    const MountRoot* root = WritingRoot(path, inRoot);
+    return root == nullptr ? nullptr : OpenIn(*root, inRoot, mode, true);
   }
   const ErrorOnEntry entry;  // the roots before the one that has the file fail
   bool refused = true;

@@ -52,6 +52,13 @@ class OverlayFileSystem final {
   // unanswering root's reason when one could not say.
   bool Stat(const char* path, FileInfo* info);
 
+  // Which root writing uses for path, and path inside it (a confined root's
+  // worked-out form): the first root that is not read-only. Null, the reason
+  // set, when no root may be written (read-only file system) or that root
+  // refuses the path (permission denied). Every write and change to the tree
+  // asks this.
+  const MountRoot* WritingRoot(std::string_view path, PathString& inRoot);
+
  private:
   MountRoot* FirstWritable();
   EntryKind KindIn(MountRoot& root, const PathString& inRoot, PathString& found);

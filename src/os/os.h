@@ -182,6 +182,32 @@ struct Syscalls {
   // visit returns true. The reason is given when the entry at path, or a
   // directory above it on POSIX, cannot be reached.
   ErrorCode (*walkUpIdentities)(const PathUnit* path, IdentityVisitor visit, void* context);
+
+  // Changing the tree: removing an entry, renaming one, and where a user's
+  // files and the running program are.
+  //
+  // Removes the file (or symbolic link, which is not followed) at path:
+  // unlink, DeleteFileW. A directory is refused as one (kIsADirectory).
+  ErrorCode (*removeFile)(const PathUnit* path);
+  // Removes the empty directory at path: rmdir, RemoveDirectoryW. One that is
+  // not empty is refused as existing (kExists), a file as not a directory.
+  ErrorCode (*removeDirectory)(const PathUnit* path);
+  // Renames from to to, replacing an entry at to in one step where the OS can:
+  // rename, MoveFileExW with MOVEFILE_REPLACE_EXISTING (no copy: a move to
+  // another volume is refused, kNotSupported).
+  ErrorCode (*renameEntry)(const PathUnit* from, const PathUnit* to);
+  // The folder a user's application data goes in, UTF-8 with '/' separators
+  // and no '/' at its end. POSIX: $XDG_DATA_HOME when it is an absolute path,
+  // else $HOME/.local/share, else the password database's home directory
+  // followed by /.local/share. Windows: %APPDATA% when it is set, else the
+  // roaming application data known folder, asked of shell32 loaded at run time
+  // (SHGetFolderPathW), so that the library imports no DLL but the system's
+  // KERNEL32 and msvcrt. kNotFound when none of them says.
+  ErrorCode (*userDataFolder)(PathString* folder);
+  // The running program's own file, UTF-8 with '/' separators: the link
+  // /proc/self/exe on Linux, GetModuleFileNameW of the process elsewhere
+  // (Windows); kNotSupported where the OS does not tell.
+  ErrorCode (*executablePath)(PathString* path);
 };
 
 // The link rules of resolveBeneath and CheckLinks, combined with '|'.

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -78,6 +79,7 @@ ErrorCode ErrorOf(int error) {
     case EOPNOTSUPP:
 #endif
     case ENOTSUP:
+    case EXDEV:  // a rename to another file system
       return ErrorCode::kNotSupported;
     default:
       return ErrorCode::kIo;
@@ -523,6 +525,78 @@ ErrorCode posixWalkUpIdentities(const char* path, IdentityVisitor visit, void* c
   }
 }
 
+// Linux refuses to unlink a directory with EISDIR; POSIX also allows EPERM,
+// which is told apart by a look at the entry itself.
+ErrorCode posixRemoveFile(const char* path) {
+  if (::unlink(path) == 0) return ErrorCode::kNone;
+  const int error = errno;
+  struct stat st;
+  if (error == EPERM && ::lstat(path, &st) == 0 && S_ISDIR(st.st_mode))
+    return ErrorCode::kIsADirectory;
+  return ErrorOf(error);
+}
+
+ErrorCode posixRemoveDirectory(const char* path) {
+  return ::rmdir(path) == 0 ? ErrorCode::kNone : LastErrno();
+}
+
+ErrorCode posixRenameEntry(const char* from, const char* to) {
+  return ::rename(from, to) == 0 ? ErrorCode::kNone : LastErrno();
+}
+
+// An environment variable that holds an absolute path.
+bool AbsoluteFromEnvironment(const char* name, PathString* value) {
+  const char* text = std::getenv(name);
+  if (text == nullptr || text[0] != '/') return false;
+  value->assign(text);
+  return true;
+}
+
+void TrimTrailingSlashes(PathString* path) {
+  while (path->size() > 1 && path->back() == '/') path->pop_back();
+}
+
+ErrorCode posixUserDataFolder(PathString* folder) {
+  PathString found;
+  if (AbsoluteFromEnvironment("XDG_DATA_HOME", &found)) {
+    TrimTrailingSlashes(&found);
+    folder->swap(found);
+    return ErrorCode::kNone;
+  }
+  if (!AbsoluteFromEnvironment("HOME", &found)) {
+    struct passwd entry;
+    struct passwd* result = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) != 0 ||
+        result == nullptr || result->pw_dir == nullptr || result->pw_dir[0] != '/')
+      return ErrorCode::kNotFound;
+    found.assign(result->pw_dir);
+  }
+  TrimTrailingSlashes(&found);
+  if (found == "/") found.clear();
+  found.append("/.local/share");
+  folder->swap(found);
+  return ErrorCode::kNone;
+}
+
+ErrorCode posixExecutablePath(PathString* path) {
+#if defined(__linux__)
+  std::vector<char> buffer(PATH_MAX);
+  for (;;) {
+    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length < 0) return LastErrno();
+    if (static_cast<size_t>(length) < buffer.size()) {
+      path->assign(buffer.data(), static_cast<size_t>(length));
+      return ErrorCode::kNone;
+    }
+    buffer.resize(buffer.size() * 2);  // cut short: a longer path than PATH_MAX
+  }
+#else
+  (void)path;
+  return ErrorCode::kNotSupported;
+#endif
+}
+
 // Filled by name: an entry's place in Calls never matters.
 constexpr Syscalls kPosixCalls = [] {
   Syscalls c{};
@@ -553,6 +627,11 @@ constexpr Syscalls kPosixCalls = [] {
   c.resolveBeneath = posixResolveBeneath;
   c.entryIdentity = posixEntryIdentity;
   c.walkUpIdentities = posixWalkUpIdentities;
+  c.removeFile = posixRemoveFile;
+  c.removeDirectory = posixRemoveDirectory;
+  c.renameEntry = posixRenameEntry;
+  c.userDataFolder = posixUserDataFolder;
+  c.executablePath = posixExecutablePath;
   return c;
 }();
 

@@ -33,7 +33,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "core/text.h"
 #include "core/utf8.h"
 #include "os/os.h"
 
@@ -496,6 +498,7 @@ ErrorCode ErrorOf(DWORD error) {
       return ErrorCode::kOutOfMemory;
     case ERROR_NOT_SUPPORTED:
     case ERROR_CALL_NOT_IMPLEMENTED:
+    case ERROR_NOT_SAME_DEVICE:  // a move to another volume
       return ErrorCode::kNotSupported;
     default:
       return ErrorCode::kIo;
@@ -611,6 +614,28 @@ HANDLE OpenForIdentity(const wchar_t* path) {
                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+// Closes a handle when it goes, unless it was handed on first: a
+// std::bad_alloc thrown while a handle is held (by FinalPath) leaves it open
+// otherwise, and an open handle keeps its entry from going (a directory being
+// removed stays listed until it closes).
+class OwnedHandle {
+ public:
+  explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
+  ~OwnedHandle() {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+  HANDLE Release() {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return handle;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
 // The path the system itself keeps for handle (links and junctions resolved,
 // long names, the case on disk, "\\?\" and the drive or volume first);
 // empty when it cannot tell.
@@ -636,9 +661,8 @@ std::wstring FinalPath(HANDLE handle) {
 std::wstring FinalPathOf(const std::wstring& path) {
   const HANDLE handle = OpenForIdentity(path.c_str());
   if (handle == INVALID_HANDLE_VALUE) return std::wstring();
-  std::wstring final = FinalPath(handle);
-  ::CloseHandle(handle);
-  return final;
+  const OwnedHandle owned(handle);
+  return FinalPath(handle);
 }
 
 wchar_t FoldAscii(wchar_t unit) {
@@ -773,11 +797,12 @@ ErrorCode winWalkUpIdentities(const char16_t* path, IdentityVisitor visit, void*
     KeepNameTooLong(path);
     return LastWin32();
   }
+  OwnedHandle owned(handle);
   std::wstring above = FinalPath(handle);
   const DWORD unnamed = above.empty() ? ::GetLastError() : ERROR_SUCCESS;
   EntryIdentity identity{};
   bool directory = false;
-  const ErrorCode read = ReadIdentity(handle, &identity, &directory);
+  const ErrorCode read = ReadIdentity(owned.Release(), &identity, &directory);
   if (read != ErrorCode::kNone) return read;
   if (visit(identity, context) || !directory) return ErrorCode::kNone;
   if (above.empty()) return ErrorOf(unnamed);
@@ -794,6 +819,96 @@ ErrorCode winWalkUpIdentities(const char16_t* path, IdentityVisitor visit, void*
     const ErrorCode readAbove = ReadIdentity(handle, &identity, &directory);
     if (readAbove != ErrorCode::kNone) return readAbove;
     if (identity == below || visit(identity, context)) return ErrorCode::kNone;
+  }
+}
+
+// DeleteFileW refuses a directory as access denied: the reason given is that
+// it is a directory, as POSIX gives it.
+ErrorCode winRemoveFile(const char16_t* path) {
+  if (::DeleteFileW(Wide(path)) != 0) return ErrorCode::kNone;
+  if (KeepNameTooLong(path)) return LastWin32();
+  KeepNotADirectory(path);
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_ACCESS_DENIED) {
+    const DWORD attributes = ::GetFileAttributesW(Wide(path));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      return ErrorCode::kIsADirectory;
+  }
+  return ErrorOf(error);
+}
+
+ErrorCode winRemoveDirectory(const char16_t* path) {
+  if (::RemoveDirectoryW(Wide(path)) != 0) return ErrorCode::kNone;
+  if (!KeepNameTooLong(path)) KeepNotADirectory(path);
+  return LastWin32();
+}
+
+ErrorCode winRenameEntry(const char16_t* from, const char16_t* to) {
+  if (::MoveFileExW(Wide(from), Wide(to), MOVEFILE_REPLACE_EXISTING) != 0) return ErrorCode::kNone;
+  if (KeepNameTooLong(from) || KeepNameTooLong(to)) return LastWin32();
+  // A missing path is told of the source when it is the one missing, else of
+  // the target's directory.
+  const DWORD error = ::GetLastError();
+  const bool sourceThere = ::GetFileAttributesW(Wide(from)) != INVALID_FILE_ATTRIBUTES;
+  ::SetLastError(error);
+  KeepNotADirectory(sourceThere ? to : from);
+  return LastWin32();
+}
+
+// UTF-16 text from the system as UTF-8 with '/' separators, no '/' at its end
+// but a root's ("C:/"); false when it does not convert.
+bool SystemText(const wchar_t* text, size_t units, PathString* out) {
+  std::string converted(units * 3, '\0');
+  const size_t bytes = Utf16ToUtf8(reinterpret_cast<const char16_t*>(text), units, &converted[0],
+                                   converted.size(), kNotTextInNames);
+  if (bytes == 0) return false;
+  converted.resize(bytes);
+  NormalizeSlashes(converted);
+  while (converted.size() > 1 && converted.back() == '/' && converted[converted.size() - 2] != ':')
+    converted.pop_back();
+  out->swap(converted);
+  return true;
+}
+
+// SHGetFolderPathW's type, and the folder it is asked for (CSIDL_APPDATA).
+using FolderPathFunction = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPWSTR);
+constexpr int kRoamingAppData = 0x001a;
+
+ErrorCode winUserDataFolder(PathString* folder) {
+  std::vector<wchar_t> value(MAX_PATH);
+  for (;;) {
+    const DWORD units =
+        ::GetEnvironmentVariableW(L"APPDATA", value.data(), static_cast<DWORD>(value.size()));
+    if (units == 0) break;  // not set (or empty)
+    if (units < value.size()) {
+      if (!SystemText(value.data(), units, folder)) return ErrorCode::kBadName;
+      return ErrorCode::kNone;
+    }
+    value.resize(units);  // the room it needs, its NUL included
+  }
+  // The known folder, from shell32 loaded for the one question: an import of
+  // it would load it (and what it loads) into every host of the library.
+  const HMODULE shell = ::LoadLibraryW(L"shell32.dll");
+  if (shell == nullptr) return ErrorCode::kNotFound;
+  const auto ask = reinterpret_cast<FolderPathFunction>(
+      reinterpret_cast<void*>(::GetProcAddress(shell, "SHGetFolderPathW")));
+  wchar_t path[MAX_PATH] = {};
+  const bool found = ask != nullptr && ask(nullptr, kRoamingAppData, nullptr, 0, path) == S_OK;
+  ::FreeLibrary(shell);
+  if (!found) return ErrorCode::kNotFound;
+  return SystemText(path, ::wcsnlen(path, MAX_PATH), folder) ? ErrorCode::kNone
+                                                             : ErrorCode::kBadName;
+}
+
+ErrorCode winExecutablePath(PathString* path) {
+  std::vector<wchar_t> name(MAX_PATH);
+  for (;;) {
+    const DWORD units = ::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (units == 0) return LastWin32();
+    if (units < name.size()) {
+      return SystemText(name.data(), units, path) ? ErrorCode::kNone : ErrorCode::kBadName;
+    }
+    name.resize(name.size() * 2);  // cut short
   }
 }
 
@@ -827,6 +942,11 @@ constexpr Syscalls kWindowsCalls = [] {
   c.resolveBeneath = winResolveBeneath;
   c.entryIdentity = winEntryIdentity;
   c.walkUpIdentities = winWalkUpIdentities;
+  c.removeFile = winRemoveFile;
+  c.removeDirectory = winRemoveDirectory;
+  c.renameEntry = winRenameEntry;
+  c.userDataFolder = winUserDataFolder;
+  c.executablePath = winExecutablePath;
   return c;
 }();
 

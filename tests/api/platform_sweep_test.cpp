@@ -18,6 +18,7 @@
 #include "api/api_helpers.h"
 #include "support/alloc_fault.h"
 #include "support/platform_fault.h"
+#include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 #include "veskfs.h"
 
@@ -548,6 +549,40 @@ TEST_F(EnumOpSweep, NamesMakeNoPlatformCalls) {
     sweep.makesNoCalls = true;
     SweepPlatformCalls(sweep, get == veskfsGetName ? "GetName" : "GetFullName");
   }
+}
+
+// The user folder: a failing run gives 0, and leaves at most the folders above
+// the application's own; the program's folder, one call.
+TEST(FolderSweep, PrefDirAndBaseDir) {
+  TempDir temp;
+#ifdef _WIN32
+  const ScopedEnvironment data("APPDATA", temp / "data");
+#else
+  const ScopedEnvironment data("XDG_DATA_HOME", temp / "data");
+#endif
+  const std::string expected = temp / "data/Studio/Game/";
+  std::string buffer(expected.size() + 1, '#');
+  PlatformSweep pref;
+  pref.attempt = [&] {
+    return veskFSGetPrefDir("Studio", "Game", &buffer[0], static_cast<uint32_t>(buffer.size())) ==
+           expected.size();
+  };
+  pref.check = [&](bool succeeded) {
+    if (succeeded) {
+      EXPECT_EQ(buffer.compare(0, expected.size(), expected), 0);
+    }
+    EXPECT_EQ(temp.IsDir("data/Studio/Game"), succeeded);
+  };
+  pref.cleanup = [&] {
+    std::error_code ignored;
+    std::filesystem::remove_all(U8(temp / "data"), ignored);
+  };
+  pref.tree = &temp;
+  pref.mayStay = {"data/", "data/Studio/"};
+  SweepPlatformCalls(pref, "pref dir");
+  PlatformSweep base;
+  base.attempt = [] { return veskFSGetBaseDir(nullptr, 0) != 0; };
+  SweepPlatformCalls(base, "base dir");
 }
 
 }  // namespace

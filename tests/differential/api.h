@@ -53,7 +53,10 @@ namespace veskfs::differential {
   X(veskFSStubSeek64)                    \
   X(veskFSStubSize)                      \
   X(veskFSFlushStub)                     \
-  X(veskFSDeleteStubChecked)
+  X(veskFSDeleteStubChecked)             \
+  X(veskFSRemove)                        \
+  X(veskFSRename)                        \
+  X(veskFSMakeDirectory)
 
 struct Api {
 #define VESKFS_DIFFERENTIAL_MEMBER(function) decltype(&::function) function = nullptr;

@@ -21,7 +21,8 @@ inline constexpr Avoided kAvoided[] = {
     {"'..'", "an ordinary step on Linux, worked out as text on Windows ('a.txt/../b')",
      "no path holds '.' or '..' components"},
     {"removing or renaming an open file", "Windows refuses or delays it, Linux does it at once",
-     "nothing is removed or renamed while a sequence runs"},
+     "removals and renames (veskFSRemove, veskFSRename) reach only t/ of a mount, which no "
+     "open reaches"},
     {"modification times", "clocks and their resolution differ", "times are never printed"},
     {"order of a listing", "each system lists in its own order",
      "a listing's entries are sorted before they are printed"},

@@ -159,6 +159,7 @@ class Sequence {
   void Mount();
   void Unmount();
   void ClearError();
+  void ChangeTree();
 
   std::string Walk(veskfsEnumHandle* walk, const std::string& prefix);
 
@@ -256,7 +257,7 @@ void Sequence::Step() {
       {&Sequence::Close, 7},      {&Sequence::Resize, 1},        {&Sequence::Exists, 3},
       {&Sequence::Stat, 4},       {&Sequence::MakeDirectory, 2}, {&Sequence::List, 5},
       {&Sequence::OpenDir, 2},    {&Sequence::Mount, 2},         {&Sequence::Unmount, 1},
-      {&Sequence::ClearError, 2},
+      {&Sequence::ClearError, 2}, {&Sequence::ChangeTree, 3},
   };
   uint32_t total = 0;
   for (const Choice& choice : kChoices) total += choice.weight;
@@ -618,6 +619,44 @@ void Sequence::Unmount() {
 void Sequence::ClearError() {
   api_.veskfsClearError();
   Line("clearerror");
+}
+
+// Directories made, renamed and removed by vesk path, only below t/ of the
+// mounts (no open reaches there, see avoided.h): plain, layered, an archive,
+// the case-insensitive mount, a name not mounted, and pairs across names.
+void Sequence::ChangeTree() {
+  static const char* const kMade[] = {"app:t/a", "app:t/a/b/", "lay:t/c",   "ci:t/d",
+                                      "zip:t",   "app:",       "app:t/e/f", "nomount:t"};
+  static const char* const kRemoved[] = {"app:t/a/b", "app:t/a", "app:t/e/f", "app:t/e",
+                                         "app:t",     "lay:t/c", "lay:t/c2",  "ci:t/d",
+                                         "zip:t",     "app:",    "nomount:t"};
+  static const char* const kRenamed[][2] = {
+      {"app:t/a", "app:t/e"},  {"app:t/e", "app:t/a"},  {"app:t/a/b", "app:t/e/b"},
+      {"lay:t/c", "lay:t/c2"}, {"lay:t/c2", "lay:t/c"}, {"app:t/a", "lay:t/c"},
+      {"zip:t", "zip:u"},      {"ci:t/d", "ci:t/d2"},   {"app:t/e", "app:t/gone/e"},
+      {"app:", "app:t/x"},
+  };
+  switch (rng_.Below(3)) {
+    case 0: {
+      const char* path = rng_.Pick(kMade);
+      const veskfsBool made = api_.veskFSMakeDirectory(path);
+      Line(std::string("makedir ") + path + " -> " + std::to_string(made), made == 1);
+      break;
+    }
+    case 1: {
+      const char* path = rng_.Pick(kRemoved);
+      const veskfsBool removed = api_.veskFSRemove(path);
+      Line(std::string("remove ") + path + " -> " + std::to_string(removed), removed == 1);
+      break;
+    }
+    default: {
+      const auto& pair = kRenamed[rng_.Below(sizeof kRenamed / sizeof kRenamed[0])];
+      const veskfsBool renamed = api_.veskFSRename(pair[0], pair[1]);
+      Line(std::string("rename ") + pair[0] + " " + pair[1] + " -> " + std::to_string(renamed),
+           renamed == 1);
+      break;
+    }
+  }
 }
 
 // ---- The program --------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/scoped_environment.h"
 #include "support/shared_library.h"
 #include "support/temp_dir.h"
 #include "veskfs.h"
@@ -373,6 +374,46 @@ TEST(HostUnload, AThreadEndingAfterTheUnloadCallsNothingOfTheLibrary) {
   changed.notify_all();
   other.join();
 #endif
+}
+
+// The tree changes, the folders and the version through the exported names:
+// the version is the header's, as a host loaded at run time asks it.
+TEST_F(HostLoad, TreeChangesFoldersAndVersion) {
+  const auto getVersion = VESKFS_GET(lib_, veskfsGetVersion);
+  const auto mount = VESKFS_GET(lib_, veskFSMount);
+  const auto unmount = VESKFS_GET(lib_, veskFSUnmountPath);
+  const auto makeDirectory = VESKFS_GET(lib_, veskFSMakeDirectory);
+  const auto rename = VESKFS_GET(lib_, veskFSRename);
+  const auto remove = VESKFS_GET(lib_, veskFSRemove);
+  const auto lastError = VESKFS_GET(lib_, veskfsLastError);
+  const auto getPrefDir = VESKFS_GET(lib_, veskFSGetPrefDir);
+  const auto getBaseDir = VESKFS_GET(lib_, veskFSGetBaseDir);
+  ASSERT_FALSE(HasFailure());
+  EXPECT_EQ(getVersion(), (uint32_t{VESKFS_VERSION_MAJOR} << 16) |
+                              (uint32_t{VESKFS_VERSION_MINOR} << 8) | VESKFS_VERSION_PATCH);
+
+  temp_.WriteFile("save/slot.dat", "slot");
+  ASSERT_EQ(mount("save:", (temp_ / "save").c_str(), 0), 1);
+  EXPECT_EQ(makeDirectory("save:old/slots"), 1);
+  EXPECT_EQ(rename("save:slot.dat", "save:old/slots/1.dat"), 1);
+  EXPECT_EQ(temp_.ReadFile("save/old/slots/1.dat"), "slot");
+  EXPECT_EQ(remove("save:old"), 0);
+  EXPECT_EQ(lastError(), VESKFS_ERR_EXISTS) << "not empty";
+  EXPECT_EQ(remove("save:old/slots/1.dat"), 1);
+  EXPECT_FALSE(temp_.Exists("save/old/slots/1.dat"));
+  unmount("save:");
+
+#ifdef _WIN32
+  const ScopedEnvironment data("APPDATA", temp_ / "data");
+#else
+  const ScopedEnvironment data("XDG_DATA_HOME", temp_ / "data");
+#endif
+  char folder[512] = {};
+  const uint32_t length = getPrefDir("Studio", "Game", folder, sizeof folder);
+  EXPECT_EQ(std::string(folder), temp_ / "data/Studio/Game/");
+  EXPECT_EQ(length, std::strlen(folder));
+  EXPECT_TRUE(temp_.IsDir("data/Studio/Game"));
+  EXPECT_GT(getBaseDir(nullptr, 0), 0u);
 }
 
 }  // namespace

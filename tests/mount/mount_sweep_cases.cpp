@@ -1,6 +1,7 @@
 // Out of memory in the mount functions: every allocation of veskFSMountPath,
-// veskFSMount, veskFSVeskToSyspath, veskFSGetMounts, veskFSCreateEnum and
-// veskFSCreateStub is made to fail in turn. Each such
+// veskFSMount, veskFSVeskToSyspath, veskFSGetMounts, veskFSCreateEnum,
+// veskFSCreateStub, the tree changes and veskFSGetPrefDir is made to fail in
+// turn. Each such
 // call must give its failure value, leave nothing allocated or open, and leave
 // the mount table as it was. Linked into the allocation-sweep binary.
 //
@@ -14,6 +15,7 @@
 
 #include "mount/mount_fixture.h"
 #include "support/alloc_fault.h"
+#include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 #include "support/zip_writer.h"
 #include "veskfs.h"
@@ -271,6 +273,70 @@ TEST_F(MountSweep, GetMountsAndCreateEnum) {
         },
         path);
   }
+}
+
+// The changes to a tree through a layered, case-insensitive name: a run whose
+// allocation fails before the change leaves the disk as it was (a new
+// directory's parents excepted, which the header allows).
+TEST_F(MountSweep, TreeChanges) {
+  temp_.WriteFile("d/f.bin", "content");
+  temp_.WriteFile("d/g/x.bin", "x");
+  temp_.WriteFile("base/b.bin", "base");
+  ASSERT_TRUE(MountWith(kSwept, temp_ / "d", VESKFS_MOUNT_CASE_INSENSITIVE));
+  ASSERT_TRUE(MountWith(kSwept, temp_ / "base", VESKFS_MOUNT_APPEND | VESKFS_MOUNT_READ_ONLY));
+  const std::string name = kSwept;
+  const std::string from = name + "F.bin", to = name + "G\\h.bin";
+  // A failed run changed nothing: the cleanup finds the file where it was.
+  SweepAllocations(
+      [&] {
+        if (veskFSRename(from.c_str(), to.c_str()) != 1) return false;
+        FailAllocation(0);  // the check is no part of the call swept
+        return temp_.Exists("d/g/h.bin") && !temp_.Exists("d/f.bin");
+      },
+      [&] {
+        if (temp_.Exists("d/g/h.bin"))
+          std::filesystem::rename(U8(temp_ / "d/g/h.bin"), U8(temp_ / "d/f.bin"));
+        EXPECT_EQ(temp_.ReadFile("d/f.bin"), "content");
+      },
+      "rename");
+  const std::string removed = name + "g\\X.bin";
+  SweepAllocations(
+      [&] {
+        if (veskFSRemove(removed.c_str()) != 1) return false;
+        FailAllocation(0);
+        return !temp_.Exists("d/g/x.bin");
+      },
+      [&] { temp_.WriteFile("d/g/x.bin", "x"); }, "remove");
+  const std::string made = name + "n\\m";
+  SweepAllocations(
+      [&] {
+        if (veskFSMakeDirectory(made.c_str()) != 1) return false;
+        FailAllocation(0);
+        return temp_.IsDir("d/n/m");
+      },
+      [&] {
+        std::error_code ignored;
+        std::filesystem::remove_all(U8(temp_ / "d/n"), ignored);
+      },
+      "make directory");
+  EXPECT_EQ(temp_.ReadFile("base/b.bin"), "base");
+}
+
+TEST_F(MountSweep, PrefDir) {
+#ifdef _WIN32
+  const ScopedEnvironment data("APPDATA", temp_ / "data");
+#else
+  const ScopedEnvironment data("XDG_DATA_HOME", temp_ / "data");
+#endif
+  const std::string expected = temp_ / "data/Studio/Game/";
+  std::string buffer(expected.size() + 1, '#');
+  SweepAllocations(
+      [&] {
+        return veskFSGetPrefDir("Studio", "Game", &buffer[0],
+                                static_cast<uint32_t>(buffer.size())) == expected.size() &&
+               buffer.compare(0, expected.size(), expected) == 0;
+      },
+      [] {}, "pref dir");
 }
 
 }  // namespace

@@ -326,5 +326,43 @@ TEST_F(MountPlatformSweep, MountAnArchiveAndReadAnEntry) {
   SweepPlatformCalls(sweep);
 }
 
+// The changes to a tree through a layered, case-insensitive name: a failing
+// run changes nothing (a new directory's parents may stay), and a run that
+// absorbed the fault made the change.
+TEST_F(MountPlatformSweep, TreeChanges) {
+  temp_.WriteFile("d/g/x.bin", "x");
+  temp_.WriteFile("base/b.bin", "base");
+  ASSERT_TRUE(MountWith("tree:", temp_ / "d", VESKFS_MOUNT_CASE_INSENSITIVE));
+  ASSERT_TRUE(MountWith("tree:", temp_ / "base", VESKFS_MOUNT_APPEND | VESKFS_MOUNT_READ_ONLY));
+  PlatformSweep rename;
+  rename.attempt = [] { return veskFSRename("tree:F.bin", "tree:G/h.bin") == 1; };
+  rename.check = [&](bool succeeded) {
+    EXPECT_EQ(temp_.Exists("d/g/h.bin"), succeeded);
+    EXPECT_NE(temp_.Exists("d/f.bin"), succeeded);
+  };
+  rename.cleanup = [&] {
+    if (temp_.Exists("d/g/h.bin"))
+      std::filesystem::rename(U8(temp_ / "d/g/h.bin"), U8(temp_ / "d/f.bin"));
+  };
+  rename.tree = &temp_;
+  SweepPlatformCalls(rename, "rename");
+
+  PlatformSweep remove;
+  remove.attempt = [] { return veskFSRemove("tree:g/X.bin") == 1; };
+  remove.check = [&](bool succeeded) { EXPECT_NE(temp_.Exists("d/g/x.bin"), succeeded); };
+  remove.cleanup = [&] { temp_.WriteFile("d/g/x.bin", "x"); };
+  remove.tree = &temp_;
+  SweepPlatformCalls(remove, "remove");
+
+  PlatformSweep make;
+  make.attempt = [] { return veskFSMakeDirectory("tree:n/m") == 1; };
+  make.check = [&](bool succeeded) { EXPECT_EQ(temp_.IsDir("d/n/m"), succeeded); };
+  make.cleanup = [&] { RemoveAll("d/n"); };
+  make.tree = &temp_;
+  make.mayStay = {"d/n/"};
+  SweepPlatformCalls(make, "make directory");
+  ExpectHeldMountIntact();
+}
+
 }  // namespace
 }  // namespace veskfs::test

@@ -135,6 +135,21 @@ ErrorCode FaultyWalkUpIdentities(const PathUnit* path, platform::IdentityVisitor
                                  void* context) {
   return Fail() ? kInjected : gReal.walkUpIdentities(path, visit, context);
 }
+ErrorCode FaultyRemoveFile(const PathUnit* path) {
+  return Fail() ? kInjected : gReal.removeFile(path);
+}
+ErrorCode FaultyRemoveDirectory(const PathUnit* path) {
+  return Fail() ? kInjected : gReal.removeDirectory(path);
+}
+ErrorCode FaultyRenameEntry(const PathUnit* from, const PathUnit* to) {
+  return Fail() ? kInjected : gReal.renameEntry(from, to);
+}
+ErrorCode FaultyUserDataFolder(PathString* folder) {
+  return Fail() ? kInjected : gReal.userDataFolder(folder);
+}
+ErrorCode FaultyExecutablePath(PathString* path) {
+  return Fail() ? kInjected : gReal.executablePath(path);
+}
 
 // Every file and directory below the tree's root, a file with its content.
 std::map<std::string, std::string> TreeState(const TempDir& tree) {
@@ -206,6 +221,11 @@ PlatformFaults::PlatformFaults() {
   table.seekFile = FaultySeekFile;
   table.entryIdentity = FaultyEntryIdentity;
   table.walkUpIdentities = FaultyWalkUpIdentities;
+  table.removeFile = FaultyRemoveFile;
+  table.removeDirectory = FaultyRemoveDirectory;
+  table.renameEntry = FaultyRenameEntry;
+  table.userDataFolder = FaultyUserDataFolder;
+  table.executablePath = FaultyExecutablePath;
   // eofStream and errorStream stay as they are: see the header.
 }
 

@@ -5,7 +5,7 @@ _vesk() {
   COMPREPLY=()
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD-1]}
-  local commands="cat put cp stat ls tree resolve mkdir mounts help"
+  local commands="cat put cp stat ls tree resolve mkdir rm mv prefdir mounts help"
   for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
     case $word in
       -*) ;;
@@ -35,7 +35,7 @@ _vesk() {
     COMPREPLY=($(compgen -W "$commands" -- "$cur"))
   elif [[ $command == help ]]; then
     COMPREPLY=($(compgen -W "$commands" -- "$cur"))
-  elif [[ $command != mounts ]]; then
+  elif [[ $command != mounts && $command != prefdir ]]; then
     COMPREPLY=($(compgen -f -- "$cur"))
   fi
 }

@@ -45,6 +45,22 @@ class NativeFileSystem final : public IFileSystem {
 
   const OsString& root() const { return root_; }
 
+  // Changing the tree (native_tree_changes.cpp). Each path is relative, not
+  // empty, without a '/' at its end, and keeps the link rules; on failure the
+  // reason is set and nothing is changed.
+  //
+  // Removes the file (a link itself, not what it leads to), or the empty
+  // directory, at path.
+  bool Remove(const char* path);
+  // Renames from to to, replacing a file at to in one step where the OS can.
+  // The same on every OS: a directory at to is never replaced (exists, when
+  // from is a directory too; else is a directory), nor is a file by a
+  // directory (not a directory); to's directory must exist.
+  bool Rename(const char* from, const char* to);
+  // Makes the directory at path with every missing one above it; true when
+  // path is a directory afterwards, made now or there before.
+  bool MakeDirectories(const char* path);
+
   // Whether path (UTF-8, relative) keeps the link rules, as every operation
   // checks it; false, the last error set, when it does not or cannot be
   // converted. True at once without rules.
