@@ -10,10 +10,11 @@ namespace {
 
 // The entry of directory (a path ending in '/', or "" for the root) that folds
 // like name, of the kind wanted; empty when there is none.
-PathString FindFolded(IFileSystem& fs, const PathString& directory, std::string_view name,
-                      bool directoryOnly) {
-  std::unique_ptr<IFileEnum> entries(fs.CreateEnum(directory.c_str()));
+PathString FindFolded(IFileSystem& fs, CaseListings* listings, const PathString& directory,
+                      std::string_view name, bool directoryOnly) {
   PathString best;
+  if (listings != nullptr && listings->Find(fs, directory, name, directoryOnly, best)) return best;
+  std::unique_ptr<IFileEnum> entries(fs.CreateEnum(directory.c_str()));
   if (!entries) return best;
   const std::u32string wanted = FoldName(name);
   while (entries->MoveNext()) {
@@ -31,7 +32,7 @@ PathString FindFolded(IFileSystem& fs, const PathString& directory, std::string_
 
 }  // namespace
 
-bool ResolveCase(IFileSystem& fs, std::string_view path, PathString& out) {
+bool ResolveCase(IFileSystem& fs, CaseListings* listings, std::string_view path, PathString& out) {
   out.assign(path);
   if (KindOf(fs, out.c_str()) != EntryKind::kNone) return true;
   out.clear();
@@ -44,7 +45,7 @@ bool ResolveCase(IFileSystem& fs, std::string_view path, PathString& out) {
       const EntryKind kind = KindOf(fs, out.c_str());
       if (kind == EntryKind::kNone || (!parts.last() && kind != EntryKind::kDirectory)) {
         const PathString directory = out.substr(0, before);
-        const PathString found = FindFolded(fs, directory, part, !parts.last());
+        const PathString found = FindFolded(fs, listings, directory, part, !parts.last());
         if (found.empty()) {
           out.append(parts.rest());  // the rest as written
           return false;

@@ -135,6 +135,13 @@ ErrorCode FaultyWalkUpIdentities(const PathUnit* path, platform::IdentityVisitor
                                  void* context) {
   return Fail() ? kInjected : gReal.walkUpIdentities(path, visit, context);
 }
+ErrorCode FaultyDirectoryStamp(const PathUnit* path, platform::DirectoryStamp* stamp) {
+  return Fail() ? kInjected : gReal.directoryStamp(path, stamp);
+}
+ErrorCode FaultyListDirectory(const PathUnit* path, platform::DirectoryStamp* stamp,
+                              platform::ListedNameVisitor visit, void* context) {
+  return Fail() ? kInjected : gReal.listDirectory(path, stamp, visit, context);
+}
 
 // Every file and directory below the tree's root, a file with its content.
 std::map<std::string, std::string> TreeState(const TempDir& tree) {
@@ -206,6 +213,8 @@ PlatformFaults::PlatformFaults() {
   table.seekFile = FaultySeekFile;
   table.entryIdentity = FaultyEntryIdentity;
   table.walkUpIdentities = FaultyWalkUpIdentities;
+  table.directoryStamp = FaultyDirectoryStamp;
+  table.listDirectory = FaultyListDirectory;
   // eofStream and errorStream stay as they are: see the header.
 }
 
