@@ -800,7 +800,9 @@ ErrorCode winListDirectory(const char16_t* path, DirectoryStamp* stamp, ListedNa
                            void* context) {
   const ErrorCode stamped = winDirectoryStamp(path, stamp);
   if (stamped != ErrorCode::kNone) return stamped;
-  const std::wstring pattern = std::wstring(Wide(path)) + L"*";
+  std::wstring pattern(Wide(path));
+  if (!pattern.empty() && pattern.back() != L'/' && pattern.back() != L'\\') pattern += L'/';
+  pattern += L'*';
   _wfinddata64_t data;
   const intptr_t search = ::_wfindfirst64(pattern.c_str(), &data);
   if (search == -1) return ErrnoReason(errno);

@@ -1,0 +1,163 @@
+// The listings case-insensitive lookups remember: a wrong-case name answered
+// from its directory's listing while the directory's stamp stays as it was,
+// and every change of the directory seen by the very next lookup, in the same
+// second as the listing was read. Where the file system ignores case itself
+// (Windows) nothing is listed or remembered and the answers are the same; the
+// counts of listings are asked only where names differ by case.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "mount/mount_fixture.h"
+#include "os/os.h"
+#include "support/replaced_call.h"
+#include "support/set_time.h"
+#include "support/temp_dir.h"
+#include "veskfs.h"
+
+namespace veskfs::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+long gListings = 0;
+platform::Syscalls gOs;
+
+ErrorCode CountedList(const platform::PathUnit* path, platform::DirectoryStamp* stamp,
+                      platform::ListedNameVisitor visit, void* context) {
+  ++gListings;
+  return gOs.listDirectory(path, stamp, visit, context);
+}
+
+class RememberedListings : public MountTest {
+ protected:
+  void SetUp() override {
+    MountTest::SetUp();
+    gOs = platform::DefaultCalls();
+    gListings = 0;
+    temp_.WriteFile("data/Levels/Map.TXT", "map");
+    temp_.WriteFile("data/Levels/Intro.txt", "intro");
+    ASSERT_TRUE(MountWith("app:", temp_ / "data", VESKFS_MOUNT_CASE_INSENSITIVE));
+  }
+
+  // Sets the directories' times an hour back: a listing read after that is
+  // remembered.
+  void Settle(std::initializer_list<const char*> directories) const {
+    for (const char* relative : directories)
+      ASSERT_TRUE(SetModifiedTime(temp_ / relative, SecondsNow() - 3600)) << relative;
+  }
+
+  // The listings read while path is read through a stub.
+  static long ListingsOfRead(const std::string& path, const std::string& content) {
+    const ReplacedCall counted(&platform::Syscalls::listDirectory, CountedList);
+    gListings = 0;
+    EXPECT_EQ(ReadThroughStub(path), content) << path;
+    return gListings;
+  }
+
+  static void ExpectListings(const std::string& path, const std::string& content, long listings) {
+    const long read = ListingsOfRead(path, content);
+    if (platform::kNamesDifferByCase) {
+      EXPECT_EQ(read, listings) << path;
+    }
+  }
+};
+
+// Each change is made right after a lookup answered from the remembered
+// listing, and the next lookup sees it.
+TEST_F(RememberedListings, EveryChangeIsSeenByTheNextLookup) {
+  Settle({"data", "data/Levels"});
+  ExpectListings("app:levels/map.txt", "map", 2);  // the top's listing, then Levels'
+  ExpectListings("app:LEVELS/MAP.TXT", "map", 0);  // both remembered
+  ExpectListings("app:levels/INTRO.TXT", "intro", 0);
+  const struct {
+    const char* label;
+    std::function<void()> change;
+    std::vector<std::pair<const char*, const char*>> reads;  // path, content
+  } cases[] = {
+      {"a file added",
+       [&] { temp_.WriteFile("data/Levels/New.txt", "new"); },
+       {{"app:levels/NEW.TXT", "new"}, {"app:levels/map.txt", "map"}}},
+      {"a file removed",
+       [&] { fs::remove(U8(temp_ / "data/Levels/New.txt")); },
+       {{"app:levels/new.txt", "(none)"}}},
+      {"a file renamed",
+       [&] { fs::rename(U8(temp_ / "data/Levels/Map.TXT"), U8(temp_ / "data/Levels/Other.TXT")); },
+       {{"app:levels/map.txt", "(none)"}, {"app:levels/OTHER.txt", "map"}}},
+      // The new directory's time is the old one's, to the second: its
+      // identity tells them apart.
+      {"the directory replaced by one with the same time",
+       [&] {
+         fs::rename(U8(temp_ / "data/Levels"), U8(temp_ / "data/Gone"));
+         temp_.WriteFile("data/Levels/Other.txt", "second");
+         const int64_t time = SecondsNow() - 3600;
+         ASSERT_TRUE(SetModifiedTime(temp_ / "data/Gone", time));
+         ASSERT_TRUE(SetModifiedTime(temp_ / "data/Levels", time));
+       },
+       {{"app:levels/OTHER.TXT", "second"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Settle({"data", "data/Levels"});
+    ListingsOfRead("app:levels/intro.txt", "intro");
+    ExpectListings("app:LEVELS/INTRO.TXT", "intro", 0);  // answered from what is remembered
+    c.change();
+    for (const auto& [path, content] : c.reads) EXPECT_EQ(ReadThroughStub(path), content) << path;
+  }
+}
+
+// A listing read within the tick of its directory's time, or while that time
+// is ahead of the clock, is never remembered: a change later in the same tick
+// could leave the time as it was.
+TEST_F(RememberedListings, AListingOfAnUnsettledDirectoryIsReadAgain) {
+  const struct {
+    const char* label;
+    int64_t offset;
+  } cases[] = {{"changed now", 0}, {"ahead of the clock", 3600}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Settle({"data"});
+    ASSERT_TRUE(SetModifiedTime(temp_ / "data/Levels", SecondsNow() + c.offset));
+    ListingsOfRead("app:levels/map.txt", "map");
+    ExpectListings("app:levels/map.txt", "map", 1);  // the top remembered, Levels read again
+    temp_.WriteFile("data/Levels/Late.txt", "late");
+    ASSERT_TRUE(SetModifiedTime(temp_ / "data/Levels", SecondsNow() + c.offset));
+    EXPECT_EQ(ReadThroughStub("app:levels/LATE.TXT"), "late");
+    fs::remove(U8(temp_ / "data/Levels/Late.txt"));
+  }
+}
+
+// The store is bounded: a directory too large for it is listed at every miss,
+// and listings that do not fit beside the others push them out; every answer
+// stays right.
+TEST_F(RememberedListings, TheBoundedStoreGivesTheSameAnswers) {
+  if (!platform::kNamesDifferByCase)
+    GTEST_SKIP() << "the file system ignores case here: nothing is remembered";
+  const std::string padding(90, 'x');
+  const auto name = [&](int i) { return "Name" + std::to_string(i) + padding + ".dat"; };
+  for (int i = 0; i < 1400; ++i) temp_.WriteFile("data/Big/" + name(i), std::to_string(i));
+  for (const char* dir : {"A", "B", "C"}) {
+    for (int i = 0; i < 400; ++i) temp_.WriteFile(std::string("data/") + dir + "/" + name(i), dir);
+  }
+  Settle({"data", "data/Big", "data/A", "data/B", "data/C"});
+  const auto wrongCase = [&](const std::string& dir, int i) {
+    std::string path = "app:" + dir + "/" + name(i);
+    for (char& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return path;
+  };
+  ListingsOfRead("app:x", "(none)");  // the top remembered
+  ExpectListings(wrongCase("Big", 7), "7", 1);
+  ExpectListings(wrongCase("Big", 1399), "1399", 1);  // too large to remember
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    for (const char* dir : {"A", "B", "C"}) {
+      EXPECT_EQ(ReadThroughStub(wrongCase(dir, 5 + round)), dir);
+      EXPECT_EQ(ReadThroughStub(wrongCase(dir, 399)), dir);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace veskfs::test
