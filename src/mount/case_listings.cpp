@@ -33,6 +33,7 @@ struct RecordHead {
   uint32_t pathBytes;
   uint32_t count;  // entries
   uint32_t live;   // 0 once a newer listing or a changed stamp replaced it
+  uint32_t matchesCase;
   platform::DirectoryStamp stamp;
 };
 struct EntryHead {
@@ -61,18 +62,62 @@ struct Listing {
   bool outOfMemory = false;
 };
 
+// Whether the directory, by one name of its listing spelt in another case and
+// not listed so, finds names only as they are spelt (false where no name
+// tells). A directory that ignores case (a case-folding one, a FAT or SMB
+// mount) finds the other spelling.
+bool MatchesCase(IFileSystem& fs, const PathString& directory,
+                 const std::vector<CaseListings::Entry>& entries) {
+  int tries = 0;
+  for (const CaseListings::Entry& entry : entries) {
+    const auto letter = std::find_if(entry.name.begin(), entry.name.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+    if (letter == entry.name.end()) continue;
+    if (++tries > 4) break;
+    PathString other = entry.name;
+    other[static_cast<size_t>(letter - entry.name.begin())] ^= 0x20;
+    const bool listed = std::any_of(entries.begin(), entries.end(),
+                                    [&](const CaseListings::Entry& e) { return e.name == other; });
+    if (!listed) return KindOf(fs, (directory + other).c_str()) == EntryKind::kNone;
+  }
+  return false;
+}
+
+EntryKind KindListed(platform::ListedKind kind) {
+  return kind == platform::ListedKind::kDirectory ? EntryKind::kDirectory : EntryKind::kFile;
+}
+
 }  // namespace
 
 CaseListings::CaseListings() : store_(new unsigned char[kStoreBytes]) {}
 
-bool CaseListings::Find(IFileSystem& fs, const PathString& directory, std::string_view name,
-                        bool directoryOnly, PathString& found) {
+CaseListings::Answer CaseListings::Find(IFileSystem& fs, const PathString& directory,
+                                        std::string_view name, bool directoryOnly,
+                                        PathString& found) {
   platform::DirectoryStamp now;
-  if (!fs.StampDirectory(directory.c_str(), &now)) return false;
-  const std::u32string wanted = FoldName(name);
-  const uint32_t hash = HashOf(wanted);
+  if (!fs.StampDirectory(directory.c_str(), &now)) return Answer::kUnanswered;
+  const auto wanted = [directoryOnly](EntryKind kind) {
+    return kind == EntryKind::kDirectory || (kind == EntryKind::kFile && !directoryOnly);
+  };
+  const PathString written = directory + PathString(name);
+  const std::u32string folded = FoldName(name);
+  const uint32_t hash = HashOf(folded);
   std::vector<Candidate> candidates;
-  if (!Recall(directory, now, hash, candidates)) {
+  AsWritten asWritten;
+  if (Recall(directory, now, name, hash, candidates, &asWritten)) {
+    // The listing is current: an entry it shows with its kind is there as
+    // shown, and where the directory matches case, one it does not show is
+    // not there. Anything else is asked.
+    EntryKind kind = EntryKind::kNone;
+    if (asWritten.listed && asWritten.kind != platform::ListedKind::kAsk) {
+      kind = KindListed(asWritten.kind);
+    } else if (asWritten.listed || !asWritten.matchesCase) {
+      kind = KindOf(fs, written.c_str());
+    }
+    if (wanted(kind)) return Answer::kAsWritten;
+  } else {
+    if (wanted(KindOf(fs, written.c_str()))) return Answer::kAsWritten;
     std::vector<Entry> entries;
     Listing listing;
     listing.entries = &entries;
@@ -88,9 +133,11 @@ bool CaseListings::Find(IFileSystem& fs, const PathString& directory, std::strin
         return false;
       }
     };
-    if (!fs.ListDirectory(directory.c_str(), &listing.stamp, collect, &listing)) return false;
+    if (!fs.ListDirectory(directory.c_str(), &listing.stamp, collect, &listing))
+      return Answer::kUnanswered;
     if (listing.outOfMemory) throw std::bad_alloc();
-    if (listing.stamp.settled) Remember(directory, listing.stamp, entries);
+    if (listing.stamp.settled)
+      Remember(directory, listing.stamp, MatchesCase(fs, directory, entries), entries);
     for (Entry& entry : entries) {
       if (entry.hash == hash) candidates.push_back(Candidate{std::move(entry.name), entry.kind});
     }
@@ -100,9 +147,8 @@ bool CaseListings::Find(IFileSystem& fs, const PathString& directory, std::strin
   // smallest.
   std::sort(candidates.begin(), candidates.end(),
             [](const Candidate& a, const Candidate& b) { return a.name.compare(b.name) < 0; });
-  found.clear();
   for (const Candidate& candidate : candidates) {
-    if (candidate.name.empty() || FoldName(candidate.name) != wanted) continue;
+    if (candidate.name.empty() || FoldName(candidate.name) != folded) continue;
     if (directoryOnly) {
       if (candidate.kind == platform::ListedKind::kOther) continue;
       // A link is asked about where it leads now, as a listing would.
@@ -111,13 +157,14 @@ bool CaseListings::Find(IFileSystem& fs, const PathString& directory, std::strin
         continue;
     }
     found = candidate.name;
-    break;
+    return Answer::kFolded;
   }
-  return true;
+  return Answer::kMissing;
 }
 
 bool CaseListings::Recall(const PathString& directory, const platform::DirectoryStamp& stamp,
-                          uint32_t hash, std::vector<Candidate>& candidates) {
+                          std::string_view name, uint32_t hash, std::vector<Candidate>& candidates,
+                          AsWritten* asWritten) {
   const std::lock_guard<std::mutex> hold(lock_);
   for (size_t at = 0; at < used_;) {
     unsigned char* const record = store_.get() + at;
@@ -133,13 +180,18 @@ bool CaseListings::Recall(const PathString& directory, const platform::Directory
       std::memcpy(record, &head, sizeof head);
       return false;
     }
+    asWritten->matchesCase = head.matchesCase != 0;
     const unsigned char* entry = record + sizeof head + head.pathBytes;
     for (uint32_t i = 0; i < head.count; ++i) {
       EntryHead each;
       std::memcpy(&each, entry, sizeof each);
-      const char* const name = reinterpret_cast<const char*>(entry + sizeof each);
+      const char* const text = reinterpret_cast<const char*>(entry + sizeof each);
+      if (each.nameBytes == name.size() && std::memcmp(text, name.data(), name.size()) == 0) {
+        asWritten->listed = true;
+        asWritten->kind = each.kind;
+      }
       if (each.hash == hash)
-        candidates.push_back(Candidate{PathString(name, each.nameBytes), each.kind});
+        candidates.push_back(Candidate{PathString(text, each.nameBytes), each.kind});
       entry += sizeof each + each.nameBytes;
     }
     return true;
@@ -148,7 +200,7 @@ bool CaseListings::Recall(const PathString& directory, const platform::Directory
 }
 
 void CaseListings::Remember(const PathString& directory, const platform::DirectoryStamp& stamp,
-                            const std::vector<Entry>& entries) {
+                            bool matchesCase, const std::vector<Entry>& entries) {
   size_t bytes = sizeof(RecordHead) + directory.size();
   for (const Entry& entry : entries) bytes += sizeof(EntryHead) + entry.name.size();
   if (bytes > kStoreBytes) return;
@@ -168,8 +220,12 @@ void CaseListings::Remember(const PathString& directory, const platform::Directo
   }
   if (used_ + bytes > kStoreBytes) used_ = 0;  // room made by forgetting every listing
   unsigned char* out = store_.get() + used_;
-  const RecordHead head{static_cast<uint32_t>(bytes), static_cast<uint32_t>(directory.size()),
-                        static_cast<uint32_t>(entries.size()), 1, stamp};
+  const RecordHead head{static_cast<uint32_t>(bytes),
+                        static_cast<uint32_t>(directory.size()),
+                        static_cast<uint32_t>(entries.size()),
+                        1,
+                        matchesCase ? 1u : 0u,
+                        stamp};
   std::memcpy(out, &head, sizeof head);
   out += sizeof head;
   std::memcpy(out, directory.data(), directory.size());

@@ -39,13 +39,16 @@ class CaseListings {
   CaseListings(const CaseListings&) = delete;
   CaseListings& operator=(const CaseListings&) = delete;
 
-  // Sets found to the entry of directory (a path ending in '/', or "" for the
-  // root) that folds like name (by FoldName), of the kind wanted, the byte-wise
-  // smallest where several do; empty when there is none. False, found
-  // untouched, when fs gives no stamp or no complete listing of the directory:
-  // the caller then lists it itself.
-  bool Find(IFileSystem& fs, const PathString& directory, std::string_view name, bool directoryOnly,
-            PathString& found);
+  // What a lookup of name in directory (a path ending in '/', or "" for the
+  // root) finds: the entry as written, when it exists and is of the kind
+  // wanted (a directory, with directoryOnly); else, in found, the entry of
+  // the directory that folds like name (by FoldName) and is of the kind
+  // wanted, the byte-wise smallest where several do; else nothing.
+  // kUnanswered, found untouched, when fs gives no stamp or no complete
+  // listing of the directory: the caller then asks and lists itself.
+  enum class Answer { kUnanswered, kAsWritten, kFolded, kMissing };
+  Answer Find(IFileSystem& fs, const PathString& directory, std::string_view name,
+              bool directoryOnly, PathString& found);
 
   // An entry as a listing read it, and one that may be the entry looked for
   // (case_listings.cpp).
@@ -53,12 +56,22 @@ class CaseListings {
   struct Candidate;
 
  private:
-  // The candidates of the remembered listing of directory, when there is one
-  // with stamp; false when there is none.
-  bool Recall(const PathString& directory, const platform::DirectoryStamp& stamp, uint32_t hash,
-              std::vector<Candidate>& candidates);
+  // What a listing says of the name looked up.
+  struct AsWritten {
+    bool listed = false;                                     // the name as written is an entry
+    platform::ListedKind kind = platform::ListedKind::kAsk;  // its kind, when listed
+    // The directory was seen to find a name only as it is spelt: a name
+    // that is not listed is not there.
+    bool matchesCase = false;
+  };
+  // From the remembered listing of directory, when there is one with stamp:
+  // the candidates for name and what the listing says of it as written.
+  // False when there is none.
+  bool Recall(const PathString& directory, const platform::DirectoryStamp& stamp,
+              std::string_view name, uint32_t hash, std::vector<Candidate>& candidates,
+              AsWritten* asWritten);
   void Remember(const PathString& directory, const platform::DirectoryStamp& stamp,
-                const std::vector<Entry>& entries);
+                bool matchesCase, const std::vector<Entry>& entries);
 
   std::mutex lock_;
   const std::unique_ptr<unsigned char[]> store_;

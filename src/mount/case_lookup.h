@@ -25,9 +25,12 @@ namespace veskfs {
 //
 // A path that exists as written costs one existence test; only a miss lists a
 // directory (the directory of each component that missed). With listings, a
-// listing they remember for that directory answers instead while it is
-// current (case_listings.h).
-bool ResolveCase(IFileSystem& fs, CaseListings* listings, std::string_view path, PathString& out);
+// listing they remember for that directory answers instead, as long as its
+// stamp shows it current (case_listings.h). askWhole false leaves out the
+// first test of the whole path, for a caller whose open of it as written has
+// just failed: the walk gives the same answer for a path that exists.
+bool ResolveCase(IFileSystem& fs, CaseListings* listings, std::string_view path, PathString& out,
+                 bool askWhole = true);
 
 }  // namespace veskfs
 

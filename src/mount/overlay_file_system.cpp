@@ -40,7 +40,9 @@ IFile* OpenIn(const MountRoot& root, const PathString& inRoot, int32_t mode, boo
     return entry.Kept(root.fs->CreateFile(spelt.c_str(), mode));
   }
   if (IFile* file = root.fs->CreateFile(inRoot.c_str(), mode)) return file;
-  if (!ResolveCase(*root.fs, root.listings.get(), inRoot, spelt) || spelt == inRoot) return nullptr;
+  // The open as written has failed: the whole path need not be asked again.
+  if (!ResolveCase(*root.fs, root.listings.get(), inRoot, spelt, false) || spelt == inRoot)
+    return nullptr;
   return entry.Kept(root.fs->CreateFile(spelt.c_str(), mode));
 }
 

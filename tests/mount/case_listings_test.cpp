@@ -6,10 +6,14 @@
 // counts of listings are asked only where names differ by case.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "mount/case_listings.h"
 #include "mount/mount_fixture.h"
 #include "os/os.h"
 #include "support/replaced_call.h"
@@ -156,6 +160,91 @@ TEST_F(RememberedListings, TheBoundedStoreGivesTheSameAnswers) {
       EXPECT_EQ(ReadThroughStub(wrongCase(dir, 5 + round)), dir);
       EXPECT_EQ(ReadThroughStub(wrongCase(dir, 399)), dir);
     }
+  }
+}
+
+// A directory of names in memory, stamped as settled, that finds names in
+// any case or only as spelt: what a case-folding directory (or a FAT or SMB
+// mount) does, which the tests cannot make on every host.
+class NamesInMemory final : public IFileSystem {
+ public:
+  NamesInMemory(std::vector<std::string> names, bool ignoresCase)
+      : names_(std::move(names)), ignoresCase_(ignoresCase) {}
+  IFile* CreateFile(const char*, int32_t) override { return nullptr; }
+  IFileEnum* CreateEnum(const char*) override { return nullptr; }
+  bool IsFileExist(const char* path, uint8_t* exists) override {
+    *exists = EntryType(path) == FileType::kFile;
+    return true;
+  }
+  bool IsDirectoryExist(const char*, uint8_t* exists) override {
+    *exists = 0;
+    return true;
+  }
+  bool Stat(const char*, FileInfo*) override { return false; }
+  FileType EntryType(const char* path) override {
+    ++asked;
+    for (const std::string& name : names_) {
+      if (Same(name, path)) return FileType::kFile;
+    }
+    return FileType::kMissing;
+  }
+  bool StampDirectory(const char*, platform::DirectoryStamp* stamp) override {
+    *stamp = platform::DirectoryStamp{{1, 1}, 1, true};
+    return true;
+  }
+  bool ListDirectory(const char* path, platform::DirectoryStamp* stamp,
+                     platform::ListedNameVisitor visit, void* context) override {
+    ++listed;
+    StampDirectory(path, stamp);
+    for (const std::string& name : names_) {
+      if (!visit(name.c_str(), static_cast<uint32_t>(name.size()), platform::ListedKind::kOther,
+                 context))
+        break;
+    }
+    return true;
+  }
+  int asked = 0;
+  int listed = 0;
+
+ private:
+  bool Same(const std::string& a, const std::string& b) const {
+    if (!ignoresCase_) return a == b;
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) ==
+                    std::tolower(static_cast<unsigned char>(y));
+           });
+  }
+  const std::vector<std::string> names_;
+  const bool ignoresCase_;
+};
+
+// Once remembered, a name a directory finds only as spelt is answered from
+// the listing alone; a directory that finds names in any case is still asked
+// about the name as written, which it finds (the spelling as written is kept,
+// as an existence test finds it).
+TEST(CaseListingsOfADirectory, ANameNotListedIsAskedForUnlessTheDirectoryMatchesCase) {
+  using Answer = CaseListings::Answer;
+  for (const bool ignoresCase : {false, true}) {
+    SCOPED_TRACE(ignoresCase ? "ignores case" : "matches case");
+    NamesInMemory fs({"readme.txt", "Map.dat"}, ignoresCase);
+    CaseListings listings;
+    PathString found;
+    const Answer expected = ignoresCase ? Answer::kAsWritten : Answer::kFolded;
+    EXPECT_EQ(listings.Find(fs, "", "nothing", false, found), Answer::kMissing);
+    EXPECT_EQ(fs.listed, 1);  // remembered from here on
+    for (int round = 0; round < 2; ++round) {
+      found.clear();
+      const int askedBefore = fs.asked;
+      EXPECT_EQ(listings.Find(fs, "", "README.TXT", false, found), expected);
+      EXPECT_EQ(found, ignoresCase ? "" : "readme.txt");
+      EXPECT_EQ(fs.asked - askedBefore, ignoresCase ? 1 : 0);
+      EXPECT_EQ(listings.Find(fs, "", "map.dat", false, found),
+                ignoresCase ? Answer::kAsWritten : Answer::kFolded);
+      EXPECT_EQ(listings.Find(fs, "", "Map.dat", false, found), Answer::kAsWritten);
+      EXPECT_EQ(listings.Find(fs, "", "nothing", false, found), Answer::kMissing);
+      EXPECT_EQ(listings.Find(fs, "", "Map.dat", true, found), Answer::kMissing);  // no directory
+    }
+    EXPECT_EQ(fs.listed, 1);
   }
 }
 
