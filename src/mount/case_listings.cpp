@@ -9,6 +9,31 @@
 #include "mount/entry_kind.h"
 
 namespace veskfs {
+namespace {
+
+// FNV-1a over the folded code points: tells most names apart before their
+// folds are compared.
+uint32_t HashOf(std::string_view name) {
+  uint32_t hash = 2166136261u;
+  ForEachFolded(name, [&hash](char32_t unit) {
+    hash ^= static_cast<uint32_t>(unit);
+    hash *= 16777619u;
+  });
+  return hash;
+}
+
+// Whether name folds to folded, without making its fold.
+bool FoldsTo(std::string_view name, const std::u32string& folded) {
+  size_t at = 0;
+  bool alike = true;
+  ForEachFolded(name, [&](char32_t unit) {
+    alike = alike && at < folded.size() && folded[at] == unit;
+    ++at;
+  });
+  return alike && at == folded.size();
+}
+
+}  // namespace
 
 // One entry of a listing as it was read.
 struct CaseListings::Entry {
@@ -17,10 +42,48 @@ struct CaseListings::Entry {
   platform::ListedKind kind;
 };
 
-// An entry whose folded name may be the one looked for.
-struct CaseListings::Candidate {
-  PathString name;
-  platform::ListedKind kind;
+// The choice a walk of the listing makes among the entries offered: of the
+// names that fold like the one looked for (and are directories, where only
+// one will do), the byte-wise smallest. A link, where a directory is wanted,
+// is kept aside: only asking the OS where it leads now tells.
+struct CaseListings::Choice {
+  Choice(std::string_view name, bool directoryOnly)
+      : folded(FoldName(name)), hash(HashOf(name)), directoryOnly(directoryOnly) {}
+
+  void Offer(std::string_view name, uint32_t nameHash, platform::ListedKind kind) {
+    if (nameHash != hash || name.empty()) return;
+    if (found && name.compare(best) >= 0) return;
+    if (!FoldsTo(name, folded)) return;
+    if (directoryOnly && kind == platform::ListedKind::kOther) return;
+    if (directoryOnly && kind == platform::ListedKind::kAsk) {
+      links.emplace_back(name);
+      return;
+    }
+    best.assign(name);
+    found = true;
+  }
+
+  // The choice, with the links kept aside asked about in order.
+  bool Make(IFileSystem& fs, const PathString& directory, PathString& chosen) {
+    std::sort(links.begin(), links.end());
+    for (const PathString& link : links) {
+      if (found && link.compare(best) >= 0) break;
+      if (KindOf(fs, (directory + link).c_str()) == EntryKind::kDirectory) {
+        best = link;
+        found = true;
+        break;
+      }
+    }
+    if (found) chosen = best;
+    return found;
+  }
+
+  const std::u32string folded;
+  const uint32_t hash;
+  const bool directoryOnly;
+  PathString best;
+  bool found = false;
+  std::vector<PathString> links;
 };
 
 namespace {
@@ -41,17 +104,6 @@ struct EntryHead {
   uint16_t nameBytes;
   platform::ListedKind kind;
 };
-
-// FNV-1a over the folded code points: tells most names apart before their
-// folded forms are compared.
-uint32_t HashOf(const std::u32string& folded) {
-  uint32_t hash = 2166136261u;
-  for (const char32_t c : folded) {
-    hash ^= static_cast<uint32_t>(c);
-    hash *= 16777619u;
-  }
-  return hash;
-}
 
 // What a listing in progress holds. The visitor is called from the OS layer,
 // which must not be left by an exception: running out of memory stops the
@@ -101,11 +153,9 @@ CaseListings::Answer CaseListings::Find(IFileSystem& fs, const PathString& direc
     return kind == EntryKind::kDirectory || (kind == EntryKind::kFile && !directoryOnly);
   };
   const PathString written = directory + PathString(name);
-  const std::u32string folded = FoldName(name);
-  const uint32_t hash = HashOf(folded);
-  std::vector<Candidate> candidates;
+  Choice choice(name, directoryOnly);
   AsWritten asWritten;
-  if (Recall(directory, now, name, hash, candidates, &asWritten)) {
+  if (Recall(directory, now, name, choice, &asWritten)) {
     // The listing is current: an entry it shows with its kind is there as
     // shown, and where the directory matches case, one it does not show is
     // not there. Anything else is asked.
@@ -126,7 +176,7 @@ CaseListings::Answer CaseListings::Find(IFileSystem& fs, const PathString& direc
       auto& into = *static_cast<Listing*>(context);
       try {
         const std::string_view text(entry, bytes);
-        into.entries->push_back(Entry{PathString(text), HashOf(FoldName(text)), kind});
+        into.entries->push_back(Entry{PathString(text), HashOf(text), kind});
         return true;
       } catch (const std::bad_alloc&) {
         into.outOfMemory = true;
@@ -138,33 +188,13 @@ CaseListings::Answer CaseListings::Find(IFileSystem& fs, const PathString& direc
     if (listing.outOfMemory) throw std::bad_alloc();
     if (listing.stamp.settled)
       Remember(directory, listing.stamp, MatchesCase(fs, directory, entries), entries);
-    for (Entry& entry : entries) {
-      if (entry.hash == hash) candidates.push_back(Candidate{std::move(entry.name), entry.kind});
-    }
+    for (const Entry& entry : entries) choice.Offer(entry.name, entry.hash, entry.kind);
   }
-  // The same choice as a walk of the listing makes: of the names that fold
-  // alike (and are directories, where only one will do), the byte-wise
-  // smallest.
-  std::sort(candidates.begin(), candidates.end(),
-            [](const Candidate& a, const Candidate& b) { return a.name.compare(b.name) < 0; });
-  for (const Candidate& candidate : candidates) {
-    if (candidate.name.empty() || FoldName(candidate.name) != folded) continue;
-    if (directoryOnly) {
-      if (candidate.kind == platform::ListedKind::kOther) continue;
-      // A link is asked about where it leads now, as a listing would.
-      if (candidate.kind == platform::ListedKind::kAsk &&
-          KindOf(fs, (directory + candidate.name).c_str()) != EntryKind::kDirectory)
-        continue;
-    }
-    found = candidate.name;
-    return Answer::kFolded;
-  }
-  return Answer::kMissing;
+  return choice.Make(fs, directory, found) ? Answer::kFolded : Answer::kMissing;
 }
 
 bool CaseListings::Recall(const PathString& directory, const platform::DirectoryStamp& stamp,
-                          std::string_view name, uint32_t hash, std::vector<Candidate>& candidates,
-                          AsWritten* asWritten) {
+                          std::string_view name, Choice& choice, AsWritten* asWritten) {
   const std::lock_guard<std::mutex> hold(lock_);
   for (size_t at = 0; at < used_;) {
     unsigned char* const record = store_.get() + at;
@@ -185,13 +215,13 @@ bool CaseListings::Recall(const PathString& directory, const platform::Directory
     for (uint32_t i = 0; i < head.count; ++i) {
       EntryHead each;
       std::memcpy(&each, entry, sizeof each);
-      const char* const text = reinterpret_cast<const char*>(entry + sizeof each);
-      if (each.nameBytes == name.size() && std::memcmp(text, name.data(), name.size()) == 0) {
+      const std::string_view text(reinterpret_cast<const char*>(entry + sizeof each),
+                                  each.nameBytes);
+      if (text == name) {
         asWritten->listed = true;
         asWritten->kind = each.kind;
       }
-      if (each.hash == hash)
-        candidates.push_back(Candidate{PathString(text, each.nameBytes), each.kind});
+      choice.Offer(text, each.hash, each.kind);
       entry += sizeof each + each.nameBytes;
     }
     return true;

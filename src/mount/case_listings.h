@@ -50,10 +50,10 @@ class CaseListings {
   Answer Find(IFileSystem& fs, const PathString& directory, std::string_view name,
               bool directoryOnly, PathString& found);
 
-  // An entry as a listing read it, and one that may be the entry looked for
-  // (case_listings.cpp).
+  // An entry as a listing read it, and the choice among the entries that
+  // fold like the name looked for (case_listings.cpp).
   struct Entry;
-  struct Candidate;
+  struct Choice;
 
  private:
   // What a listing says of the name looked up.
@@ -65,11 +65,10 @@ class CaseListings {
     bool matchesCase = false;
   };
   // From the remembered listing of directory, when there is one with stamp:
-  // the candidates for name and what the listing says of it as written.
+  // its entries offered to choice, and what it says of name as written.
   // False when there is none.
   bool Recall(const PathString& directory, const platform::DirectoryStamp& stamp,
-              std::string_view name, uint32_t hash, std::vector<Candidate>& candidates,
-              AsWritten* asWritten);
+              std::string_view name, Choice& choice, AsWritten* asWritten);
   void Remember(const PathString& directory, const platform::DirectoryStamp& stamp,
                 bool matchesCase, const std::vector<Entry>& entries);
 
