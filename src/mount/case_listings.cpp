@@ -193,40 +193,51 @@ CaseListings::Answer CaseListings::Find(IFileSystem& fs, const PathString& direc
   return choice.Make(fs, directory, found) ? Answer::kFolded : Answer::kMissing;
 }
 
-bool CaseListings::Recall(const PathString& directory, const platform::DirectoryStamp& stamp,
-                          std::string_view name, Choice& choice, AsWritten* asWritten) {
-  const std::lock_guard<std::mutex> hold(lock_);
+unsigned char* CaseListings::LiveRecordOf(const PathString& directory) {
   for (size_t at = 0; at < used_;) {
     unsigned char* const record = store_.get() + at;
     RecordHead head;
     std::memcpy(&head, record, sizeof head);
     at += head.bytes;
-    const char* const path = reinterpret_cast<const char*>(record + sizeof head);
-    if (head.live == 0 || directory.size() != head.pathBytes ||
-        std::memcmp(path, directory.data(), head.pathBytes) != 0)
-      continue;
-    if (!(head.stamp == stamp)) {
-      head.live = 0;  // the directory changed: this listing never answers again
-      std::memcpy(record, &head, sizeof head);
-      return false;
-    }
-    asWritten->matchesCase = head.matchesCase != 0;
-    const unsigned char* entry = record + sizeof head + head.pathBytes;
-    for (uint32_t i = 0; i < head.count; ++i) {
-      EntryHead each;
-      std::memcpy(&each, entry, sizeof each);
-      const std::string_view text(reinterpret_cast<const char*>(entry + sizeof each),
-                                  each.nameBytes);
-      if (text == name) {
-        asWritten->listed = true;
-        asWritten->kind = each.kind;
-      }
-      choice.Offer(text, each.hash, each.kind);
-      entry += sizeof each + each.nameBytes;
-    }
-    return true;
+    if (head.live != 0 && directory.size() == head.pathBytes &&
+        std::memcmp(record + sizeof head, directory.data(), head.pathBytes) == 0)
+      return record;
   }
-  return false;
+  return nullptr;
+}
+
+void CaseListings::Forget(unsigned char* record) {
+  RecordHead head;
+  std::memcpy(&head, record, sizeof head);
+  head.live = 0;
+  std::memcpy(record, &head, sizeof head);
+}
+
+bool CaseListings::Recall(const PathString& directory, const platform::DirectoryStamp& stamp,
+                          std::string_view name, Choice& choice, AsWritten* asWritten) {
+  const std::lock_guard<std::mutex> hold(lock_);
+  unsigned char* const record = LiveRecordOf(directory);
+  if (record == nullptr) return false;
+  RecordHead head;
+  std::memcpy(&head, record, sizeof head);
+  if (!(head.stamp == stamp)) {
+    Forget(record);  // the directory changed: this listing never answers again
+    return false;
+  }
+  asWritten->matchesCase = head.matchesCase != 0;
+  const unsigned char* entry = record + sizeof head + head.pathBytes;
+  for (uint32_t i = 0; i < head.count; ++i) {
+    EntryHead each;
+    std::memcpy(&each, entry, sizeof each);
+    const std::string_view text(reinterpret_cast<const char*>(entry + sizeof each), each.nameBytes);
+    if (text == name) {
+      asWritten->listed = true;
+      asWritten->kind = each.kind;
+    }
+    choice.Offer(text, each.hash, each.kind);
+    entry += sizeof each + each.nameBytes;
+  }
+  return true;
 }
 
 void CaseListings::Remember(const PathString& directory, const platform::DirectoryStamp& stamp,
@@ -237,17 +248,7 @@ void CaseListings::Remember(const PathString& directory, const platform::Directo
   const std::lock_guard<std::mutex> hold(lock_);
   // An older listing of the directory (another thread's, read meanwhile) is
   // replaced.
-  for (size_t at = 0; at < used_;) {
-    unsigned char* const record = store_.get() + at;
-    RecordHead head;
-    std::memcpy(&head, record, sizeof head);
-    at += head.bytes;
-    if (head.pathBytes == directory.size() &&
-        std::memcmp(record + sizeof head, directory.data(), head.pathBytes) == 0) {
-      head.live = 0;
-      std::memcpy(record, &head, sizeof head);
-    }
-  }
+  if (unsigned char* const older = LiveRecordOf(directory)) Forget(older);
   if (used_ + bytes > kStoreBytes) used_ = 0;  // room made by forgetting every listing
   unsigned char* out = store_.get() + used_;
   const RecordHead head{static_cast<uint32_t>(bytes),

@@ -71,6 +71,10 @@ class CaseListings {
               std::string_view name, Choice& choice, AsWritten* asWritten);
   void Remember(const PathString& directory, const platform::DirectoryStamp& stamp,
                 bool matchesCase, const std::vector<Entry>& entries);
+  // The record of directory that still answers, or null; with the lock held.
+  // A directory has one at most.
+  unsigned char* LiveRecordOf(const PathString& directory);
+  static void Forget(unsigned char* record);
 
   std::mutex lock_;
   const std::unique_ptr<unsigned char[]> store_;
