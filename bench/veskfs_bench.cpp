@@ -811,6 +811,35 @@ std::vector<Way> MountedStubBaselines(bool turned) {
                         [] { veskFSUnmountPath("spelt:"); });
                   },
                   2.0});
+  // (floor, no target) what a lookup answered from remembered listings still
+  // asks the OS: the open as written, which fails, a stat of each directory
+  // whose listing answers (the mount's own and the file's), then W8a's work.
+  ways.push_back({"floor: miss+2 stats", [] {
+                    auto turned = std::make_shared<std::vector<std::string>>();
+                    auto dirs = std::make_shared<std::vector<std::string>>();
+                    for (const std::string& name : gFix.names) {
+                      std::string upper = name;
+                      for (char& c : upper)
+                        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                      turned->push_back(gFix.small + upper);
+                      dirs->push_back(gFix.small + name.substr(0, name.find('/') + 1));
+                    }
+                    return MakeRunner([turned, dirs] {
+                      uint64_t ok = 0;
+                      for (size_t i = 0; i < gFix.fullNames.size(); ++i) {
+                        struct stat st;
+                        if (std::FILE* wrong = std::fopen((*turned)[i].c_str(), "rb"))
+                          std::fclose(wrong);
+                        ok += ::stat(gFix.small.c_str(), &st) == 0 &&
+                              ::stat((*dirs)[i].c_str(), &st) == 0;
+                        std::FILE* file = std::fopen(gFix.fullNames[i].c_str(), "rb");
+                        if (file == nullptr) continue;
+                        ok += std::fread(gBuffer, 1, kSmallBytes, file) == kSmallBytes;
+                        std::fclose(file);
+                      }
+                      return ok / 2;
+                    });
+                  }});
   return ways;
 }
 

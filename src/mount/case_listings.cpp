@@ -88,9 +88,12 @@ struct CaseListings::Choice {
 
 namespace {
 
-// A record of the store: this head, the directory's path, then each entry as
-// an EntryHead followed by its name. Records are packed one after another and
-// read with memcpy (nothing in them is aligned).
+// A record of the store: this head, the directory's path, the offset (from
+// the record's start) of each entry in the order of their hashes, then each
+// entry as an EntryHead followed by its name. A lookup searches the offsets
+// for the hash of the name's fold: the entries that may fold alike, the name
+// as written among them. Records are packed one after another and read with
+// memcpy (nothing in them is aligned).
 struct RecordHead {
   uint32_t bytes;  // the whole record
   uint32_t pathBytes;
@@ -225,17 +228,34 @@ bool CaseListings::Recall(const PathString& directory, const platform::Directory
     return false;
   }
   asWritten->matchesCase = head.matchesCase != 0;
-  const unsigned char* entry = record + sizeof head + head.pathBytes;
-  for (uint32_t i = 0; i < head.count; ++i) {
-    EntryHead each;
-    std::memcpy(&each, entry, sizeof each);
-    const std::string_view text(reinterpret_cast<const char*>(entry + sizeof each), each.nameBytes);
+  const unsigned char* const offsets = record + sizeof head + head.pathBytes;
+  // The entry of the ith offset: its head, and its name after it.
+  const auto entryAt = [record, offsets](uint32_t i, EntryHead* each) {
+    uint32_t offset;
+    std::memcpy(&offset, offsets + sizeof offset * i, sizeof offset);
+    std::memcpy(each, record + offset, sizeof *each);
+    return std::string_view(reinterpret_cast<const char*>(record + offset + sizeof *each),
+                            each->nameBytes);
+  };
+  uint32_t low = 0, high = head.count;
+  EntryHead each;
+  while (low < high) {
+    const uint32_t middle = low + (high - low) / 2;
+    entryAt(middle, &each);
+    if (each.hash < choice.hash) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  for (uint32_t i = low; i < head.count; ++i) {
+    const std::string_view text = entryAt(i, &each);
+    if (each.hash != choice.hash) break;
     if (text == name) {
       asWritten->listed = true;
       asWritten->kind = each.kind;
     }
     choice.Offer(text, each.hash, each.kind);
-    entry += sizeof each + each.nameBytes;
   }
   return true;
 }
@@ -243,30 +263,38 @@ bool CaseListings::Recall(const PathString& directory, const platform::Directory
 void CaseListings::Remember(const PathString& directory, const platform::DirectoryStamp& stamp,
                             bool matchesCase, const std::vector<Entry>& entries) {
   size_t bytes = sizeof(RecordHead) + directory.size();
-  for (const Entry& entry : entries) bytes += sizeof(EntryHead) + entry.name.size();
+  for (const Entry& entry : entries)
+    bytes += sizeof(uint32_t) + sizeof(EntryHead) + entry.name.size();
   if (bytes > kStoreBytes) return;
+  std::vector<const Entry*> byHash;
+  byHash.reserve(entries.size());
+  for (const Entry& entry : entries) byHash.push_back(&entry);
+  std::sort(byHash.begin(), byHash.end(),
+            [](const Entry* a, const Entry* b) { return a->hash < b->hash; });
   const std::lock_guard<std::mutex> hold(lock_);
   // An older listing of the directory (another thread's, read meanwhile) is
   // replaced.
   if (unsigned char* const older = LiveRecordOf(directory)) Forget(older);
   if (used_ + bytes > kStoreBytes) used_ = 0;  // room made by forgetting every listing
-  unsigned char* out = store_.get() + used_;
+  unsigned char* const record = store_.get() + used_;
   const RecordHead head{static_cast<uint32_t>(bytes),
                         static_cast<uint32_t>(directory.size()),
                         static_cast<uint32_t>(entries.size()),
                         1,
                         matchesCase ? 1u : 0u,
                         stamp};
-  std::memcpy(out, &head, sizeof head);
-  out += sizeof head;
-  std::memcpy(out, directory.data(), directory.size());
-  out += directory.size();
-  for (const Entry& entry : entries) {
-    const EntryHead each{entry.hash, static_cast<uint16_t>(entry.name.size()), entry.kind};
-    std::memcpy(out, &each, sizeof each);
-    out += sizeof each;
-    std::memcpy(out, entry.name.data(), entry.name.size());
-    out += entry.name.size();
+  std::memcpy(record, &head, sizeof head);
+  std::memcpy(record + sizeof head, directory.data(), directory.size());
+  unsigned char* offsets = record + sizeof head + directory.size();
+  uint32_t offset =
+      static_cast<uint32_t>(sizeof head + directory.size() + sizeof offset * entries.size());
+  for (const Entry* entry : byHash) {
+    std::memcpy(offsets, &offset, sizeof offset);
+    offsets += sizeof offset;
+    const EntryHead each{entry->hash, static_cast<uint16_t>(entry->name.size()), entry->kind};
+    std::memcpy(record + offset, &each, sizeof each);
+    std::memcpy(record + offset + sizeof each, entry->name.data(), entry->name.size());
+    offset += static_cast<uint32_t>(sizeof each + entry->name.size());
   }
   used_ += bytes;
 }

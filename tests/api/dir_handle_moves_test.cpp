@@ -106,15 +106,16 @@ class DescriptorLimit {
 };
 #endif
 
+// Where there is no such limit (Windows), the ten thousand handles are opened
+// all the same.
 TEST(DirHandles, TenThousandOpenUnderALimitOf1024DescriptorsAllAnswer) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Windows has no descriptor limit of this kind";
-#else
   TempDir tmp;
   constexpr int kDirectories = 10;
   for (int d = 0; d < kDirectories; ++d) tmp.WriteFile("d" + std::to_string(d) + "/f.txt", "f");
+#ifndef _WIN32
   const DescriptorLimit limit(1024);
   ASSERT_TRUE(limit.set());
+#endif
   std::vector<DirPtr> dirs;
   for (int i = 0; i < 10000; ++i) {
     dirs.push_back(OpenDir(tmp / ("d" + std::to_string(i % kDirectories))));
@@ -130,7 +131,6 @@ TEST(DirHandles, TenThousandOpenUnderALimitOf1024DescriptorsAllAnswer) {
   std::FILE* file = std::fopen((tmp / "d0/f.txt").c_str(), "rb");
   EXPECT_NE(file, nullptr);
   if (file != nullptr) std::fclose(file);
-#endif
 }
 
 }  // namespace

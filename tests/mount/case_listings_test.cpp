@@ -133,6 +133,35 @@ TEST_F(RememberedListings, AListingOfAnUnsettledDirectoryIsReadAgain) {
   }
 }
 
+// The choice among names that fold alike is the one a fresh listing makes,
+// from a remembered listing too: the byte-wise smallest of the kind wanted,
+// a link to a directory counting as one and a link that leads nowhere not.
+TEST_F(RememberedListings, AnAmbiguousFoldChoosesTheSameEntryEveryTime) {
+  if (!platform::kNamesDifferByCase)
+    GTEST_SKIP() << "the file system here cannot hold names that differ only by case";
+  temp_.WriteFile("data/readme.txt", "lower");
+  temp_.WriteFile("data/README.txt", "upper");  // the smallest
+  temp_.WriteFile("data/DOCS", "a file");       // the smallest, but no directory
+  temp_.WriteFile("data/real/x", "through the link");
+  temp_.WriteFile("data/docs/x", "docs x");
+  temp_.WriteFile("data/maps/y", "maps y");
+  std::error_code linked;
+  fs::create_directory_symlink("real", U8(temp_ / "data/Docs"), linked);
+  if (!linked) fs::create_directory_symlink("nowhere", U8(temp_ / "data/Maps"), linked);
+  if (linked) GTEST_SKIP() << "no links here: " << linked.message();
+  Settle({"data"});
+  for (int round = 0; round < 3; ++round) {  // the first reads the listing, the rest recall it
+    SCOPED_TRACE(round);
+    EXPECT_EQ(ReadThroughStub("app:rEADME.TXT"), "upper");
+    EXPECT_EQ(ReadThroughStub("app:readme.txt"), "lower");
+    EXPECT_EQ(ReadThroughStub("app:dOCS/x"), "through the link");
+    EXPECT_EQ(ReadThroughStub("app:docs"), "(none)");  // a directory is no stub
+    EXPECT_EQ(ReadThroughStub("app:dOcS"), "a file");
+    EXPECT_EQ(ReadThroughStub("app:mAPS/y"), "maps y");
+  }
+  ExpectListings("app:rEADME.TXT", "upper", 0);
+}
+
 // The store is bounded: a directory too large for it is listed at every miss,
 // and listings that do not fit beside the others push them out; every answer
 // stays right.
