@@ -13,8 +13,8 @@ namespace {
 // none.
 PathString FindFolded(IFileSystem& fs, const PathString& directory, std::string_view name,
                       bool directoryOnly) {
-  PathString best;
   std::unique_ptr<IFileEnum> entries(fs.CreateEnum(directory.c_str()));
+  PathString best;
   if (!entries) return best;
   const std::u32string wanted = FoldName(name);
   while (entries->MoveNext()) {
@@ -30,8 +30,8 @@ PathString FindFolded(IFileSystem& fs, const PathString& directory, std::string_
   return best;
 }
 
-// Where name, in directory, is found: as written, under another spelling
-// (found), or not at all. out ends in the path as written up to name.
+// Where name, in directory, is found: as written (written is directory
+// followed by name), under another spelling (found), or not at all.
 CaseListings::Answer Look(IFileSystem& fs, CaseListings* listings, const PathString& directory,
                           const PathString& written, std::string_view name, bool directoryOnly,
                           PathString& found) {
