@@ -22,8 +22,8 @@ uint32_t HashOf(std::string_view name) {
   return hash;
 }
 
-// Whether name folds to folded, without making its fold.
-bool FoldsTo(std::string_view name, const std::u32string& folded) {
+// Whether name folds to the units of folded, without making its fold.
+bool FoldsTo(std::string_view name, std::u32string_view folded) {
   size_t at = 0;
   bool alike = true;
   ForEachFolded(name, [&](char32_t unit) {
@@ -32,6 +32,31 @@ bool FoldsTo(std::string_view name, const std::u32string& folded) {
   });
   return alike && at == folded.size();
 }
+
+// The fold of a name, made in place for a name of usual length (a name has
+// no more code points than bytes) and on the heap only for a longer one.
+class Fold {
+ public:
+  explicit Fold(std::string_view name) {
+    char32_t* out = inPlace_;
+    if (name.size() > kInPlace) {
+      onHeap_.resize(name.size());
+      out = &onHeap_[0];
+    }
+    size_t units = 0;
+    ForEachFolded(name, [&](char32_t unit) { out[units++] = unit; });
+    units_ = std::u32string_view(out, units);
+  }
+  Fold(const Fold&) = delete;
+  Fold& operator=(const Fold&) = delete;
+  std::u32string_view units() const { return units_; }
+
+ private:
+  static constexpr size_t kInPlace = 128;
+  char32_t inPlace_[kInPlace];
+  std::u32string onHeap_;
+  std::u32string_view units_;
+};
 
 }  // namespace
 
@@ -48,12 +73,12 @@ struct CaseListings::Entry {
 // is kept aside: only asking the OS where it leads now tells.
 struct CaseListings::Choice {
   Choice(std::string_view name, bool directoryOnly)
-      : folded(FoldName(name)), hash(HashOf(name)), directoryOnly(directoryOnly) {}
+      : folded(name), hash(HashOf(name)), directoryOnly(directoryOnly) {}
 
   void Offer(std::string_view name, uint32_t nameHash, platform::ListedKind kind) {
     if (nameHash != hash || name.empty()) return;
     if (found && name.compare(best) >= 0) return;
-    if (!FoldsTo(name, folded)) return;
+    if (!FoldsTo(name, folded.units())) return;
     if (directoryOnly && kind == platform::ListedKind::kOther) return;
     if (directoryOnly && kind == platform::ListedKind::kAsk) {
       links.emplace_back(name);
@@ -78,7 +103,7 @@ struct CaseListings::Choice {
     return found;
   }
 
-  const std::u32string folded;
+  const Fold folded;
   const uint32_t hash;
   const bool directoryOnly;
   PathString best;

@@ -168,7 +168,7 @@ TEST_F(RememberedListings, AnAmbiguousFoldChoosesTheSameEntryEveryTime) {
 TEST_F(RememberedListings, TheBoundedStoreGivesTheSameAnswers) {
   if (!platform::kNamesDifferByCase)
     GTEST_SKIP() << "the file system ignores case here: nothing is remembered";
-  const std::string padding(90, 'x');
+  const std::string padding(150, 'x');  // names longer than a fold made in place
   const auto name = [&](int i) { return "Name" + std::to_string(i) + padding + ".dat"; };
   for (int i = 0; i < 1400; ++i) temp_.WriteFile("data/Big/" + name(i), std::to_string(i));
   for (const char* dir : {"A", "B", "C"}) {
