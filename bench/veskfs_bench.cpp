@@ -301,7 +301,7 @@ uint64_t ReadSmallPhysfs(const std::string& prefix) {
 void AddW1() {
   Add("W1", "open + read 4 KiB + close, 5,000 files", "file", gFix.names.size(),
       bench::FilesReadInDir(gFix.small, gFix.names, gBuffer, kSmallBytes),
-      {{"libc", [] { return MakeRunner(ReadSmallLibc); }, 1.02},
+      {{"libc", [] { return MakeRunner(ReadSmallLibc); }, 0.90},
        // (floors) the path joined from the directory and the name per file;
        // and a handle allocated per file; and what the library does per file as
        // it is built.
@@ -429,7 +429,7 @@ void AddW2r() {
                 if (file != nullptr) std::fclose(file);
               });
         },
-        1.02}});
+        1.01}});
 }
 
 void AddW3() {
@@ -478,7 +478,7 @@ void AddW3() {
               },
               drop, drop);
         },
-        0.85},
+        0.55},
        {"physfs", [remove] {
           const bool ready = PHYSFS_setWriteDir(gFix.out.c_str()) != 0;
           auto drop = remove("physfs.bin");
@@ -498,6 +498,28 @@ void AddW3() {
               },
               drop);
         }}});
+}
+
+// W4's floors: each probe asked relative to a descriptor of the directory,
+// with checked, after a stat of the directory's path compared with the
+// descriptor's identity.
+uint64_t ProbeAt(size_t probes, bool checked) {
+  const int dir = ::open(gFix.small.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return 0;
+  struct stat held;
+  uint64_t ok = 0;
+  const bool looked = ::fstat(dir, &held) == 0;
+  for (long i = 0; looked && i < kExistTests; ++i) {
+    const size_t k = static_cast<size_t>(i) % probes;
+    struct stat st;
+    if (checked && (::stat(gFix.small.c_str(), &st) != 0 || st.st_ino != held.st_ino ||
+                    st.st_dev != held.st_dev))
+      continue;
+    const bool exists = ::fstatat(dir, gFix.probes[k].c_str(), &st, 0) == 0 && !S_ISDIR(st.st_mode);
+    ok += exists == (k % 2 == 0);
+  }
+  ::close(dir);
+  return ok;
 }
 
 // W4: probe i names a present file when i is even.
@@ -535,7 +557,7 @@ void AddW4() {
             return ok;
           });
         },
-        1.00},
+        0.90},
        // (floor) the path joined from the directory and the name per test.
        {"libc+join",
         [probes] {
@@ -552,6 +574,14 @@ void AddW4() {
             return ok;
           });
         }},
+       // (floors, no target) relative to a descriptor of the directory kept
+       // open: fstatat alone, which answers about the directory the handle
+       // first found even once its path names another or none; and with the
+       // look at the path a handle needs to answer, as it does, about what
+       // its path names now (is it still the directory held?).
+       {"fstatat", [probes] { return MakeRunner([probes] { return ProbeAt(probes, false); }); }},
+       {"stat dir+fstatat",
+        [probes] { return MakeRunner([probes] { return ProbeAt(probes, true); }); }},
        {"physfs", [probes] {
           const bool mounted = PhysfsMount(gFix.small, nullptr);
           return MakeRunner(
@@ -638,7 +668,7 @@ void AddW5() {
           });
         };
       },
-      {{"libc", [] { return MakeRunner([] { return ReaddirWalk(false); }); }, 1.05},
+      {{"libc", [] { return MakeRunner([] { return ReaddirWalk(false); }); }, 1.06},
        // Beside it, no target: readdir with what the interface asks for each
        // name, a new[] array holding a copy, given back at once.
        {"libc+new[]", [] { return MakeRunner([] { return ReaddirWalk(true); }); }},
@@ -699,7 +729,7 @@ void AddW5() {
 void AddW6() {
   Add("W6", "stub: open + read 4 KiB + delete, 5,000 files", "file", gFix.names.size(),
       bench::StubsReadThroughMount(gFix.mountPath, gFix.veskNames, gBuffer, kSmallBytes),
-      {{"libc", [] { return MakeRunner(ReadSmallLibc); }, 1.02},
+      {{"libc", [] { return MakeRunner(ReadSmallLibc); }, 0.90},
        // (floor) the mount's directory joined with the name, a stub per file;
        // and what the library does per file as it is built.
        {"libc+join+new",
@@ -758,8 +788,59 @@ void AddW7() {
               [&lib] { lib.veskFSUnmountPath("app:"); });
         };
       },
-      {{"snprintf+0", [] { return MakeRunner([] { return TranslateSnprintf(true); }); }, 0.80},
-       {"snprintf", [] { return MakeRunner([] { return TranslateSnprintf(false); }); }, 1.15}});
+      {{"snprintf+0", [] { return MakeRunner([] { return TranslateSnprintf(true); }); }, 0.61},
+       {"snprintf", [] { return MakeRunner([] { return TranslateSnprintf(false); }); }, 1.12}});
+}
+
+// The baselines of a W8 or W9 row: fopen of the exact path, and for a row of
+// turned case the exact spelling through a case-insensitive mount (as
+// "spelt:", beside the row's own "app:"), within twice its time.
+std::vector<Way> MountedStubBaselines(bool turned) {
+  std::vector<Way> ways{{"libc", [] { return MakeRunner(ReadSmallLibc); }}};
+  if (!turned) return ways;
+  ways.push_back({"W8a spelling",
+                  [] {
+                    veskFSMount("spelt:", gFix.mountPath.c_str(), VESKFS_MOUNT_CASE_INSENSITIVE);
+                    auto paths = std::make_shared<std::vector<std::string>>();
+                    for (const std::string& name : gFix.names) paths->push_back("spelt:" + name);
+                    return MakeRunner(
+                        [paths] {
+                          static const bench::Library linked = bench::LinkedLibrary();
+                          return bench::ReadStubs(linked, *paths, gBuffer, kSmallBytes);
+                        },
+                        [] { veskFSUnmountPath("spelt:"); });
+                  },
+                  2.0});
+  // (floor, no target) what a lookup answered from remembered listings still
+  // asks the OS: the open as written, which fails, a stat of each directory
+  // whose listing answers (the mount's own and the file's), then W8a's work.
+  ways.push_back({"floor: miss+2 stats", [] {
+                    auto turned = std::make_shared<std::vector<std::string>>();
+                    auto dirs = std::make_shared<std::vector<std::string>>();
+                    for (const std::string& name : gFix.names) {
+                      std::string upper = name;
+                      for (char& c : upper)
+                        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                      turned->push_back(gFix.small + upper);
+                      dirs->push_back(gFix.small + name.substr(0, name.find('/') + 1));
+                    }
+                    return MakeRunner([turned, dirs] {
+                      uint64_t ok = 0;
+                      for (size_t i = 0; i < gFix.fullNames.size(); ++i) {
+                        struct stat st;
+                        if (std::FILE* wrong = std::fopen((*turned)[i].c_str(), "rb"))
+                          std::fclose(wrong);
+                        ok += ::stat(gFix.small.c_str(), &st) == 0 &&
+                              ::stat((*dirs)[i].c_str(), &st) == 0;
+                        std::FILE* file = std::fopen(gFix.fullNames[i].c_str(), "rb");
+                        if (file == nullptr) continue;
+                        ok += std::fread(gBuffer, 1, kSmallBytes, file) == kSmallBytes;
+                        std::fclose(file);
+                      }
+                      return ok / 2;
+                    });
+                  }});
+  return ways;
 }
 
 // W8: stubs opened through a case-insensitive mount, spelt as on disk (which
@@ -768,9 +849,12 @@ void AddW7() {
 // 100 of one subdirectory). W9: stubs opened through a confined mount and one
 // that follows no link, each open checked against the root's link rules (on
 // Linux one openat2 beneath the root before the open and one after it), to be
-// set beside W6's plain mount. Against fopen of the exact path.
+// set beside W6's plain mount. Against fopen of the exact path; W8b also
+// against the library reading the exact spelling through a case-insensitive
+// mount of its own (W8a's work, in the same repetition).
 void AddMountedStubs(const char* id, uint32_t flags, bool turned, const char* what) {
-  Add(id, what, "file", gFix.names.size(),
+  Add(
+      id, what, "file", gFix.names.size(),
       [flags, turned](const bench::Library& lib) -> MakeFn {
         return [&lib, flags, turned] {
           lib.veskFSMount("app:", gFix.mountPath.c_str(), flags);
@@ -788,7 +872,7 @@ void AddMountedStubs(const char* id, uint32_t flags, bool turned, const char* wh
               [&lib] { lib.veskFSUnmountPath("app:"); });
         };
       },
-      {{"libc", [] { return MakeRunner(ReadSmallLibc); }}});
+      MountedStubBaselines(turned));
 }
 
 // Both ways of W7 must give the same bytes, the whole destination, or the row
@@ -900,8 +984,8 @@ int main(int argc, char** argv) {
     status = 1;
   } else {
     AddW1();
-    AddW2("W2a", 64 * 1024, "sequential read of 256 MiB in 64 KiB chunks", 1.00, 0);
-    AddW2("W2b", 4 * 1024, "sequential read of 256 MiB in 4 KiB chunks", 0.85, 0.85);
+    AddW2("W2a", 64 * 1024, "sequential read of 256 MiB in 64 KiB chunks", 1.02, 0);
+    AddW2("W2b", 4 * 1024, "sequential read of 256 MiB in 4 KiB chunks", 0.45, 0.85);
     AddW2r();
     AddW3();
     AddW4();

@@ -162,7 +162,7 @@ uint64_t ReadSmallMsvcrt() {
 void AddW1() {
   Add("W1", "open + read 4 KiB + close, 5,000 files", "file", gFix.names.size(),
       bench::FilesReadInDir(gFix.small, gFix.names, gBuffer, kSmallBytes),
-      {{"fopen", [] { return MakeRunner(ReadSmallMsvcrt); }, 1.05}});
+      {{"fopen", [] { return MakeRunner(ReadSmallMsvcrt); }, 1.00}});
 }
 
 // W4: probe i names a present file when i is even.
@@ -202,7 +202,7 @@ void AddW4() {
             });
           });
         },
-        1.05},
+        1.00},
        // Beside it, no target: the system call the runtime's _stat is built on.
        {"GetFileAttributesA", [] {
           return MakeRunner([] {
@@ -254,7 +254,7 @@ void AddW5() {
             return Walked(entries, directories);
           });
         },
-        1.05},
+        1.00},
        // Beside it, no target: the same with each name turned into UTF-8, as
        // the library hands names out.
        {"_wfindfirst+utf8", [] {
@@ -284,7 +284,7 @@ void AddW5() {
 void AddW6() {
   Add("W6", "stub: open + read 4 KiB + delete, 5,000 files", "file", gFix.names.size(),
       bench::StubsReadThroughMount(gFix.mountPath, gFix.veskNames, gBuffer, kSmallBytes),
-      {{"fopen", [] { return MakeRunner(ReadSmallMsvcrt); }, 1.05}});
+      {{"fopen", [] { return MakeRunner(ReadSmallMsvcrt); }, 1.00}});
 }
 
 int Usage() {

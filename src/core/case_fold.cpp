@@ -23,22 +23,7 @@ const char* CaseFoldVersion() {
 std::u32string FoldName(std::string_view name) {
   std::u32string folded;
   folded.reserve(name.size());
-  const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
-  for (size_t i = 0; i < name.size();) {
-    uint32_t codePoint = bytes[i];
-    size_t length = 1;
-    // A byte that starts no valid sequence stands for itself, as the codec's
-    // kKeepBytes rule writes it, so that two such names never fold alike.
-    if (codePoint >= 0x80) {
-      length = DecodeUtf8(bytes + i, name.size() - i, &codePoint);
-      if (length == 0) {
-        codePoint = 0xDC00 + bytes[i];
-        length = 1;
-      }
-    }
-    folded.push_back(FoldCase(codePoint));
-    i += length;
-  }
+  ForEachFolded(name, [&folded](char32_t unit) { folded.push_back(unit); });
   return folded;
 }
 

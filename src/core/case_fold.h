@@ -3,8 +3,12 @@
 #ifndef VESKFS_CORE_CASE_FOLD_H
 #define VESKFS_CORE_CASE_FOLD_H
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "core/utf8.h"
 
 namespace veskfs {
 
@@ -24,6 +28,27 @@ const char* CaseFoldVersion();
 // start a whole, shortest-form sequence of a code point stands for itself (as
 // U+DC00 plus the byte, a value no sequence decodes to).
 std::u32string FoldName(std::string_view name);
+
+// Tells visit each unit of FoldName(name) in turn, without making the string.
+template <typename Visit>
+void ForEachFolded(std::string_view name, Visit visit) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
+  for (size_t i = 0; i < name.size();) {
+    uint32_t codePoint = bytes[i];
+    size_t length = 1;
+    // A byte that starts no valid sequence stands for itself, as the codec's
+    // kKeepBytes rule writes it, so that two such names never fold alike.
+    if (codePoint >= 0x80) {
+      length = DecodeUtf8(bytes + i, name.size() - i, &codePoint);
+      if (length == 0) {
+        codePoint = 0xDC00 + bytes[i];
+        length = 1;
+      }
+    }
+    visit(FoldCase(codePoint));
+    i += length;
+  }
+}
 
 }  // namespace veskfs
 

@@ -24,6 +24,7 @@
 #include <cstdint>
 
 #include "core/file_info.h"
+#include "os/os.h"
 
 namespace veskfs {
 
@@ -92,6 +93,33 @@ class IFileSystem {
   // untouched, when the question cannot be answered (access refused, a name
   // that cannot be converted).
   virtual bool Stat(const char* path, FileInfo* info) = 0;
+
+  // What path names, as the two existence tests tell it: kFile for anything
+  // IsFileExist finds (kOther included), kDirectory for what IsDirectoryExist
+  // finds, else kMissing (a test that cannot answer counts as no). A file
+  // system that learns both from one question of the OS answers it once.
+  virtual FileType EntryType(const char* path) {
+    uint8_t exists = 0;
+    if (IsFileExist(path, &exists) && exists) return FileType::kFile;
+    exists = 0;
+    if (IsDirectoryExist(path, &exists) && exists) return FileType::kDirectory;
+    return FileType::kMissing;
+  }
+
+  // For what remembers a directory's listing (mount/case_listings.h): the
+  // stamp of the directory path names (a trailing '/', or "" for the file
+  // system's own), and its complete listing with the stamp it had before it
+  // was read (platform::Syscalls::listDirectory). False where the file system
+  // cannot give them, or not for this path: nothing is remembered then.
+  virtual bool StampDirectory(const char* path, platform::DirectoryStamp* stamp) {
+    (void)path, (void)stamp;
+    return false;
+  }
+  virtual bool ListDirectory(const char* path, platform::DirectoryStamp* stamp,
+                             platform::ListedNameVisitor visit, void* context) {
+    (void)path, (void)stamp, (void)visit, (void)context;
+    return false;
+  }
 };
 
 }  // namespace veskfs

@@ -9,7 +9,8 @@ namespace veskfs {
 namespace {
 
 // The entry of directory (a path ending in '/', or "" for the root) that folds
-// like name, of the kind wanted; empty when there is none.
+// like name, of the kind wanted, from a listing read now; empty when there is
+// none.
 PathString FindFolded(IFileSystem& fs, const PathString& directory, std::string_view name,
                       bool directoryOnly) {
   std::unique_ptr<IFileEnum> entries(fs.CreateEnum(directory.c_str()));
@@ -29,28 +30,48 @@ PathString FindFolded(IFileSystem& fs, const PathString& directory, std::string_
   return best;
 }
 
+// Where name, in directory, is found: as written (written is directory
+// followed by name), under another spelling (found), or not at all.
+CaseListings::Answer Look(IFileSystem& fs, CaseListings* listings, const PathString& directory,
+                          const PathString& written, std::string_view name, bool directoryOnly,
+                          PathString& found) {
+  using Answer = CaseListings::Answer;
+  if (listings != nullptr) {
+    const Answer answer = listings->Find(fs, directory, name, directoryOnly, found);
+    if (answer != Answer::kUnanswered) return answer;
+  }
+  const EntryKind kind = KindOf(fs, written.c_str());
+  if (kind == EntryKind::kDirectory || (kind == EntryKind::kFile && !directoryOnly))
+    return Answer::kAsWritten;
+  found = FindFolded(fs, directory, name, directoryOnly);
+  return found.empty() ? Answer::kMissing : Answer::kFolded;
+}
+
 }  // namespace
 
-bool ResolveCase(IFileSystem& fs, std::string_view path, PathString& out) {
+bool ResolveCase(IFileSystem& fs, CaseListings* listings, std::string_view path, PathString& out,
+                 bool askWhole) {
   out.assign(path);
-  if (KindOf(fs, out.c_str()) != EntryKind::kNone) return true;
+  if (askWhole && KindOf(fs, out.c_str()) != EntryKind::kNone) return true;
   out.clear();
   out.reserve(path.size());
+  PathString directory, found;
   for (PathComponents parts(path); parts.Next();) {
     const std::string_view part = parts.part();
     const size_t before = out.size();
     out.append(part);
     if (!part.empty() && !IsDotOrDotDot(part)) {
-      const EntryKind kind = KindOf(fs, out.c_str());
-      if (kind == EntryKind::kNone || (!parts.last() && kind != EntryKind::kDirectory)) {
-        const PathString directory = out.substr(0, before);
-        const PathString found = FindFolded(fs, directory, part, !parts.last());
-        if (found.empty()) {
+      directory.assign(out, 0, before);
+      switch (Look(fs, listings, directory, out, part, !parts.last(), found)) {
+        case CaseListings::Answer::kMissing:
           out.append(parts.rest());  // the rest as written
           return false;
-        }
-        out.resize(before);
-        out.append(found);
+        case CaseListings::Answer::kFolded:
+          out.resize(before);
+          out.append(found);
+          break;
+        default:
+          break;
       }
     }
     if (!parts.last()) out.push_back('/');

@@ -10,6 +10,7 @@
 #include "core/case_fold.h"
 #include "core/text.h"
 #include "fs/file_system.h"
+#include "mount/case_listings.h"
 
 namespace veskfs {
 
@@ -22,9 +23,14 @@ namespace veskfs {
 // they are. Every component but the last must be a directory. Returns whether
 // the whole path was found.
 //
-// A path that exists as written costs one or two existence tests; only a miss
-// lists a directory (the directory of each component that missed).
-bool ResolveCase(IFileSystem& fs, std::string_view path, PathString& out);
+// A path that exists as written costs one existence test; only a miss lists a
+// directory (the directory of each component that missed). With listings, a
+// listing they remember for that directory answers instead, as long as its
+// stamp shows it current (case_listings.h). askWhole false leaves out the
+// first test of the whole path, for a caller whose open of it as written has
+// just failed: the walk gives the same answer for a path that exists.
+bool ResolveCase(IFileSystem& fs, CaseListings* listings, std::string_view path, PathString& out,
+                 bool askWhole = true);
 
 }  // namespace veskfs
 

@@ -9,6 +9,7 @@
 
 #include "core/text.h"
 #include "fs/file_system.h"
+#include "mount/case_listings.h"
 #include "os/os.h"
 #include "veskfs.h"
 
@@ -29,6 +30,9 @@ struct MountRoot {
   // What systemPath named when it was mounted, kept for a read-only root only:
   // the paths veskFSCreateDirectory refuses are told by it (root_identity.h).
   platform::EntryIdentity identity{};
+  // The listings case-insensitive lookups remember, for a directory root
+  // looked up without regard to case; null for any other.
+  std::unique_ptr<CaseListings> listings;
 
   bool readOnly() const { return (flags & VESKFS_MOUNT_READ_ONLY) != 0; }
   bool confined() const { return (flags & VESKFS_MOUNT_CONFINED) != 0; }

@@ -63,6 +63,11 @@ MountResult AddMount(const PathString& name, const PathString& systemPath, uint3
   root.systemPath = systemPath;
   // One look-up of the OS for a read-only root, none for any other.
   if (root.readOnly() && !LearnIdentity(systemPath, &root.identity)) return MountResult::kNoRoot;
+  // Made with the root, so that no lookup ever allocates for it; not for a
+  // root with link rules, whose file system gives no stamps.
+  if (!root.archive && root.caseInsensitive() && !root.limitsLinks() &&
+      platform::kNamesDifferByCase)
+    root.listings = std::make_unique<CaseListings>();
 
   std::unique_lock<TableLock> change(MountTableLock());
   MountTable& table = GetMountTable();

@@ -36,11 +36,13 @@ IFile* OpenIn(const MountRoot& root, const PathString& inRoot, int32_t mode, boo
   if (writes) {
     // Before anything is made: a new file goes inside the directories that
     // exist under another spelling, and keeps the host's own spelling itself.
-    ResolveCase(*root.fs, inRoot, spelt);
+    ResolveCase(*root.fs, root.listings.get(), inRoot, spelt);
     return entry.Kept(root.fs->CreateFile(spelt.c_str(), mode));
   }
   if (IFile* file = root.fs->CreateFile(inRoot.c_str(), mode)) return file;
-  if (!ResolveCase(*root.fs, inRoot, spelt) || spelt == inRoot) return nullptr;
+  // The open as written has failed: the whole path need not be asked again.
+  if (!ResolveCase(*root.fs, root.listings.get(), inRoot, spelt, false) || spelt == inRoot)
+    return nullptr;
   return entry.Kept(root.fs->CreateFile(spelt.c_str(), mode));
 }
 
@@ -70,7 +72,8 @@ const MountRoot* OverlayFileSystem::WritingRoot(std::string_view path, PathStrin
 
 EntryKind OverlayFileSystem::KindIn(MountRoot& root, const PathString& inRoot, PathString& found) {
   found = inRoot;
-  if (LooksUpWithoutCase(root) && !ResolveCase(*root.fs, inRoot, found)) return EntryKind::kNone;
+  if (LooksUpWithoutCase(root) && !ResolveCase(*root.fs, root.listings.get(), inRoot, found))
+    return EntryKind::kNone;
   return KindOf(*root.fs, found.c_str());
 }
 
@@ -92,7 +95,7 @@ bool OverlayFileSystem::Translate(std::string_view path, const MountRoot** root,
       // The only root is the answer wherever the path is; only its spelling
       // may need looking up.
       if (LooksUpWithoutCase(each)) {
-        ResolveCase(*each.fs, candidate, found);
+        ResolveCase(*each.fs, each.listings.get(), candidate, found);
         if (!KeepsLinkRules(each, found)) return false;  // the spelling found leads out
       }
       *root = &each;
@@ -155,7 +158,8 @@ IFileEnum* OverlayFileSystem::CreateNamedEnum(const char* path, std::string_view
       // without a trailing '/') keeps its spelling.
       const size_t slash = inRoot.rfind('/');
       if (slash != PathString::npos) {
-        ResolveCase(*root.fs, std::string_view(inRoot).substr(0, slash + 1), directory);
+        ResolveCase(*root.fs, root.listings.get(), std::string_view(inRoot).substr(0, slash + 1),
+                    directory);
         inRoot.replace(0, slash + 1, directory);
       }
     }
@@ -187,7 +191,7 @@ bool OverlayFileSystem::Stat(const char* path, FileInfo* info) {
     if (!PathInRoot(root, path, inRoot)) continue;
     refused = false;
     found = inRoot;
-    if (LooksUpWithoutCase(root)) ResolveCase(*root.fs, inRoot, found);
+    if (LooksUpWithoutCase(root)) ResolveCase(*root.fs, root.listings.get(), inRoot, found);
     FileInfo result;
     if (!root.fs->Stat(found.c_str(), &result)) {
       // As reading does, a root that cannot be asked (its directory may not

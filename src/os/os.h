@@ -71,6 +71,35 @@ struct EntryIdentity {
 // Told each identity of a walk; true ends the walk.
 using IdentityVisitor = bool (*)(const EntryIdentity& identity, void* context);
 
+// What changes whenever the entries of a directory change: its identity and
+// its modification time, in the OS's own units (nanoseconds on POSIX, 100 ns
+// on Windows) and as precise as the file system keeps it. settled says that
+// the time was, when the stamp was taken, more than kStampSettlingSeconds before the
+// OS's clock: a change made later gets a later time, even on a file system
+// whose times are coarse, so the stamp then tells every later change. A stamp
+// that is not settled may be shared by a change still to come within the same
+// tick.
+struct DirectoryStamp {
+  EntryIdentity identity;
+  int64_t modified;
+  bool settled;
+  bool operator==(const DirectoryStamp& other) const {
+    return identity == other.identity && modified == other.modified;
+  }
+};
+// Two seconds: the coarsest times a file system keeps (FAT's), with room for
+// a clock read a tick before the file system's.
+constexpr int64_t kStampSettlingSeconds = 2;
+
+// What a listing knows of an entry: a directory, something else, or (a link,
+// or an entry whose kind the listing does not tell) what only asking about
+// the entry itself, links followed, tells.
+enum class ListedKind : uint8_t { kDirectory, kOther, kAsk };
+// Told each entry of a complete listing: its name (UTF-8, NUL-terminated,
+// bytes long); false stops the listing.
+using ListedNameVisitor = bool (*)(const char* name, uint32_t bytes, ListedKind kind,
+                                   void* context);
+
 struct Syscalls {
   // What the entry at path is, links followed: stat, GetFileAttributesW. On
   // failure (no such entry, or it cannot be reached) *type is kMissing and the
@@ -208,6 +237,18 @@ struct Syscalls {
   // /proc/self/exe on Linux, GetModuleFileNameW of the process elsewhere
   // (Windows); kNotSupported where the OS does not tell.
   ErrorCode (*executablePath)(PathString* path);
+  // Directory stamps and complete listings, for what remembers a listing
+  // (mount/case_listings.h). directoryStamp fills *stamp for the directory at
+  // path, links followed: stat; on Windows a handle opened as entryIdentity
+  // opens one, then GetFileInformationByHandle. listDirectory tells visit
+  // every entry of the directory at path ("." and ".." left out, names the OS
+  // gives that do not convert passed over, as a search passes them) and fills
+  // *stamp as the directory was before its first entry was read. kNone only
+  // when the listing was read to its end or visit stopped it; any failure of
+  // the OS on the way (where a search would only end early) is given.
+  ErrorCode (*directoryStamp)(const PathUnit* path, DirectoryStamp* stamp);
+  ErrorCode (*listDirectory)(const PathUnit* path, DirectoryStamp* stamp, ListedNameVisitor visit,
+                             void* context);
 };
 
 // The link rules of resolveBeneath and CheckLinks, combined with '|'.

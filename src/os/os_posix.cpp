@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -487,6 +488,59 @@ ErrorCode posixEntryIdentity(const char* path, EntryIdentity* identity) {
   return ErrorCode::kNone;
 }
 
+// The stamp of the directory st describes, settled against the clock now.
+DirectoryStamp StampOf(const struct stat& st) {
+  constexpr int64_t kNano = 1000000000;
+  const int64_t modified = static_cast<int64_t>(st.st_mtim.tv_sec) * kNano + st.st_mtim.tv_nsec;
+  struct timespec now;
+  const bool timed = ::clock_gettime(CLOCK_REALTIME, &now) == 0;
+  const int64_t nowNanos = static_cast<int64_t>(now.tv_sec) * kNano + now.tv_nsec;
+  return DirectoryStamp{IdentityOf(st), modified,
+                        timed && nowNanos - modified > kStampSettlingSeconds * kNano};
+}
+
+ErrorCode posixDirectoryStamp(const char* path, DirectoryStamp* stamp) {
+  struct stat st;
+  if (::stat(path, &st) != 0) return LastErrno();
+  if (!S_ISDIR(st.st_mode)) return ErrorCode::kNotADirectory;
+  *stamp = StampOf(st);
+  return ErrorCode::kNone;
+}
+
+// The stamp comes from the directory opened, before it is read; readdir's
+// errno tells a failure from the end.
+ErrorCode posixListDirectory(const char* path, DirectoryStamp* stamp, ListedNameVisitor visit,
+                             void* context) {
+  const int fd = ::open(path[0] != '\0' ? path : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return LastErrno();
+  struct stat st;
+  DIR* const dir = ::fstat(fd, &st) == 0 ? ::fdopendir(fd) : nullptr;
+  if (dir == nullptr) {
+    const ErrorCode reason = LastErrno();
+    ::close(fd);
+    return reason;
+  }
+  *stamp = StampOf(st);
+  ErrorCode reason = ErrorCode::kNone;
+  for (;;) {
+    errno = 0;
+    const struct dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      if (errno != 0) reason = LastErrno();
+      break;
+    }
+    const char* const name = entry->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    const unsigned char type = entry->d_type;
+    const ListedKind kind = type == DT_DIR                         ? ListedKind::kDirectory
+                            : type == DT_UNKNOWN || type == DT_LNK ? ListedKind::kAsk
+                                                                   : ListedKind::kOther;
+    if (!visit(name, static_cast<uint32_t>(std::strlen(name)), kind, context)) break;
+  }
+  ::closedir(dir);
+  return reason;
+}
+
 // A directory opened only to go on from it: O_PATH needs no permission to read
 // the directory, where the OS has it.
 #ifdef O_PATH
@@ -632,6 +686,8 @@ constexpr Syscalls kPosixCalls = [] {
   c.renameEntry = posixRenameEntry;
   c.userDataFolder = posixUserDataFolder;
   c.executablePath = posixExecutablePath;
+  c.directoryStamp = posixDirectoryStamp;
+  c.listDirectory = posixListDirectory;
   return c;
 }();
 

@@ -789,6 +789,67 @@ ErrorCode winEntryIdentity(const char16_t* path, EntryIdentity* identity) {
   return ReadIdentity(handle, identity, &directory);
 }
 
+// FILETIME as one count of 100 ns.
+int64_t Ticks(const FILETIME& time) {
+  return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) |
+                              time.dwLowDateTime);
+}
+
+ErrorCode winDirectoryStamp(const char16_t* path, DirectoryStamp* stamp) {
+  const HANDLE handle = OpenForIdentity(Wide(path));
+  if (handle == INVALID_HANDLE_VALUE) {
+    KeepNameTooLong(path);
+    return LastWin32();
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  const BOOL read = ::GetFileInformationByHandle(handle, &info);
+  const DWORD error = ::GetLastError();
+  ::CloseHandle(handle);
+  if (read == 0) return ErrorOf(error);
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return ErrorCode::kNotADirectory;
+  FILETIME now;
+  ::GetSystemTimeAsFileTime(&now);
+  constexpr int64_t kTicksPerSecond = 10000000;
+  const int64_t modified = Ticks(info.ftLastWriteTime);
+  stamp->identity.volume = info.dwVolumeSerialNumber;
+  stamp->identity.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  stamp->modified = modified;
+  stamp->settled = Ticks(now) - modified > kStampSettlingSeconds * kTicksPerSecond;
+  return ErrorCode::kNone;
+}
+
+// The stamp is taken before the search starts; the runtime's search tells its
+// end (ENOENT) from a failure.
+ErrorCode winListDirectory(const char16_t* path, DirectoryStamp* stamp, ListedNameVisitor visit,
+                           void* context) {
+  const ErrorCode stamped = winDirectoryStamp(path, stamp);
+  if (stamped != ErrorCode::kNone) return stamped;
+  std::wstring pattern(Wide(path));
+  if (!pattern.empty() && pattern.back() != L'/' && pattern.back() != L'\\') pattern += L'/';
+  pattern += L'*';
+  _wfinddata64_t data;
+  const intptr_t search = ::_wfindfirst64(pattern.c_str(), &data);
+  if (search == -1) return ErrnoReason(errno);
+  ErrorCode reason = ErrorCode::kNone;
+  char name[kFindNameBytes];
+  for (;;) {
+    const size_t units = ::wcsnlen(data.name, sizeof data.name / sizeof data.name[0]);
+    const size_t bytes = Utf16ToUtf8(reinterpret_cast<const char16_t*>(data.name), units, name,
+                                     kFindNameBytes - 1, kNotTextInNames);
+    name[bytes] = '\0';
+    const bool dots = name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+    const ListedKind kind =
+        (data.attrib & _A_SUBDIR) != 0 ? ListedKind::kDirectory : ListedKind::kOther;
+    if (bytes != 0 && !dots && !visit(name, static_cast<uint32_t>(bytes), kind, context)) break;
+    if (::_wfindnext64(search, &data) != 0) {
+      if (errno != ENOENT) reason = ErrnoReason(errno);
+      break;
+    }
+  }
+  ::_findclose(search);
+  return reason;
+}
+
 // ".." is taken as text on Windows, before any link is followed, so the
 // directories above an entry are found by cutting its final path instead.
 ErrorCode winWalkUpIdentities(const char16_t* path, IdentityVisitor visit, void* context) {
@@ -947,6 +1008,8 @@ constexpr Syscalls kWindowsCalls = [] {
   c.renameEntry = winRenameEntry;
   c.userDataFolder = winUserDataFolder;
   c.executablePath = winExecutablePath;
+  c.directoryStamp = winDirectoryStamp;
+  c.listDirectory = winListDirectory;
   return c;
 }();
 

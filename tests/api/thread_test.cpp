@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <set>
 #include <sstream>
 #include <string>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "mount/mount_fixture.h"
+#include "support/set_time.h"
 #include "support/temp_dir.h"
 #include "support/zip_writer.h"
 #include "veskfs.h"
@@ -351,6 +353,58 @@ TEST_F(ThreadTest, ThreadsReadOneMountedArchiveAtOnce) {
     for (const std::string& failure : failures[t])
       ADD_FAILURE() << "thread " << t << ": " << failure;
   }
+}
+
+// Wrong-case names read by every thread at once through one case-insensitive
+// mount whose directories have settled times: the threads read, keep and
+// recall the root's listings together, while one of them adds and removes a
+// file in a directory the others look into, which makes its listing stale
+// again and again. Every stable name reads right throughout, and the file
+// that comes and goes is either missing or read whole.
+TEST_F(ThreadTest, ThreadsShareTheListingsOfACaseInsensitiveMount) {
+  constexpr int kDirs = 4;
+  for (int d = 0; d < kDirs; ++d) {
+    for (int f = 0; f < 20; ++f) {
+      const std::string name = "data/Dir" + std::to_string(d) + "/File" + std::to_string(f);
+      temp_.WriteFile(name + ".Txt", name);
+    }
+  }
+  const int64_t settled = SecondsNow() - 3600;
+  ASSERT_TRUE(SetModifiedTime(temp_ / "data", settled));
+  for (int d = 0; d < kDirs; ++d)
+    ASSERT_TRUE(SetModifiedTime(temp_ / ("data/Dir" + std::to_string(d)), settled));
+  ASSERT_TRUE(MountWith("ci:", temp_ / "data", VESKFS_MOUNT_CASE_INSENSITIVE));
+  std::vector<std::vector<std::string>> failures(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 30; ++round) {
+        if (t == 0) {  // the changer
+          const std::string made = temp_ / "data/Dir1/Comes.Txt";
+          if (round % 2 == 0) {  // whole when it appears: written aside, then moved in
+            temp_.WriteFile("aside/Comes.Txt", "comes");
+            std::rename((temp_ / "aside/Comes.Txt").c_str(), made.c_str());
+          } else {
+            std::remove(made.c_str());
+          }
+          continue;
+        }
+        const int d = (t + round) % kDirs;
+        const int f = (t * 7 + round) % 20;
+        const std::string name = "data/Dir" + std::to_string(d) + "/File" + std::to_string(f);
+        std::string lower = "ci:dir" + std::to_string(d) + "/FILE" + std::to_string(f) + ".TXT";
+        if (ReadThroughStub(lower) != name) failures[t].push_back(lower);
+        const std::string comes = ReadThroughStub("ci:DIR1/comes.txt");
+        if (comes != "comes" && comes != "(none)") failures[t].push_back("comes: " + comes);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    for (const std::string& failure : failures[t])
+      ADD_FAILURE() << "thread " << t << ": " << failure;
+  }
+  veskFSUnmountPath("ci:");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "mount/mount_fixture.h"
 #include "support/alloc_fault.h"
 #include "support/scoped_environment.h"
+#include "support/set_time.h"
 #include "support/temp_dir.h"
 #include "support/zip_writer.h"
 #include "veskfs.h"
@@ -146,6 +147,32 @@ TEST_F(MountSweep, CreateStub) {
         c.label);
   }
   EXPECT_EQ(temp_.ReadFile("d/f.bin"), "content");
+  ExpectHeldMountIntact();
+}
+
+// A wrong-case open through a case-insensitive mount whose directories have
+// settled times: the runs read each listing until one keeps it, then answer
+// from the kept listings, which the mount allocated when it was made.
+TEST_F(MountSweep, CreateStubFromRememberedListings) {
+  temp_.WriteFile("ci/Levels/One.TXT", "one");
+  ASSERT_TRUE(veskFSMount("ci:", (temp_ / "ci").c_str(), VESKFS_MOUNT_CASE_INSENSITIVE));
+  for (const char* dir : {"ci", "ci/Levels"})
+    ASSERT_TRUE(SetModifiedTime(temp_ / dir, SecondsNow() - 3600)) << dir;
+  StreamStub* stub = nullptr;
+  for (int round = 0; round < 2; ++round) {  // the second with every listing kept
+    SweepAllocations(
+        [&] {
+          stub = veskFSCreateStub("ci:levels/ONE.txt", 0);
+          return stub != nullptr;
+        },
+        [&] {
+          veskFSDeleteStub(stub);
+          stub = nullptr;
+        },
+        round == 0 ? "listings read" : "listings kept");
+  }
+  EXPECT_EQ(ReadThroughStub("ci:LEVELS/one.TXT"), "one");
+  veskFSUnmountPath("ci:");
   ExpectHeldMountIntact();
 }
 

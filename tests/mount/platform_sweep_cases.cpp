@@ -15,6 +15,7 @@
 
 #include "mount/mount_fixture.h"
 #include "support/platform_fault.h"
+#include "support/set_time.h"
 #include "support/temp_dir.h"
 #include "support/zip_writer.h"
 #include "veskfs.h"
@@ -121,6 +122,24 @@ TEST_F(MountPlatformSweep, CreateStub) {
       {"making directories, mode 1", "app:new\\sub\\f.bin", 1, {"d/new/", "d/new/sub/"}},
   };
   for (const StubCase& c : cases) SweepStubOpen(c);
+  ExpectHeldMountIntact();
+}
+
+// A wrong-case open through a case-insensitive mount whose directories have
+// settled times: each run's failure may fall on a stamp, a listing, or an
+// existence test, before or after a listing is kept; the second sweep runs
+// with every listing kept.
+TEST_F(MountPlatformSweep, CaseInsensitiveMountWithRememberedListings) {
+  temp_.WriteFile("ci/Levels/One.TXT", kContent);
+  ASSERT_TRUE(veskFSMount("ci:", (temp_ / "ci").c_str(), VESKFS_MOUNT_CASE_INSENSITIVE));
+  for (const char* dir : {"ci", "ci/Levels"})
+    ASSERT_TRUE(SetModifiedTime(temp_ / dir, SecondsNow() - 3600)) << dir;
+  const StubCase cases[] = {
+      {"listings read", "ci:levels/ONE.txt", 0, {}},
+      {"listings kept", "ci:LEVELS/one.TXT", 0, {}},
+  };
+  for (const StubCase& c : cases) SweepStubOpen(c);
+  veskFSUnmountPath("ci:");
   ExpectHeldMountIntact();
 }
 

@@ -150,6 +150,13 @@ ErrorCode FaultyUserDataFolder(PathString* folder) {
 ErrorCode FaultyExecutablePath(PathString* path) {
   return Fail() ? kInjected : gReal.executablePath(path);
 }
+ErrorCode FaultyDirectoryStamp(const PathUnit* path, platform::DirectoryStamp* stamp) {
+  return Fail() ? kInjected : gReal.directoryStamp(path, stamp);
+}
+ErrorCode FaultyListDirectory(const PathUnit* path, platform::DirectoryStamp* stamp,
+                              platform::ListedNameVisitor visit, void* context) {
+  return Fail() ? kInjected : gReal.listDirectory(path, stamp, visit, context);
+}
 
 // Every file and directory below the tree's root, a file with its content.
 std::map<std::string, std::string> TreeState(const TempDir& tree) {
@@ -226,6 +233,8 @@ PlatformFaults::PlatformFaults() {
   table.renameEntry = FaultyRenameEntry;
   table.userDataFolder = FaultyUserDataFolder;
   table.executablePath = FaultyExecutablePath;
+  table.directoryStamp = FaultyDirectoryStamp;
+  table.listDirectory = FaultyListDirectory;
   // eofStream and errorStream stay as they are: see the header.
 }
 

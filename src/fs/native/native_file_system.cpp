@@ -178,4 +178,17 @@ bool NativeFileSystem::Stat(const char* path, FileInfo* info) {
   return true;
 }
 
+bool NativeFileSystem::StampDirectory(const char* path, platform::DirectoryStamp* stamp) {
+  OsPath full;
+  return linkRules_ == 0 && FullPath(path, full) &&
+         platform::Calls().directoryStamp(full.c_str(), stamp) == ErrorCode::kNone;
+}
+
+bool NativeFileSystem::ListDirectory(const char* path, platform::DirectoryStamp* stamp,
+                                     platform::ListedNameVisitor visit, void* context) {
+  OsPath full;
+  return linkRules_ == 0 && FullPath(path, full) &&
+         platform::Calls().listDirectory(full.c_str(), stamp, visit, context) == ErrorCode::kNone;
+}
+
 }  // namespace veskfs

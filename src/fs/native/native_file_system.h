@@ -42,6 +42,12 @@ class NativeFileSystem final : public IFileSystem {
   bool IsFileExist(const char* path, uint8_t* exists) override;
   bool IsDirectoryExist(const char* path, uint8_t* exists) override;
   bool Stat(const char* path, FileInfo* info) override;
+  FileType EntryType(const char* path) override { return TypeOf(path, std::strlen(path)); }
+  // Not with link rules: a listing remembered there would answer for a
+  // directory that a link may since lead somewhere else to.
+  bool StampDirectory(const char* path, platform::DirectoryStamp* stamp) override;
+  bool ListDirectory(const char* path, platform::DirectoryStamp* stamp,
+                     platform::ListedNameVisitor visit, void* context) override;
 
   const OsString& root() const { return root_; }
 
