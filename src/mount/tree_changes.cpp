@@ -38,7 +38,7 @@ bool FindTarget(const MountTable* table, const MountEntry& entry, std::string_vi
   inRoot.assign(WithoutTrailingSlashes(inRoot));  // a confined root keeps a '/' at the end
   // A writable root is a directory, never an archive.
   if (platform::kNamesDifferByCase && target->root->caseInsensitive()) {
-    ResolveCase(*target->root->fs, inRoot, target->inRoot);
+    ResolveCase(*target->root->fs, target->root->listings.get(), inRoot, target->inRoot);
   } else {
     target->inRoot.swap(inRoot);
   }
