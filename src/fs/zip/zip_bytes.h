@@ -1,21 +1,16 @@
-// Little-endian fields of the zip format, read from bytes already in memory.
+// The records of the zip format: signatures, sizes, tags and flags.
 #ifndef VESKFS_FS_ZIP_ZIP_BYTES_H
 #define VESKFS_FS_ZIP_ZIP_BYTES_H
 
 #include <cstdint>
 
+#include "fs/little_endian.h"
+
 namespace veskfs::zip {
 
-inline uint16_t Get16(const unsigned char* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-inline uint32_t Get32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline uint64_t Get64(const unsigned char* p) {
-  return static_cast<uint64_t>(Get32(p)) | (static_cast<uint64_t>(Get32(p + 4)) << 32);
-}
+using veskfs::Get16;
+using veskfs::Get32;
+using veskfs::Get64;
 
 // Record signatures.
 constexpr uint32_t kLocalHeader = 0x04034b50;

@@ -1,11 +1,11 @@
-#include "fs/zip/zip_enum.h"
+#include "fs/archive_enum.h"
 
 #include "core/error.h"
 #include "fs/name_array.h"
 
 namespace veskfs {
 
-FileInfo ZipEntryInfo(const ZipEntry& entry) {
+FileInfo ArchiveEntryInfo(const ArchiveEntry& entry) {
   FileInfo info;
   info.type = entry.IsDirectory() ? FileType::kDirectory : FileType::kFile;
   info.size = entry.IsDirectory() ? 0 : static_cast<int64_t>(entry.size);
@@ -14,7 +14,7 @@ FileInfo ZipEntryInfo(const ZipEntry& entry) {
   return info;
 }
 
-bool ZipEnum::MoveNext() {
+bool ArchiveEnum::MoveNext() {
   if (!started_) {
     started_ = true;
     current_ = first_;
@@ -24,12 +24,12 @@ bool ZipEnum::MoveNext() {
   return current_ < last_;
 }
 
-void ZipEnum::Reset() {
+void ArchiveEnum::Reset() {
   started_ = false;
 }
 
 // Outside an entry there is no such entry to name.
-bool ZipEnum::GetName(char** name) {
+bool ArchiveEnum::GetName(char** name) {
   if (name == nullptr) return Fail(ErrorCode::kBadArgument, false);
   if (!Positioned()) return Fail(ErrorCode::kNotFound, false);
   const std::string_view leaf = index_->Leaf((*index_)[current_]);
@@ -37,22 +37,22 @@ bool ZipEnum::GetName(char** name) {
   return true;
 }
 
-bool ZipEnum::GetFullName(char** name) {
+bool ArchiveEnum::GetFullName(char** name) {
   if (name == nullptr) return Fail(ErrorCode::kBadArgument, false);
   if (!Positioned()) return Fail(ErrorCode::kNotFound, false);
-  const ZipEntry& entry = (*index_)[current_];
+  const ArchiveEntry& entry = (*index_)[current_];
   *name = NewFullNameArray(relPath_, index_->Leaf(entry), entry.IsDirectory());
   return true;
 }
 
-bool ZipEnum::IsDirectory() {
+bool ArchiveEnum::IsDirectory() {
   return Positioned() && (*index_)[current_].IsDirectory();
 }
 
-bool ZipEnum::GetInfo(FileInfo* info) {
+bool ArchiveEnum::GetInfo(FileInfo* info) {
   if (info == nullptr) return Fail(ErrorCode::kBadArgument, false);
   if (!Positioned()) return Fail(ErrorCode::kNotFound, false);
-  *info = ZipEntryInfo((*index_)[current_]);
+  *info = ArchiveEntryInfo((*index_)[current_]);
   return true;
 }
 

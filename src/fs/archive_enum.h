@@ -1,25 +1,26 @@
-// ZipEnum: the entries of one archive directory, a range of its index. It
+// ArchiveEnum: the entries of one archive directory, a range of its index. It
 // shares the index, so it outlives the file system that made it.
-#ifndef VESKFS_FS_ZIP_ZIP_ENUM_H
-#define VESKFS_FS_ZIP_ZIP_ENUM_H
+#ifndef VESKFS_FS_ARCHIVE_ENUM_H
+#define VESKFS_FS_ARCHIVE_ENUM_H
 
 #include <cstddef>
 #include <memory>
 
 #include "core/text.h"
+#include "fs/archive_index.h"
 #include "fs/file_system.h"
-#include "fs/zip/zip_index.h"
 
 namespace veskfs {
 
 // What the index knows of an entry, as FileInfo: an archive is read-only.
-FileInfo ZipEntryInfo(const ZipEntry& entry);
+FileInfo ArchiveEntryInfo(const ArchiveEntry& entry);
 
-class ZipEnum final : public IFileEnum {
+class ArchiveEnum final : public IFileEnum {
  public:
   // Walks index entries [first, last); relPath is put in front of every full
   // name.
-  ZipEnum(std::shared_ptr<const ZipIndex> index, size_t first, size_t last, PathString relPath)
+  ArchiveEnum(std::shared_ptr<const ArchiveIndex> index, size_t first, size_t last,
+              PathString relPath)
       : index_(std::move(index)), first_(first), last_(last), relPath_(std::move(relPath)) {}
 
   bool MoveNext() override;
@@ -33,7 +34,7 @@ class ZipEnum final : public IFileEnum {
   // On an entry: after a MoveNext that returned true.
   bool Positioned() const { return started_ && current_ < last_; }
 
-  const std::shared_ptr<const ZipIndex> index_;
+  const std::shared_ptr<const ArchiveIndex> index_;
   const size_t first_;
   const size_t last_;
   const PathString relPath_;
@@ -43,4 +44,4 @@ class ZipEnum final : public IFileEnum {
 
 }  // namespace veskfs
 
-#endif  // VESKFS_FS_ZIP_ZIP_ENUM_H
+#endif  // VESKFS_FS_ARCHIVE_ENUM_H

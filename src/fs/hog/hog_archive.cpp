@@ -1,0 +1,45 @@
+#include "fs/hog/hog_archive.h"
+
+#include <cstring>
+
+#include "fs/flat_archive.h"
+#include "fs/little_endian.h"
+
+namespace veskfs {
+namespace {
+
+constexpr size_t kSignatureBytes = 3;
+constexpr size_t kRecordBytes = 17;
+constexpr size_t kNameBytes = 12;  // and a NUL
+
+// Record by record: each is at least 17 bytes further on, so the walk is as
+// long as the file. A record cut off by the end is damage; a file whose data
+// run past the end is listed damaged, and is the last.
+ArchiveStatus ParseHog(FlatTable& table) {
+  unsigned char signature[kSignatureBytes];
+  const ArchiveStatus read = table.ReadHeader(signature, sizeof signature);
+  if (read != ArchiveStatus::kOk) return read;
+  if (std::memcmp(signature, "DHF", kSignatureBytes) != 0) return ArchiveStatus::kNotArchive;
+  const ByteSource& archive = table.archive();
+  for (uint64_t at = kSignatureBytes; at < archive.size();) {
+    unsigned char record[kRecordBytes];
+    if (archive.size() - at < kRecordBytes) return ArchiveStatus::kCorrupt;
+    if (!archive.ReadExact(record, kRecordBytes, at)) return ArchiveStatus::kIoError;
+    const uint32_t size = Get32(record + kRecordBytes - 4);
+    at += kRecordBytes;
+    const std::string_view name(reinterpret_cast<const char*>(record), kNameBytes);
+    const ArchiveStatus added = table.AddFile(name, at, size);
+    if (added != ArchiveStatus::kOk) return added;
+    at += size;
+  }
+  return ArchiveStatus::kOk;
+}
+
+}  // namespace
+
+std::unique_ptr<IFileSystem> OpenHogBackend(std::shared_ptr<const ByteSource> source,
+                                            ArchiveStatus* status) {
+  return OpenFlatArchive(std::move(source), ParseHog, status);
+}
+
+}  // namespace veskfs
