@@ -61,13 +61,15 @@ ArchiveStatus ParseVdf(FlatTable& table) {
   if (count == 0) return ArchiveStatus::kOk;
 
   std::vector<bool> seen(count, false);
-  // The directories being read: the record each goes on at, and the length of
-  // its path (with its '/') in path.
+  // The directories being read: the record each goes on at, the length of its
+  // path (with its '/') in path, and its depth (a directory whose last record
+  // has been read is no longer here, though its last may be a directory).
   struct Level {
     uint32_t next;
     size_t pathLength;
+    size_t depth;
   };
-  std::vector<Level> levels{{0, 0}};
+  std::vector<Level> levels{{0, 0, 0}};
   std::string path;
   while (!levels.empty()) {
     Level& level = levels.back();
@@ -79,8 +81,8 @@ ArchiveStatus ParseVdf(FlatTable& table) {
     const uint32_t flags = Get32(p + 72);
     path.resize(level.pathLength);
     path.append(RecordName(p));
-    const bool last = (flags & kLastFlag) != 0;
-    if (last) {
+    const size_t depth = level.depth;
+    if ((flags & kLastFlag) != 0) {
       levels.pop_back();
     } else {
       ++level.next;
@@ -88,8 +90,8 @@ ArchiveStatus ParseVdf(FlatTable& table) {
     ArchiveStatus added;
     if ((flags & kDirectoryFlag) != 0) {
       added = table.AddDirectory(path, modified);
-      if (levels.size() >= kMaxDepth) return ArchiveStatus::kNotSupported;
-      levels.push_back({target, path.size() + 1});
+      if (depth + 1 >= kMaxDepth) return ArchiveStatus::kNotSupported;
+      levels.push_back({target, path.size() + 1, depth + 1});
       path.push_back('/');
     } else {
       added = table.AddFile(path, target, Get32(p + 68), modified);
