@@ -37,9 +37,16 @@ ArchiveStatus FlatTable::Add(std::string_view field, bool directory, ArchiveEntr
   return index_.Add(name, directory || endsInSlash, entry);
 }
 
-ArchiveStatus FlatTable::ReadHeader(void* buffer, size_t bytes) const {
+ArchiveStatus FlatTable::ReadHeader(unsigned char* buffer, size_t bytes,
+                                    std::initializer_list<std::string_view> signatures,
+                                    size_t signatureAt) const {
   if (archive_.size() < bytes) return ArchiveStatus::kNotArchive;
-  return archive_.ReadExact(buffer, bytes, 0) ? ArchiveStatus::kOk : ArchiveStatus::kIoError;
+  if (!archive_.ReadExact(buffer, bytes, 0)) return ArchiveStatus::kIoError;
+  const std::string_view held(reinterpret_cast<const char*>(buffer), bytes);
+  for (const std::string_view signature : signatures) {
+    if (held.substr(signatureAt, signature.size()) == signature) return ArchiveStatus::kOk;
+  }
+  return signatures.size() == 0 ? ArchiveStatus::kOk : ArchiveStatus::kNotArchive;
 }
 
 ArchiveStatus FlatTable::AddFile(std::string_view field, uint64_t offset, uint64_t size,
@@ -72,20 +79,24 @@ ArchiveStatus FlatTable::ReadTable(uint64_t offset, uint64_t count, size_t recor
   return ArchiveStatus::kOk;
 }
 
-ArchiveStatus AddPackedFiles(FlatTable& table, uint64_t tableOffset, uint32_t count,
-                             size_t recordBytes, size_t nameBytes, char nameEnd) {
+ArchiveStatus AddRecords(FlatTable& table, uint64_t tableOffset, uint64_t count,
+                         const RecordLayout& layout) {
   std::unique_ptr<unsigned char[]> records;
-  const ArchiveStatus status = table.ReadTable(tableOffset, count, recordBytes, &records);
+  const ArchiveStatus status = table.ReadTable(tableOffset, count, layout.recordBytes, &records);
   if (status != ArchiveStatus::kOk) return status;
-  uint64_t offset = tableOffset + static_cast<uint64_t>(count) * recordBytes;
-  for (uint32_t i = 0; i < count; ++i) {
-    const unsigned char* p = records.get() + static_cast<size_t>(i) * recordBytes;
-    std::string_view name(reinterpret_cast<const char*>(p), nameBytes);
-    name = name.substr(0, name.find(nameEnd));
-    const uint32_t size = Get32(p + recordBytes - 4);
+  // Packed data start after the table; at most 2^32 files of 2^32 bytes each
+  // follow, so the sum does not overflow.
+  uint64_t packed = tableOffset + count * layout.recordBytes;
+  for (uint64_t i = 0; i < count; ++i) {
+    const unsigned char* p = records.get() + static_cast<size_t>(i) * layout.recordBytes;
+    if (layout.lead >= 0 && p[0] != layout.lead) return ArchiveStatus::kCorrupt;
+    std::string_view name(reinterpret_cast<const char*>(p + layout.nameAt), layout.nameBytes);
+    name = name.substr(0, name.find(layout.nameEnd));
+    const uint32_t size = Get32(p + layout.sizeAt);
+    const uint64_t offset = layout.offsetAt < 0 ? packed : Get32(p + layout.offsetAt);
+    packed += size;
     const ArchiveStatus added = table.AddFile(name, offset, size);
     if (added != ArchiveStatus::kOk) return added;
-    offset += size;  // at most 2^32 records of 2^32 bytes: no overflow
   }
   return ArchiveStatus::kOk;
 }

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string_view>
 
@@ -44,8 +45,11 @@ class FlatTable {
   ArchiveStatus AddDirectory(std::string_view field, int64_t modified = 0);
 
   // The first bytes of the archive into buffer: kNotArchive when it is
-  // shorter, kIoError when the read fails.
-  ArchiveStatus ReadHeader(void* buffer, size_t bytes) const;
+  // shorter or holds none of signatures at signatureAt (none given: any
+  // bytes), kIoError when the read fails.
+  ArchiveStatus ReadHeader(unsigned char* buffer, size_t bytes,
+                           std::initializer_list<std::string_view> signatures = {},
+                           size_t signatureAt = 0) const;
   // Reads count records of recordBytes each at offset into *table (allocated
   // here). kCorrupt when they do not all lie in the archive (a count no file
   // of this size can hold is never allocated for), kIoError when the read
@@ -60,12 +64,23 @@ class FlatTable {
   ArchiveIndex& index_;
 };
 
-// The files of a table of count records of recordBytes each at tableOffset,
-// each a name field of nameBytes (cut at its first nameEnd or NUL) and, in its
-// last four bytes, a 32-bit size, whose data follow the table one after the other in its order
-// (Build's GRP, Descent's MVL).
-ArchiveStatus AddPackedFiles(FlatTable& table, uint64_t tableOffset, uint32_t count,
-                             size_t recordBytes, size_t nameBytes, char nameEnd);
+// Where a format's table record holds what: its name field (cut at its
+// first nameEnd or NUL), the offset and the size of the data (32 bits each).
+struct RecordLayout {
+  size_t recordBytes;
+  size_t nameAt;
+  size_t nameBytes;
+  char nameEnd;  // a byte that ends a name before its NUL ('\0': none)
+  int offsetAt;  // -1: no offset; the data follow the table, one file after another
+  size_t sizeAt;
+  int lead = -1;  // the byte every record starts with, -1 for none
+};
+
+// The files of a table of count records laid out as layout says, at
+// tableOffset. kCorrupt when the table does not lie in the archive or a
+// record does not start with the lead byte.
+ArchiveStatus AddRecords(FlatTable& table, uint64_t tableOffset, uint64_t count,
+                         const RecordLayout& layout);
 
 // A format's parser: kOk with every entry of the table added, kNotArchive
 // when archive is not of the format (its signature is not there), or why

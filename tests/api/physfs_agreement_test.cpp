@@ -86,13 +86,6 @@ TEST(PhysfsAgreement, AZipNameNotMarkedUtf8IsCodePage437) {
 // cases, read by both. Where they differ, the test after the table says which
 // is right and why.
 
-std::string ReadFixture(const std::string& name) {
-  std::ifstream in(std::string(VESKFS_STORED_FIXTURE_DIR) + "/" + name, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 struct StoredCase {
   const char* what;
   std::string bytes;
@@ -119,7 +112,7 @@ const veskfs::test::StoredFormat& Format(const std::string& name) {
 
 std::vector<StoredCase> CommonCases(const veskfs::test::StoredFormat& format) {
   std::vector<StoredCase> cases = {
-      {"the sample archive", ReadFixture(std::string("sample.") + format.extension)},
+      {"the sample archive", veskfs::test::ReadSample(VESKFS_STORED_FIXTURE_DIR, format)},
       {"one empty file", format.make({{"E", ""}})},
       {"a name as long as the field", format.make({{std::string(format.maxName, 'N'), "long"}})},
       {"two files of one name", format.make({{"SAME", "first"}, {"SAME", "second"}})},

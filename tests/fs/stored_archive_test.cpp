@@ -89,18 +89,11 @@ std::map<std::string, std::string> Expected(const StoredMembers& members) {
   return out;
 }
 
-std::string ReadFixture(const std::string& name) {
-  std::ifstream in(test::U8(std::string(VESKFS_STORED_FIXTURE_DIR) + "/" + name), std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 class SampleArchive : public ::testing::TestWithParam<StoredFormat> {};
 
 TEST_P(SampleArchive, EveryFileIsListedAndReadsAsWritten) {
   const StoredFormat& format = GetParam();
-  const std::string bytes = ReadFixture(std::string("sample.") + format.extension);
+  const std::string bytes = test::ReadSample(VESKFS_STORED_FIXTURE_DIR, format);
   ASSERT_FALSE(bytes.empty());
   Opened opened = Open(format.name, bytes);
   ASSERT_NE(opened.fs, nullptr) << static_cast<int>(opened.status);

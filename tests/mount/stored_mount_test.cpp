@@ -18,13 +18,6 @@
 namespace veskfs::test {
 namespace {
 
-std::string ReadFixture(const std::string& name) {
-  std::ifstream in(U8(std::string(VESKFS_STORED_FIXTURE_DIR) + "/" + name), std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 class StoredMount : public MountTest {};
 
 TEST_F(StoredMount, EachFormatMountsByItsBytesUnderAnyName) {
@@ -32,7 +25,7 @@ TEST_F(StoredMount, EachFormatMountsByItsBytesUnderAnyName) {
     SCOPED_TRACE(format.name);
     // Named as another format's archive: the bytes decide.
     const std::string file = std::string("sample_") + format.name + ".zip";
-    temp_.WriteFile(file, ReadFixture(std::string("sample.") + format.extension));
+    temp_.WriteFile(file, ReadSample(VESKFS_STORED_FIXTURE_DIR, format));
     ASSERT_TRUE(MountWith("arc:", temp_ / file, 0));
     std::map<std::string, std::string> files;
     for (const StoredMember& m : SampleMembers(format)) files[m.name] = m.data;

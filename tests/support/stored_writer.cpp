@@ -1,7 +1,10 @@
 #include "support/stored_writer.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 
 #include "support/zip_writer.h"
@@ -233,6 +236,13 @@ StoredMembers SampleMembers(const StoredFormat& format) {
           {"maps/deep/leaf.txt", "a leaf, two directories down"},
           {"sound/palette.dat", bytes},
           {"sound/hit.wav", "hit"}};
+}
+
+std::string ReadSample(const std::string& dir, const StoredFormat& format) {
+  std::ifstream in(std::filesystem::u8path(dir + "/sample." + format.extension), std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
 }
 
 }  // namespace veskfs::test

@@ -53,6 +53,9 @@ extern const std::vector<StoredFormat> kStoredFormats;
 // of 200 KB, in directories where the format has them; for WAD two maps,
 // each a marker and lumps of the same names.
 StoredMembers SampleMembers(const StoredFormat& format);
+// The bytes of the sample archive of format that the build wrote into dir
+// (a test's VESKFS_STORED_FIXTURE_DIR); empty when there is none.
+std::string ReadSample(const std::string& dir, const StoredFormat& format);
 
 }  // namespace veskfs::test
 

@@ -15,20 +15,13 @@
 namespace veskfs::test {
 namespace {
 
-std::string ReadFixture(const std::string& name) {
-  std::ifstream in(U8(std::string(VESKFS_STORED_FIXTURE_DIR) + "/" + name), std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 TEST(VeskStored, ListsAndReadsEveryFormat) {
   TempDir temp;
   VeskRunner vesk{temp.path()};
   for (const StoredFormat& format : kStoredFormats) {
     SCOPED_TRACE(format.name);
     const std::string file = std::string("sample.") + format.extension;
-    temp.WriteFile(file, ReadFixture(file));
+    temp.WriteFile(file, ReadSample(VESKFS_STORED_FIXTURE_DIR, format));
     const std::string mount = "app:=" + temp / file;
     // The top's names in byte order, a directory with its '/'.
     std::map<std::string, std::string> files;

@@ -1,24 +1,17 @@
 #include "fs/grp/grp_archive.h"
 
-#include <cstring>
-
 #include "fs/flat_archive.h"
 #include "fs/little_endian.h"
 
 namespace veskfs {
 namespace {
 
-constexpr size_t kHeaderBytes = 16;
-constexpr size_t kRecordBytes = 16;
-constexpr size_t kNameBytes = 12;
-
 // The names are DOS names, which hold no space: the first one ends the name.
 ArchiveStatus ParseGrp(FlatTable& table) {
-  unsigned char header[kHeaderBytes];
-  const ArchiveStatus read = table.ReadHeader(header, sizeof header);
+  unsigned char header[16];
+  const ArchiveStatus read = table.ReadHeader(header, sizeof header, {"KenSilverman"});
   if (read != ArchiveStatus::kOk) return read;
-  if (std::memcmp(header, "KenSilverman", 12) != 0) return ArchiveStatus::kNotArchive;
-  return AddPackedFiles(table, kHeaderBytes, Get32(header + 12), kRecordBytes, kNameBytes, ' ');
+  return AddRecords(table, sizeof header, Get32(header + 12), {16, 0, 12, ' ', -1, 12});
 }
 
 }  // namespace

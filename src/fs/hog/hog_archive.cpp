@@ -1,7 +1,5 @@
 #include "fs/hog/hog_archive.h"
 
-#include <cstring>
-
 #include "fs/flat_archive.h"
 #include "fs/little_endian.h"
 
@@ -17,9 +15,8 @@ constexpr size_t kNameBytes = 12;  // and a NUL
 // run past the end is listed damaged, and is the last.
 ArchiveStatus ParseHog(FlatTable& table) {
   unsigned char signature[kSignatureBytes];
-  const ArchiveStatus read = table.ReadHeader(signature, sizeof signature);
+  const ArchiveStatus read = table.ReadHeader(signature, sizeof signature, {"DHF"});
   if (read != ArchiveStatus::kOk) return read;
-  if (std::memcmp(signature, "DHF", kSignatureBytes) != 0) return ArchiveStatus::kNotArchive;
   const ByteSource& archive = table.archive();
   for (uint64_t at = kSignatureBytes; at < archive.size();) {
     unsigned char record[kRecordBytes];

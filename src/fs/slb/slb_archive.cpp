@@ -6,12 +6,8 @@
 namespace veskfs {
 namespace {
 
-constexpr size_t kHeaderBytes = 12;
-constexpr size_t kRecordBytes = 72;
-constexpr size_t kNameBytes = 63;  // after the leading '\'
-
 ArchiveStatus ParseSlb(FlatTable& table) {
-  unsigned char header[kHeaderBytes];
+  unsigned char header[12];
   const ArchiveStatus read = table.ReadHeader(header, sizeof header);
   if (read != ArchiveStatus::kOk) return read;
   const uint32_t count = Get32(header + 4);
@@ -22,17 +18,8 @@ ArchiveStatus ParseSlb(FlatTable& table) {
   unsigned char first = 0;
   if (!archive.ReadExact(&first, 1, tableOffset)) return ArchiveStatus::kIoError;
   if (first != '\\') return ArchiveStatus::kNotArchive;
-  std::unique_ptr<unsigned char[]> records;
-  const ArchiveStatus status = table.ReadTable(tableOffset, count, kRecordBytes, &records);
-  if (status != ArchiveStatus::kOk) return status;
-  for (uint32_t i = 0; i < count; ++i) {
-    const unsigned char* p = records.get() + static_cast<size_t>(i) * kRecordBytes;
-    if (p[0] != '\\') return ArchiveStatus::kCorrupt;
-    const std::string_view name(reinterpret_cast<const char*>(p + 1), kNameBytes);
-    const ArchiveStatus added = table.AddFile(name, Get32(p + 64), Get32(p + 68));
-    if (added != ArchiveStatus::kOk) return added;
-  }
-  return ArchiveStatus::kOk;
+  // Names of 62 bytes and a NUL after the leading '\'.
+  return AddRecords(table, tableOffset, count, {72, 1, 62, '\0', 64, 68, '\\'});
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "fs/vdf/vdf_archive.h"
 
-#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fs/dos_time.h"
@@ -25,8 +25,8 @@ constexpr uint32_t kLastFlag = 0x40000000u;
 constexpr size_t kMaxDepth = 64;
 
 // The two signatures: Gothic's line ends, and Gothic II's.
-constexpr char kSignatureGothic[] = "PSVDSC_V2.00\r\n\r\n";
-constexpr char kSignatureGothic2[] = "PSVDSC_V2.00\n\r\n\r";
+constexpr std::string_view kSignatureGothic = "PSVDSC_V2.00\r\n\r\n";
+constexpr std::string_view kSignatureGothic2 = "PSVDSC_V2.00\n\r\n\r";
 
 // A record's name, less the spaces (and NULs) that pad it.
 std::string_view RecordName(const unsigned char* record) {
@@ -42,13 +42,10 @@ std::string_view RecordName(const unsigned char* record) {
 // again.
 ArchiveStatus ParseVdf(FlatTable& table) {
   unsigned char header[kHeaderBytes];
-  const ArchiveStatus read = table.ReadHeader(header, sizeof header);
+  const ArchiveStatus read =
+      table.ReadHeader(header, sizeof header, {kSignatureGothic, kSignatureGothic2}, kCommentBytes);
   if (read != ArchiveStatus::kOk) return read;
-  const unsigned char* signature = header + kCommentBytes;
-  if (std::memcmp(signature, kSignatureGothic, kSignatureBytes) != 0 &&
-      std::memcmp(signature, kSignatureGothic2, kSignatureBytes) != 0)
-    return ArchiveStatus::kNotArchive;
-  const unsigned char* fields = signature + kSignatureBytes;
+  const unsigned char* fields = header + kCommentBytes + kSignatureBytes;
   const uint32_t count = Get32(fields);
   const uint32_t timestamp = Get32(fields + 8);
   const uint32_t catalogueOffset = Get32(fields + 16);
