@@ -24,9 +24,8 @@ class FlatFileSystem final : public ArchiveFileSystem {
 }  // namespace
 
 ArchiveStatus FlatTable::Add(std::string_view field, bool directory, ArchiveEntry entry) {
-  PathString name;
   bool endsInSlash = false;
-  if (!MakeFieldEntryName(field, name, &endsInSlash)) return ArchiveStatus::kOk;  // not listed
+  if (!MakeFieldEntryName(field, name_, &endsInSlash)) return ArchiveStatus::kOk;  // not listed
   // A name that ends in '/' names a directory; what the table gave as its
   // data is no file's.
   if (endsInSlash && !directory) {
@@ -34,7 +33,7 @@ ArchiveStatus FlatTable::Add(std::string_view field, bool directory, ArchiveEntr
     entry = ArchiveEntry{};
     entry.modified = modified;
   }
-  return index_.Add(name, directory || endsInSlash, entry);
+  return index_.Add(name_, directory || endsInSlash, entry);
 }
 
 ArchiveStatus FlatTable::ReadHeader(unsigned char* buffer, size_t bytes,

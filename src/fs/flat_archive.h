@@ -20,6 +20,7 @@
 #include <memory>
 #include <string_view>
 
+#include "core/text.h"
 #include "fs/archive_entry_file.h"
 #include "fs/archive_file_system.h"
 #include "fs/archive_index.h"
@@ -62,6 +63,7 @@ class FlatTable {
 
   const ByteSource& archive_;
   ArchiveIndex& index_;
+  PathString name_;  // the name being made, its room kept from entry to entry
 };
 
 // Where a format's table record holds what: its name field (cut at its
