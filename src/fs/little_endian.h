@@ -1,4 +1,4 @@
-// Little-endian numbers of the archive formats, read from bytes already in
+// Little-endian fields of the archive formats, read from bytes already in
 // memory.
 #ifndef VESKFS_FS_LITTLE_ENDIAN_H
 #define VESKFS_FS_LITTLE_ENDIAN_H

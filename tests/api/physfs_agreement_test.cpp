@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "support/archive_oracle.h"
+#include "support/stored_writer.h"
 #include "support/temp_dir.h"
 #include "support/zip_writer.h"
 
@@ -122,6 +126,143 @@ TEST(PhysfsAgreement, IsoImagesReadAsTheTreesTheyWereMadeFrom) {
               [](const ArchiveEntry& a, const ArchiveEntry& b) { return a.path < b.path; });
     EXPECT_EQ(veskfs, sorted);
   }
+}
+
+// ---- The flat archive formats --------------------------------------------
+// Each format's sample archive (written at build time) and a few of its own
+// cases, read by both. Where they differ, the test after the table says which
+// is right and why.
+
+struct StoredCase {
+  const char* what;
+  std::string bytes;
+};
+
+// The cases of one format, each written as case.<extension>: PhysicsFS tries
+// the archiver of the extension first.
+void ExpectStoredCasesAlike(const veskfs::test::StoredFormat& format,
+                            const std::vector<StoredCase>& cases) {
+  veskfs::test::TempDir dir;
+  for (const StoredCase& c : cases) {
+    SCOPED_TRACE(std::string(format.name) + ": " + c.what);
+    const std::string name = std::string("case.") + format.extension;
+    dir.WriteFile(name, c.bytes);
+    ExpectSameEntries(dir / name);
+  }
+}
+
+const veskfs::test::StoredFormat& Format(const std::string& name) {
+  for (const auto& format : veskfs::test::kStoredFormats)
+    if (format.name == name) return format;
+  throw std::invalid_argument(name);
+}
+
+std::vector<StoredCase> CommonCases(const veskfs::test::StoredFormat& format) {
+  std::vector<StoredCase> cases = {
+      {"the sample archive", veskfs::test::ReadSample(VESKFS_STORED_FIXTURE_DIR, format)},
+      {"one empty file", format.make({{"E", ""}})},
+      {"a name as long as the field", format.make({{std::string(format.maxName, 'N'), "long"}})},
+      {"two files of one name", format.make({{"SAME", "first"}, {"SAME", "second"}})},
+  };
+  return cases;
+}
+
+TEST(PhysfsAgreement, PakArchivesReadAlike) {
+  const auto& format = Format("pak");
+  std::vector<StoredCase> cases = CommonCases(format);
+  cases.push_back(
+      {"nested directories",
+       veskfs::test::MakePak({{"a/b/c/d.txt", "deep"}, {"a/b/e.txt", "e"}, {"a/f.txt", "f"}})});
+  ExpectStoredCasesAlike(format, cases);
+}
+
+TEST(PhysfsAgreement, WadArchivesReadAlike) {
+  const auto& format = Format("wad");
+  std::vector<StoredCase> cases = CommonCases(format);
+  cases.push_back({"an IWAD with maps",
+                   veskfs::test::MakeWad(
+                       {{"E1M1", ""}, {"THINGS", "one"}, {"MAP01", ""}, {"THINGS", "two"}}, true)});
+  ExpectStoredCasesAlike(format, cases);
+}
+
+TEST(PhysfsAgreement, GrpArchivesReadAlike) {
+  ExpectStoredCasesAlike(Format("grp"), CommonCases(Format("grp")));
+}
+
+TEST(PhysfsAgreement, HogArchivesReadAlike) {
+  ExpectStoredCasesAlike(Format("hog"), CommonCases(Format("hog")));
+}
+
+TEST(PhysfsAgreement, MvlArchivesReadAlike) {
+  ExpectStoredCasesAlike(Format("mvl"), CommonCases(Format("mvl")));
+}
+
+TEST(PhysfsAgreement, SlbArchivesReadAlike) {
+  const auto& format = Format("slb");
+  std::vector<StoredCase> cases = CommonCases(format);
+  cases.push_back({"nested directories", veskfs::test::MakeSlb({{"tex/ships/hull.tga", "hull"},
+                                                                {"tex/sky.tga", "sky"}})});
+  ExpectStoredCasesAlike(format, cases);
+}
+
+TEST(PhysfsAgreement, VdfArchivesWithoutDirectoriesReadAlike) {
+  ExpectStoredCasesAlike(Format("vdf"), {{"files at the top", veskfs::test::MakeVdf({
+                                                                  {"A.TEX", "a"},
+                                                                  {"B.WAV", std::string(5000, 'b')},
+                                                                  {"EMPTY", ""},
+                                                              })}});
+}
+
+// Where the readers differ on a VDF, the format decides. Its catalogue is a
+// tree: a directory's record points at the run of records it holds. The
+// library lists each file under its directories; PhysicsFS 3.0.2 passes the
+// directory records over and lists every file by its own name at the top
+// (so two files of one name in two directories are one file there). The
+// bytes of each file are the same.
+TEST(PhysfsAgreement, AVdfIsTheTreeItsCatalogueDescribes) {
+  veskfs::test::TempDir dir;
+  dir.WriteFile("tree.vdf", veskfs::test::MakeVdf({{"_WORK/DATA/A.TEX", "texture"},
+                                                   {"_WORK/SOUND/B.WAV", "sound"},
+                                                   {"TOP.TXT", "top"}}));
+  std::string error;
+  const std::vector<ArchiveEntry> veskfs = VeskfsEntries(dir / "tree.vdf", &error);
+  ASSERT_EQ(error, "");
+  const std::vector<ArchiveEntry> physfs = PhysfsEntries(dir / "tree.vdf", &error);
+  ASSERT_EQ(error, "");
+  std::vector<std::string> veskfsPaths, physfsPaths;
+  for (const ArchiveEntry& entry : veskfs) veskfsPaths.push_back(entry.path);
+  for (const ArchiveEntry& entry : physfs) physfsPaths.push_back(entry.path);
+  EXPECT_EQ(veskfsPaths,
+            (std::vector<std::string>{"TOP.TXT", "_WORK/", "_WORK/DATA/", "_WORK/DATA/A.TEX",
+                                      "_WORK/SOUND/", "_WORK/SOUND/B.WAV"}));
+  EXPECT_EQ(physfsPaths, (std::vector<std::string>{"A.TEX", "B.WAV", "TOP.TXT"}));
+  // File by file, by last part, the same sizes and bytes.
+  for (const ArchiveEntry& ours : veskfs) {
+    if (ours.path.back() == '/') continue;
+    const std::string leaf = ours.path.substr(ours.path.rfind('/') + 1);
+    const auto theirs = std::find_if(physfs.begin(), physfs.end(),
+                                     [&](const ArchiveEntry& e) { return e.path == leaf; });
+    ASSERT_NE(theirs, physfs.end()) << leaf;
+    EXPECT_EQ(ours.size, theirs->size);
+    EXPECT_EQ(ours.hash, theirs->hash);
+  }
+}
+
+// The names of these formats come from DOS tools: a byte above 0x7F is in
+// code page 437, which the library decodes (as for a zip name not marked
+// UTF-8); PhysicsFS passes the bytes on. The bytes of the file agree.
+TEST(PhysfsAgreement, AWadNameOutsideAsciiIsCodePage437) {
+  veskfs::test::TempDir dir;
+  dir.WriteFile("cp437.wad", veskfs::test::MakeWad({{"\x84RGER", "lump"}}));
+  std::string error;
+  const std::vector<ArchiveEntry> veskfs = VeskfsEntries(dir / "cp437.wad", &error);
+  ASSERT_EQ(error, "");
+  const std::vector<ArchiveEntry> physfs = PhysfsEntries(dir / "cp437.wad", &error);
+  ASSERT_EQ(veskfs.size(), 1u);
+  ASSERT_EQ(physfs.size(), 1u);
+  EXPECT_EQ(veskfs[0].path, "\xc3\xa4RGER");
+  EXPECT_EQ(physfs[0].path, "\x84RGER");
+  EXPECT_EQ(veskfs[0].hash, physfs[0].hash);
 }
 
 }  // namespace

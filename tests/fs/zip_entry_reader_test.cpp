@@ -153,7 +153,7 @@ ErrorCode CountingReadAt(platform::FileHandle file, void* buffer, uint32_t count
 TEST_F(ZipEntryReaderTest, SeeksBackResumeFromACheckpoint) {
   const std::string content = Text(4 << 20);
   Mount({{"big.txt", content, true}});
-  const uint64_t compressed = Zip().index().Find("big.txt")->compressedSize;
+  const uint64_t compressed = Zip().index().Find("big.txt")->storedSize;
   FilePtr file = Open("big.txt");
   ASSERT_NE(file, nullptr);
   platform::Calls().readAt = CountingReadAt;

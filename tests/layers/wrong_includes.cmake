@@ -2,7 +2,7 @@
 # check must refuse each copy, naming the include, and accept the untouched one.
 # -DSOURCE=<project> -DWORK=<scratch folder>
 set(cases
-  "fs/zip/zip_name.h|#include \"mount/mount_table.h\"|upward: fs/zip/zip_name.h"
+  "fs/zip/zip_index.h|#include \"mount/mount_table.h\"|upward: fs/zip/zip_index.h"
   "core/error.h|#include \"os/os.h\"|upward: core/error.h"
   "fs/zip/zip_bytes.h|#include \"fs/native/native_file.h\"|across backends: fs/zip/zip_bytes.h"
   "core/file_info.h|#include \"core/error.h\"\n|cycle: ")

@@ -17,6 +17,7 @@
 #include "support/alloc_fault.h"
 #include "support/scoped_environment.h"
 #include "support/set_time.h"
+#include "support/stored_writer.h"
 #include "support/temp_dir.h"
 #include "support/zip_writer.h"
 #include "veskfs.h"
@@ -269,6 +270,39 @@ TEST_F(MountSweep, MountAnArchiveAndReadAnEntry) {
         ExpectHeldMountIntact();
       },
       "archive");
+}
+
+// The same for an archive of each flat format: its table read into the
+// index, a directory implied where the format has them, an entry read.
+TEST_F(MountSweep, MountAFlatArchiveAndReadAnEntry) {
+  const std::string text(5000, 'f');
+  for (const StoredFormat& format : kStoredFormats) {
+    SCOPED_TRACE(format.name);
+    const std::string name = format.directories ? "dir/file.txt" : "FILE.TXT";
+    const std::string file = std::string("a.") + format.extension;
+    temp_.WriteFile(file, format.make({{name, text}, {"OTHER", "other"}}));
+    const std::string archive = temp_ / file;
+    const size_t sizeBefore = GetMountTable().size();
+    const std::string entry = std::string(kSwept) + name;
+    std::string read(text.size() + 1, '\0');
+    SweepAllocations(
+        [&] {
+          if (veskFSMount(kSwept, archive.c_str(), 0) == 0) return false;
+          StreamStub* stub = veskFSCreateStub(entry.c_str(), 0);
+          const uint32_t n =
+              stub ? stub->read(stub->file, &read[0], static_cast<uint32_t>(read.size())) : 0;
+          veskFSDeleteStub(stub);
+          const bool good = n == text.size() && read.compare(0, n, text) == 0;
+          if (!good) veskFSUnmountPath(kSwept);
+          return good;
+        },
+        [&] {
+          veskFSUnmountPath(kSwept);
+          EXPECT_EQ(GetMountTable().size(), sizeBefore);
+          ExpectHeldMountIntact();
+        },
+        format.name);
+  }
 }
 
 TEST_F(MountSweep, GetMountsAndCreateEnum) {

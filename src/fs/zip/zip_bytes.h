@@ -1,5 +1,4 @@
-// The records of the zip format: signatures, sizes, tags, flags. Its numbers
-// are little-endian (fs/little_endian.h).
+// The records of the zip format: signatures, sizes, tags and flags.
 #ifndef VESKFS_FS_ZIP_ZIP_BYTES_H
 #define VESKFS_FS_ZIP_ZIP_BYTES_H
 
@@ -8,6 +7,10 @@
 #include "fs/little_endian.h"
 
 namespace veskfs::zip {
+
+using veskfs::Get16;
+using veskfs::Get32;
+using veskfs::Get64;
 
 // Record signatures.
 constexpr uint32_t kLocalHeader = 0x04034b50;

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "fs/archive_status.h"
 #include "fs/byte_source.h"
-#include "fs/zip/zip_status.h"
 
 namespace veskfs {
 

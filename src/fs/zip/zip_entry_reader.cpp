@@ -1,9 +1,7 @@
 #include "fs/zip/zip_entry_reader.h"
 
-#include <cstdio>
 #include <new>
 
-#include "core/open_mode.h"
 #include "fs/zip/zip_bytes.h"
 
 namespace veskfs {
@@ -35,19 +33,19 @@ std::unique_ptr<ZipEntryReader> ZipEntryReader::Open(std::shared_ptr<const ByteS
   }
   const uint64_t fileSize = archive->size();
   unsigned char header[kLocalHeaderBytes];
-  if (entry.localOffset > fileSize || fileSize - entry.localOffset < kLocalHeaderBytes) {
+  if (entry.offset > fileSize || fileSize - entry.offset < kLocalHeaderBytes) {
     *status = ZipStatus::kCorrupt;
     return nullptr;
   }
-  if (!archive->ReadExact(header, kLocalHeaderBytes, entry.localOffset)) {
+  if (!archive->ReadExact(header, kLocalHeaderBytes, entry.offset)) {
     *status = ZipStatus::kIoError;
     return nullptr;
   }
   const uint64_t dataStart =
-      entry.localOffset + kLocalHeaderBytes + Get16(header + 26) + Get16(header + 28);
+      entry.offset + kLocalHeaderBytes + Get16(header + 26) + Get16(header + 28);
   if (Get32(header) != kLocalHeader || dataStart > fileSize ||
-      entry.compressedSize > fileSize - dataStart ||
-      (entry.method == kMethodStored && entry.compressedSize != entry.size)) {
+      entry.storedSize > fileSize - dataStart ||
+      (entry.method == kMethodStored && entry.storedSize != entry.size)) {
     *status = ZipStatus::kCorrupt;
     return nullptr;
   }
@@ -62,10 +60,9 @@ std::unique_ptr<ZipEntryReader> ZipEntryReader::Open(std::shared_ptr<const ByteS
 
 ZipEntryReader::ZipEntryReader(std::shared_ptr<const ByteSource> archive, const ZipEntry& entry,
                                uint64_t dataStart)
-    : archive_(std::move(archive)),
+    : ArchiveEntryFile(std::move(archive), entry.size),
       dataStart_(dataStart),
-      compressedSize_(entry.compressedSize),
-      size_(entry.size),
+      compressedSize_(entry.storedSize),
       expectedCrc_(entry.crc),
       deflated_(entry.method == kMethodDeflated) {}
 
@@ -88,7 +85,7 @@ void ZipEntryReader::AddToCrc(const unsigned char* data, uint64_t count, uint64_
     left -= piece;
   }
   summed_ += count - skip;
-  if (summed_ == size_ && crc_ != expectedCrc_) Fail(ZipStatus::kCorrupt);
+  if (summed_ == size() && crc_ != expectedCrc_) Fail(ZipStatus::kCorrupt);
 }
 
 bool ZipEntryReader::Decode(unsigned char* out, uint32_t count) {
@@ -99,7 +96,7 @@ bool ZipEntryReader::Decode(unsigned char* out, uint32_t count) {
     if (stream.avail_in == 0 && consumed_ < compressedSize_) {
       const uint64_t left = compressedSize_ - consumed_;
       const uint32_t piece = left < kInputBytes ? static_cast<uint32_t>(left) : kInputBytes;
-      if (!archive_->ReadExact(input_.get(), piece, dataStart_ + consumed_)) {
+      if (!archive().ReadExact(input_.get(), piece, dataStart_ + consumed_)) {
         Fail(ZipStatus::kIoError);
         break;
       }
@@ -128,9 +125,9 @@ bool ZipEntryReader::Decode(unsigned char* out, uint32_t count) {
 }
 
 void ZipEntryReader::MaybeKeepCheckpoint() {
-  if (!keepCheckpoints_ || decoded_ >= size_ || checkpoints_.size() >= kMaxCheckpoints) return;
+  if (!keepCheckpoints_ || decoded_ >= size() || checkpoints_.size() >= kMaxCheckpoints) return;
   const uint64_t spacing =
-      size_ / kMaxCheckpoints > kCheckpointSpacing ? size_ / kMaxCheckpoints : kCheckpointSpacing;
+      size() / kMaxCheckpoints > kCheckpointSpacing ? size() / kMaxCheckpoints : kCheckpointSpacing;
   const uint64_t last = checkpoints_.empty() ? 0 : checkpoints_.back().decoded;
   if (decoded_ < last + spacing) return;
   // Where the compressed data stands: what was read less what waits in the
@@ -142,14 +139,14 @@ void ZipEntryReader::MaybeKeepCheckpoint() {
 const ZipEntryReader::Checkpoint* ZipEntryReader::CheckpointBefore() const {
   const Checkpoint* best = nullptr;
   for (const Checkpoint& checkpoint : checkpoints_) {
-    if (checkpoint.decoded > position_) break;
+    if (checkpoint.decoded > Position()) break;
     best = &checkpoint;
   }
   return best;
 }
 
 bool ZipEntryReader::DecodeUpTo() {
-  const bool behind = restart_ || decoded_ > position_;
+  const bool behind = restart_ || decoded_ > Position();
   const Checkpoint* nearest = CheckpointBefore();
   if (behind || (nearest != nullptr && nearest->decoded > decoded_)) {
     if (behind) keepCheckpoints_ = true;
@@ -174,8 +171,8 @@ bool ZipEntryReader::DecodeUpTo() {
     restart_ = false;
   }
   unsigned char skipped[kSkipBytes];
-  while (decoded_ < position_) {
-    const uint64_t left = position_ - decoded_;
+  while (decoded_ < Position()) {
+    const uint64_t left = Position() - decoded_;
     if (!Decode(skipped, left < kSkipBytes ? static_cast<uint32_t>(left) : kSkipBytes))
       return false;
   }
@@ -188,12 +185,8 @@ uint32_t ZipEntryReader::Read(void* buffer, uint32_t count) {
   if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, 0u);
   if (buffer == nullptr || count == 0) return 0;
   if (damaged_) return veskfs::Fail(ErrorCode::kIo, 0u);
-  if (position_ >= size_) {
-    atEnd_ = true;
-    return 0;
-  }
-  const uint64_t left = size_ - position_;
-  const uint32_t wanted = left < count ? static_cast<uint32_t>(left) : count;
+  const uint32_t wanted = ReadableAt(count);
+  if (wanted == 0) return 0;
   auto* out = static_cast<unsigned char*>(buffer);
   if (deflated_) {
     // The decoder allocates its window at its first use. Read is called
@@ -204,84 +197,22 @@ uint32_t ZipEntryReader::Read(void* buffer, uint32_t count) {
       return veskfs::Fail(ErrorCode::kOutOfMemory, 0u);
     }
   } else {
-    if (!archive_->ReadExact(out, wanted, dataStart_ + position_)) {
+    if (!archive().ReadExact(out, wanted, dataStart_ + Position())) {
       Fail(ZipStatus::kIoError);
       return 0;
     }
-    AddToCrc(out, wanted, position_);
+    AddToCrc(out, wanted, Position());
     // The read that completes the sum gives nothing when it does not match.
     if (damaged_) return 0;
   }
-  position_ += wanted;
-  if (wanted < count) atEnd_ = true;
+  Advance(wanted, count);
   return wanted;
 }
 
-uint32_t ZipEntryReader::Write(const void*, uint32_t) {
-  return veskfs::Fail(ErrorCode::kReadOnlyFileSystem, 0u);
-}
-
-// Positions are 31-bit here; Tell64 tells one at or past 2 GiB.
-int32_t ZipEntryReader::Tell() {
-  return ClassicTell(Tell64());
-}
-
-void ZipEntryReader::SetPosition(uint64_t position) {
-  position_ = position;
-  atEnd_ = false;
-}
-
-bool ZipEntryReader::SeekBy(int64_t offset, int32_t origin) {
-  if (!IsSeekOrigin(origin)) return false;
-  const uint64_t base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? position_ : size_;
-  if (offset < 0 && static_cast<uint64_t>(-(offset + 1)) + 1 > base) return false;
-  if (offset > 0 && static_cast<uint64_t>(offset) > UINT64_MAX / 2 - base) return false;
-  SetPosition(offset < 0 ? base - (static_cast<uint64_t>(-(offset + 1)) + 1)
-                         : base + static_cast<uint64_t>(offset));
-  return true;
-}
-
-int32_t ZipEntryReader::Seek(int32_t offset, int32_t origin) {
-  return Seek64(offset, origin);
-}
-
-int64_t ZipEntryReader::Tell64() {
-  if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, int64_t{-1});
-  return static_cast<int64_t>(position_);
-}
-
-int32_t ZipEntryReader::Seek64(int64_t offset, int32_t origin) {
-  if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, -1);
-  return SeekBy(offset, origin) ? 0 : veskfs::Fail(ErrorCode::kBadArgument, -1);
-}
-
-int64_t ZipEntryReader::Size() {
-  if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, int64_t{-1});
-  return static_cast<int64_t>(size_);
-}
-
-int32_t ZipEntryReader::AtEnd() {
-  return atEnd_ ? 1 : 0;
-}
-
-// Nothing is ever written, so nothing waits to be handed on.
-bool ZipEntryReader::Flush() {
-  return Closed() ? veskfs::Fail(ErrorCode::kBadArgument, false) : true;
-}
-
-// Ends the decoder and lets go of the archive file (closed with the last of
-// its users).
-bool ZipEntryReader::Close() {
-  if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, false);
+void ZipEntryReader::ReleaseState() {
   checkpoints_.clear();
   inflater_.reset();
   input_.reset();
-  archive_.reset();
-  return true;
-}
-
-bool ZipEntryReader::Resize(uint32_t) {
-  return veskfs::Fail(ErrorCode::kReadOnlyFileSystem, false);
 }
 
 }  // namespace veskfs

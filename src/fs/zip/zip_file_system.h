@@ -1,18 +1,16 @@
-// ZipFileSystem: a zip archive as a read-only directory tree. Mounting reads
-// the central directory only; entries are read when opened. No mode but
-// reading opens a file. It keeps no state that its calls change, so threads
-// may use one at once.
+// ZipFileSystem: a zip archive as a read-only directory tree
+// (fs/archive_file_system.h). Mounting reads the central directory only;
+// entries are read when opened, stored or deflated.
 #ifndef VESKFS_FS_ZIP_ZIP_FILE_SYSTEM_H
 #define VESKFS_FS_ZIP_ZIP_FILE_SYSTEM_H
 
 #include <memory>
-#include <string_view>
 
-#include "core/text.h"
+#include "fs/archive_file_system.h"
+#include "fs/archive_status.h"
 #include "fs/byte_source.h"
 #include "fs/file_system.h"
 #include "fs/zip/zip_index.h"
-#include "fs/zip/zip_status.h"
 
 namespace veskfs {
 
@@ -23,31 +21,15 @@ std::unique_ptr<IFileSystem> OpenZipBackend(std::shared_ptr<const ByteSource> so
 // The same over the archive file at path (UTF-8); path may be null.
 std::unique_ptr<IFileSystem> OpenZipBackend(const char* path, ZipStatus* status);
 
-class ZipFileSystem final : public IFileSystem {
+class ZipFileSystem final : public ArchiveFileSystem {
  public:
   ZipFileSystem(std::shared_ptr<const ByteSource> archive, std::shared_ptr<const ZipIndex> index)
-      : archive_(std::move(archive)), index_(std::move(index)) {}
+      : ArchiveFileSystem(std::move(archive), std::move(index)) {}
 
-  IFile* CreateFile(const char* path, int32_t mode) override;
-  IFileEnum* CreateEnum(const char* path) override;
-  bool IsFileExist(const char* path, uint8_t* exists) override;
-  bool IsDirectoryExist(const char* path, uint8_t* exists) override;
-  bool Stat(const char* path, FileInfo* info) override;
-
-  const ZipIndex& index() const { return *index_; }
-  const std::shared_ptr<const ByteSource>& archive() const { return archive_; }
+  const ZipIndex& index() const { return static_cast<const ZipIndex&>(archive_index()); }
 
  private:
-  // What a path names: is it the top directory, an entry, or nothing.
-  struct Target {
-    bool top = false;
-    const ZipEntry* entry = nullptr;
-    bool IsDirectory() const { return top || (entry != nullptr && entry->IsDirectory()); }
-  };
-  Target Locate(std::string_view path) const;
-
-  const std::shared_ptr<const ByteSource> archive_;
-  const std::shared_ptr<const ZipIndex> index_;
+  IFile* OpenEntry(const ArchiveEntry& entry) override;
 };
 
 }  // namespace veskfs

@@ -1,4 +1,4 @@
-#include "fs/zip/zip_name.h"
+#include "fs/entry_name.h"
 
 #include <cstdint>
 
@@ -48,7 +48,7 @@ void AppendCp437AsUtf8(std::string_view text, PathString& out) {
   }
 }
 
-bool MakeZipEntryName(std::string_view stored, bool utf8, PathString& out, bool* isDirectory) {
+bool MakeArchiveEntryName(std::string_view stored, bool utf8, PathString& out, bool* isDirectory) {
   out.clear();
   if (utf8) {
     out.assign(stored.data(), stored.size());
@@ -58,12 +58,17 @@ bool MakeZipEntryName(std::string_view stored, bool utf8, PathString& out, bool*
   NormalizeSlashes(out);
   *isDirectory = !out.empty() && out.back() == '/';
   if (*isDirectory) out.pop_back();
-  if (out.empty() || out.size() > kMaxZipNameBytes) return false;
+  if (out.empty() || out.size() > kMaxEntryNameBytes) return false;
   if (out.find('\0') != PathString::npos) return false;
   for (PathComponents parts(out); parts.Next();) {
     if (IsPartRefused(parts.part(), parts.first())) return false;
   }
   return true;
+}
+
+bool MakeFieldEntryName(std::string_view field, PathString& out, bool* isDirectory) {
+  const std::string_view text = field.substr(0, field.find('\0'));
+  return MakeArchiveEntryName(text, IsUtf8(text), out, isDirectory);
 }
 
 }  // namespace veskfs

@@ -1,8 +1,8 @@
-#include "fs/zip/zip_enum.h"
+#include "fs/archive_enum.h"
 
 namespace veskfs {
 
-FileInfo ZipEntryInfo(const ZipEntry& entry) {
+FileInfo ArchiveEntryInfo(const ArchiveEntry& entry) {
   FileInfo info;
   info.type = entry.IsDirectory() ? FileType::kDirectory : FileType::kFile;
   info.size = entry.IsDirectory() ? 0 : static_cast<int64_t>(entry.size);
