@@ -46,6 +46,11 @@ const MountTable* FindMountTable() {
 
 MountResult AddMount(const PathString& name, const PathString& systemPath, uint32_t flags,
                      RootKinds kinds) {
+  return AddMount(name, flags,
+                  [&](MountRoot* root) { return OpenSystemRoot(systemPath, kinds, flags, root); });
+}
+
+MountResult AddMount(const PathString& name, uint32_t flags, const RootOpener& open) {
   const bool append = (flags & VESKFS_MOUNT_APPEND) != 0;
   {
     // A taken name fails before the OS is asked about the path.
@@ -55,14 +60,14 @@ MountResult AddMount(const PathString& name, const PathString& systemPath, uint3
   }
   // The root is opened outside the exclusive lock: lookups go on meanwhile.
   MountRoot root;
-  root.fs = OpenMountRoot(systemPath, kinds, flags, &root.archive);
-  if (!root.fs) return MountResult::kNoRoot;  // OpenMountRoot said why
+  if (!open(&root)) return MountResult::kNoRoot;  // the opener said why
   root.flags = flags & kRootFlags;
   // Nothing is written into an archive: layered writes pass over it.
   if (root.archive) root.flags |= VESKFS_MOUNT_READ_ONLY;
-  root.systemPath = systemPath;
-  // One look-up of the OS for a read-only root, none for any other.
-  if (root.readOnly() && !LearnIdentity(systemPath, &root.identity)) return MountResult::kNoRoot;
+  // One look-up of the OS for a read-only root of the system, none for any
+  // other.
+  if (root.readOnly() && root.onSystem && !LearnIdentity(root.systemPath, &root.identity))
+    return MountResult::kNoRoot;
 
   std::unique_lock<TableLock> change(MountTableLock());
   MountTable& table = GetMountTable();
@@ -80,12 +85,17 @@ MountResult AddMount(const PathString& name, const PathString& systemPath, uint3
 }
 
 bool RemoveMount(std::string_view name) {
+  // Ended once the lock is let go: the last root of an archive from memory or
+  // a host's stub calls the host back, which may use the table.
+  MountEntry removed;
   std::unique_lock<TableLock> change(MountTableLock());
   MountTable& table = GetMountTable();
   const auto found = table.find(name);
   if (found == table.end()) return Fail(ErrorCode::kNotMounted, false);
+  removed = std::move(found->second);
   table.erase(found);
   CountChange();
+  change.unlock();
   return true;
 }
 
@@ -105,7 +115,7 @@ ErrorCode ReadOnlyRootRefusal(std::string_view path) {
     if (gTable == nullptr) return ErrorCode::kNone;
     for (const auto& [name, entry] : *gTable) {
       for (const MountRoot& root : entry.backend->roots())
-        if (root.readOnly()) roots.push_back(root.identity);
+        if (root.readOnly() && root.onSystem) roots.push_back(root.identity);
     }
   }
   // The OS is asked outside the lock: changes to the table go on meanwhile.

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/open_mode.h"
+#include "fs/slice_source.h"
 #include "fs/zip/zip_bytes.h"
 
 namespace veskfs {
@@ -278,6 +279,11 @@ bool ZipEntryReader::Close() {
   input_.reset();
   archive_.reset();
   return true;
+}
+
+std::shared_ptr<const ByteSource> ZipEntryReader::StoredBytes() {
+  if (Closed() || deflated_) return nullptr;
+  return std::make_shared<SliceSource>(archive_, dataStart_, size_);
 }
 
 bool ZipEntryReader::Resize(uint32_t) {

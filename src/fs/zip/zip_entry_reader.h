@@ -52,6 +52,10 @@ class ZipEntryReader final : public IFile {
   bool Resize(uint32_t size) override;
   bool Flush() override;
   bool Close() override;
+  // A stored entry's data, a range of the archive's source; null for a
+  // deflated one. Its CRC-32 is then not checked: an archive read in place
+  // checks its own entries.
+  std::shared_ptr<const ByteSource> StoredBytes() override;
 
   uint64_t Position() const { return position_; }
   // Any position at or after 0, past the end included (reads there give
