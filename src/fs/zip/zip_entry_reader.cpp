@@ -1,6 +1,7 @@
 #include "fs/zip/zip_entry_reader.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "core/open_mode.h"
@@ -14,6 +15,11 @@ using namespace zip;
 
 // Compressed bytes read from the archive at a time.
 constexpr uint32_t kInputBytes = 16 * 1024;
+// A stored entry's reads smaller than a fill are served from a buffer of it,
+// filled by one read of the archive, as a plain file's are: 4 KiB after a
+// seek, 64 KiB for reads that go on where the buffer ended.
+constexpr uint32_t kStoredFill = 4096;
+constexpr uint32_t kStoredFillInTurn = 64 * 1024;
 // Bytes decoded at a time when a forward seek passes over them.
 constexpr uint32_t kSkipBytes = 8 * 1024;
 
@@ -77,7 +83,7 @@ void ZipEntryReader::Fail(ZipStatus status) {
   if (status == ZipStatus::kCorrupt) damaged_ = true;
 }
 
-void ZipEntryReader::AddToCrc(const unsigned char* data, uint64_t count, uint64_t at) {
+void ZipEntryReader::SumAhead(const unsigned char* data, uint64_t count, uint64_t at) {
   if (at > summed_ || at + count <= summed_) return;
   const uint64_t skip = summed_ - at;
   uint64_t left = count - skip;
@@ -89,7 +95,13 @@ void ZipEntryReader::AddToCrc(const unsigned char* data, uint64_t count, uint64_
     left -= piece;
   }
   summed_ += count - skip;
-  if (summed_ == size_ && crc_ != expectedCrc_) Fail(ZipStatus::kCorrupt);
+}
+
+void ZipEntryReader::AddToCrc(const unsigned char* data, uint64_t count, uint64_t at) {
+  SumAhead(data, count, at);
+  if (at > covered_ || at + count <= covered_) return;
+  covered_ = at + count;
+  if (covered_ == size_ && crc_ != expectedCrc_) Fail(ZipStatus::kCorrupt);
 }
 
 bool ZipEntryReader::Decode(unsigned char* out, uint32_t count) {
@@ -205,10 +217,7 @@ uint32_t ZipEntryReader::Read(void* buffer, uint32_t count) {
       return veskfs::Fail(ErrorCode::kOutOfMemory, 0u);
     }
   } else {
-    if (!archive_->ReadExact(out, wanted, dataStart_ + position_)) {
-      Fail(ZipStatus::kIoError);
-      return 0;
-    }
+    if (!ReadStored(out, wanted)) return 0;
     AddToCrc(out, wanted, position_);
     // The read that completes the sum gives nothing when it does not match.
     if (damaged_) return 0;
@@ -216,6 +225,48 @@ uint32_t ZipEntryReader::Read(void* buffer, uint32_t count) {
   position_ += wanted;
   if (wanted < count) atEnd_ = true;
   return wanted;
+}
+
+// A decoder reads a few bytes at a time (a header's fields, one by one): each
+// such read costs a copy from the buffer, and a read of the archive only once
+// a fill. The buffer holds the archive's bytes, which never change, so a seek
+// keeps it.
+bool ZipEntryReader::ReadStored(unsigned char* out, uint32_t count) {
+  uint32_t done = 0;
+  while (done < count) {
+    const uint64_t at = position_ + done;
+    if (at >= bufferedAt_ && at - bufferedAt_ < buffered_) {
+      const uint64_t skip = at - bufferedAt_;
+      const uint32_t piece = static_cast<uint32_t>(
+          count - done < buffered_ - skip ? count - done : buffered_ - skip);
+      std::memcpy(out + done, input_.get() + skip, piece);
+      done += piece;
+      continue;
+    }
+    const uint32_t left = count - done;
+    const uint32_t wanted = buffered_ != 0 && at == bufferedAt_ + buffered_ ? kStoredFillInTurn
+                                                                            : kStoredFill;
+    if (left < wanted && capacity_ < wanted) {
+      input_.reset(new (std::nothrow) unsigned char[wanted]);
+      capacity_ = input_ ? wanted : 0;
+    }
+    buffered_ = 0;
+    if (left >= wanted || !input_) {
+      // Straight into the caller's buffer: a large read, or no buffer to be had.
+      if (!archive_->ReadExact(out + done, left, dataStart_ + at)) break;
+      return true;
+    }
+    const uint64_t fill = size_ - at < capacity_ ? size_ - at : capacity_;
+    if (!archive_->ReadExact(input_.get(), fill, dataStart_ + at)) break;
+    bufferedAt_ = at;
+    buffered_ = static_cast<uint32_t>(fill);
+    // In one piece, which zlib sums several times faster than the reads'
+    // small ones.
+    SumAhead(input_.get(), fill, at);
+  }
+  if (done == count) return true;
+  Fail(ZipStatus::kIoError);
+  return false;
 }
 
 uint32_t ZipEntryReader::Write(const void*, uint32_t) {

@@ -1,6 +1,7 @@
 // ZipEntryReader: one entry of an archive, open for reading. Stored entries
-// are read straight from the archive's byte source; deflated ones through zlib's
-// inflate. Each reader has its own position and decoder and shares only the
+// are read from the archive's byte source (small reads through a buffer, as a
+// plain file's are: 4 KiB, or 64 KiB for reads in turn); deflated ones
+// through zlib's inflate. Each reader has its own position and decoder and shares only the
 // byte source, so it outlives the mount it came from.
 //
 // A seek only moves the position; the next read gets there, in a deflated
@@ -74,11 +75,19 @@ class ZipEntryReader final : public IFile {
   // Sums data, produced at position at, into the CRC where it extends the
   // bytes already summed.
   void AddToCrc(const unsigned char* data, uint64_t count, uint64_t at);
+  // Sums data into the CRC as AddToCrc does, without counting it as handed
+  // out: a stored entry's buffer, summed when it is filled. The CRC is judged
+  // once the bytes handed out cover the whole entry.
+  void SumAhead(const unsigned char* data, uint64_t count, uint64_t at);
   // Fills out[0, count) from the decoder, which then stands count bytes
   // further; false when the data is damaged or cannot be read. Throws
   // std::bad_alloc when the decoder cannot allocate.
   bool Decode(unsigned char* out, uint32_t count);
   bool Closed() const { return archive_ == nullptr; }
+  // Fills out[0, count) from a stored entry's data at position_, through the
+  // buffer when the read is small; false, the reason set, when the archive
+  // cannot be read.
+  bool ReadStored(unsigned char* out, uint32_t count);
   // Takes the decoder to position_.
   bool DecodeUpTo();
   void Fail(ZipStatus status);
@@ -95,6 +104,7 @@ class ZipEntryReader final : public IFile {
   bool damaged_ = false;
   uint32_t crc_ = 0;  // over the bytes [0, summed_)
   uint64_t summed_ = 0;
+  uint64_t covered_ = 0;  // the bytes [0, covered_) have been handed out; never above summed_
 
   // A decoder at decoded bytes of output, having taken inputAt bytes of the
   // compressed data.
@@ -113,7 +123,12 @@ class ZipEntryReader final : public IFile {
   uint64_t consumed_ = 0;                // compressed bytes read into it
   bool keepCheckpoints_ = false;         // set by the first seek back
   std::vector<Checkpoint> checkpoints_;  // by decoded
+  // Compressed input of a deflated entry; a stored entry's buffer of its
+  // data [bufferedAt_, bufferedAt_ + buffered_), made at its first small read.
   std::unique_ptr<unsigned char[]> input_;
+  uint64_t bufferedAt_ = 0;
+  uint32_t buffered_ = 0;
+  uint32_t capacity_ = 0;  // of the stored entry's buffer
 };
 
 }  // namespace veskfs
