@@ -225,21 +225,33 @@ uint64_t PhysfsRandomReads(PHYSFS_File* file) {
   return ok;
 }
 
-// The whole entry in 64 KiB reads; one operation a MiB.
-uint64_t InflateWhole(const std::string& veskPath) {
+// The whole file in 64 KiB reads: the bytes read.
+uint64_t ReadWhole(const std::string& veskPath) {
   Stub stub = Open(veskPath);
   static char buffer[64 * 1024];
   uint64_t total = 0;
   for (uint32_t got; (got = stub->read(stub->file, buffer, sizeof buffer)) > 0;) total += got;
-  return total == kLargeEntry ? kLargeEntry >> 20 : 0;
+  return total;
 }
 
-uint64_t PhysfsInflateWhole() {
+// The large entry whole; one operation a MiB.
+uint64_t InflateWhole() {
+  return ReadWhole("large:large.bin") == kLargeEntry ? kLargeEntry >> 20 : 0;
+}
+
+// With crc, zlib's CRC-32 of each piece as it comes: PhysicsFS checks none,
+// the library checks every entry read whole, and this is the floor of that.
+uint64_t PhysfsInflateWhole(bool crc) {
   PHYSFS_File* file = PHYSFS_openRead("large.bin");
   if (file == nullptr) return 0;
-  static char buffer[64 * 1024];
+  static unsigned char buffer[64 * 1024];
   uint64_t total = 0;
-  for (PHYSFS_sint64 got; (got = PHYSFS_readBytes(file, buffer, sizeof buffer)) > 0;) total += got;
+  uLong sum = 0;
+  for (PHYSFS_sint64 got; (got = PHYSFS_readBytes(file, buffer, sizeof buffer)) > 0;) {
+    total += static_cast<uint64_t>(got);
+    if (crc) sum = crc32(sum, buffer, static_cast<uInt>(got));
+  }
+  bench::Keep(&sum);
   PHYSFS_close(file);
   return total == kLargeEntry ? kLargeEntry >> 20 : 0;
 }
@@ -279,17 +291,19 @@ int main(int argc, char** argv) {
   };
   std::vector<Row> rows;
   for (const bool seek : {false, true}) {
-    bench::AddRow(rows, seek ? "S1b" : "S1a",
-                  seek ? "small reads after seeks, stored entry" : "small reads in turn, stored entry",
-                  "read", kSmallReads,
-                  {way("veskfs", [seek] { return SmallReads("stored:small.bin", seek); }),
-                   way("plain file", [seek] { return SmallReads("plain:small.bin", seek); }, 1.10)});
+    bench::AddRow(
+        rows, seek ? "S1b" : "S1a",
+        seek ? "small reads after seeks, stored entry" : "small reads in turn, stored entry",
+        "read", kSmallReads,
+        {way("veskfs", [seek] { return SmallReads("stored:small.bin", seek); }),
+         way(
+             "plain file", [seek] { return SmallReads("plain:small.bin", seek); }, 1.10)});
   }
-  bench::AddRow(rows, "S1c", "S1a beside its floor: a plain file and the CRC-32 summed", "read",
-                kSmallReads,
-                {way("veskfs", [] { return SmallReads("stored:small.bin", false); }),
-                 way("plain + CRC", [] { return SmallReads("plain:small.bin", false, true); },
-                     1.10)});
+  bench::AddRow(
+      rows, "S1c", "S1a beside its floor: a plain file and the CRC-32 summed", "read", kSmallReads,
+      {way("veskfs", [] { return SmallReads("stored:small.bin", false); }),
+       way(
+           "plain + CRC", [] { return SmallReads("plain:small.bin", false, true); }, 1.10)});
   const uint64_t entries = gInnerNames.size();
   for (const char* outer : {"stored", "deflated"}) {
     const std::string path = std::string(outer) + ":inner.zip";
@@ -297,32 +311,48 @@ int main(int argc, char** argv) {
     bench::AddRow(rows, stored ? "S2a" : "S2b",
                   std::string("minizip lists a zip in a ") + outer + " entry", "entry", entries,
                   {way("veskfs", [path] { return MinizipList(path); }),
-                   way("plain file", [] { return MinizipList("plain:inner.zip"); }, 1.5)});
+                   way(
+                       "plain file", [] { return MinizipList("plain:inner.zip"); }, 1.5)});
     bench::AddRow(rows, stored ? "S2c" : "S2d",
                   std::string("minizip locates 300 in a zip in a ") + outer + " entry", "locate",
                   kLocates,
                   {way("veskfs", [path] { return MinizipLocate(path); }),
-                   way("plain file", [] { return MinizipLocate("plain:inner.zip"); }, 1.5)});
+                   way(
+                       "plain file", [] { return MinizipLocate("plain:inner.zip"); }, 1.5)});
   }
-  // The random reads keep one open file each way, as a decoder does.
+  // Listing a zip in a deflated entry inflates the entry to its end at least
+  // once: that and the plain file's listing are the floor.
   bench::AddRow(
-      rows, "S3", "200 random 4 KiB reads, 50 MiB deflated entry", "read", kRandomReads,
-      {Way{"veskfs",
-           [] {
-             auto stub = std::make_shared<Stub>(Open("large:large.bin"));
-             return MakeRunner([stub] { return RandomReads(stub->get()); });
-           }},
-       Way{"PhysicsFS",
-           [] {
-             PHYSFS_File* file = PHYSFS_openRead("large.bin");
-             if (file == nullptr) Die("PhysicsFS cannot open large.bin");
-             return MakeRunner([file] { return PhysfsRandomReads(file); },
-                               [file] { PHYSFS_close(file); });
+      rows, "S2e", "S2b beside its floor: the entry inflated once, a plain listing", "entry",
+      entries,
+      {way("veskfs", [] { return MinizipList("deflated:inner.zip"); }),
+       way(
+           "plain + inflate",
+           [size = inner.size()] {
+             return ReadWhole("deflated:inner.zip") == size ? MinizipList("plain:inner.zip") : 0;
            },
-           0.10}});
+           1.10)});
+  // The random reads keep one open file each way, as a decoder does.
+  bench::AddRow(rows, "S3", "200 random 4 KiB reads, 50 MiB deflated entry", "read", kRandomReads,
+                {Way{"veskfs",
+                     [] {
+                       auto stub = std::make_shared<Stub>(Open("large:large.bin"));
+                       return MakeRunner([stub] { return RandomReads(stub->get()); });
+                     }},
+                 Way{"PhysicsFS",
+                     [] {
+                       PHYSFS_File* file = PHYSFS_openRead("large.bin");
+                       if (file == nullptr) Die("PhysicsFS cannot open large.bin");
+                       return MakeRunner([file] { return PhysfsRandomReads(file); },
+                                         [file] { PHYSFS_close(file); });
+                     },
+                     0.10}});
   bench::AddRow(rows, "S4", "inflate a 50 MiB entry whole", "MiB", kLargeEntry >> 20,
-                {way("veskfs", [] { return InflateWhole("large:large.bin"); }),
-                 way("PhysicsFS", PhysfsInflateWhole, 1.00)});
+                {way("veskfs", InflateWhole),
+                 way(
+                     "PhysicsFS", [] { return PhysfsInflateWhole(false); }, 1.00),
+                 way(
+                     "PhysicsFS + CRC", [] { return PhysfsInflateWhole(true); }, 1.00)});
 
   bench::Measure(rows, options.filter, options.repetitions, options.minSeconds);
   bench::PrintRatios(rows, options.filter, true);

@@ -25,7 +25,14 @@ constexpr uint32_t kSkipBytes = 8 * 1024;
 
 // Checkpoints: one a stretch of at least this much output, at most so many.
 constexpr uint64_t kCheckpointSpacing = 1 << 20;
-constexpr size_t kMaxCheckpoints = 32;
+constexpr size_t kMaxCheckpoints = 20;
+// Decoded output kept from the first seek back on: blocks of this much, at
+// most so many, the least recently used replaced. With the checkpoints (each
+// a copy of the decoder, about 39 KiB), the decoder and its input, a reader
+// holds at most about 1.9 MiB.
+constexpr uint32_t kBlockBytes = 64 * 1024;
+constexpr size_t kMaxBlocks = 16;
+constexpr uint64_t kNoBlock = UINT64_MAX;
 
 }  // namespace
 
@@ -133,7 +140,9 @@ bool ZipEntryReader::Decode(unsigned char* out, uint32_t count) {
     break;
   }
   const uint32_t produced = count - stream.avail_out;
-  AddToCrc(out, produced, decoded_);
+  // Judged by the read that hands out the entry's last byte (Read): a kept
+  // block may be decoded ahead of the reads.
+  SumAhead(out, produced, decoded_);
   decoded_ += produced;
   if (produced != count || damaged_) return false;
   MaybeKeepCheckpoint();
@@ -152,18 +161,18 @@ void ZipEntryReader::MaybeKeepCheckpoint() {
   checkpoints_.push_back(Checkpoint{inflater_->Copy(), decoded_, inputAt});
 }
 
-const ZipEntryReader::Checkpoint* ZipEntryReader::CheckpointBefore() const {
+const ZipEntryReader::Checkpoint* ZipEntryReader::CheckpointBefore(uint64_t target) const {
   const Checkpoint* best = nullptr;
   for (const Checkpoint& checkpoint : checkpoints_) {
-    if (checkpoint.decoded > position_) break;
+    if (checkpoint.decoded > target) break;
     best = &checkpoint;
   }
   return best;
 }
 
-bool ZipEntryReader::DecodeUpTo() {
-  const bool behind = restart_ || decoded_ > position_;
-  const Checkpoint* nearest = CheckpointBefore();
+bool ZipEntryReader::DecodeUpTo(uint64_t target) {
+  const bool behind = restart_ || decoded_ > target;
+  const Checkpoint* nearest = CheckpointBefore(target);
   if (behind || (nearest != nullptr && nearest->decoded > decoded_)) {
     if (behind) keepCheckpoints_ = true;
     if (nearest != nullptr) {
@@ -187,12 +196,76 @@ bool ZipEntryReader::DecodeUpTo() {
     restart_ = false;
   }
   unsigned char skipped[kSkipBytes];
-  while (decoded_ < position_) {
-    const uint64_t left = position_ - decoded_;
+  while (decoded_ < target) {
+    const uint64_t left = target - decoded_;
     if (!Decode(skipped, left < kSkipBytes ? static_cast<uint32_t>(left) : kSkipBytes))
       return false;
   }
   return true;
+}
+
+// A reader that never went back reads straight from the decoder and keeps
+// nothing. From the first seek back on, every read is served from blocks of
+// decoded output: a decoder that reads a header, seeks back and reads it
+// again, or jumps between a zip's central directory and its entries, decodes
+// each block once while it stays kept.
+bool ZipEntryReader::ReadDeflated(unsigned char* out, uint32_t count) {
+  uint32_t done = 0;
+  while (done < count) {
+    const uint64_t at = position_ + done;
+    // A gap before the block that the kept blocks can hold is decoded into
+    // blocks too: a zip's end read first and then its earlier parts costs one
+    // pass, not two. A larger gap is passed over.
+    const uint64_t index = at / kBlockBytes;
+    const bool gapFits = decoded_ % kBlockBytes == 0 && decoded_ <= index * kBlockBytes &&
+                         index - decoded_ / kBlockBytes < kMaxBlocks;
+    if (!keepCheckpoints_ && (decoded_ == at || (decoded_ < at && !gapFits)))
+      return DecodeUpTo(at) && Decode(out + done, count - done);
+    keepCheckpoints_ = true;
+    if (gapFits) {
+      for (uint64_t gap = decoded_ / kBlockBytes; gap < index; ++gap)
+        if (KeptBlock(gap) == nullptr) return false;
+    }
+    const Block* block = KeptBlock(index);
+    if (block == nullptr) return false;
+    const uint64_t start = block->index * kBlockBytes;
+    const uint64_t length = size_ - start < kBlockBytes ? size_ - start : kBlockBytes;
+    const uint64_t skip = at - start;
+    const uint32_t piece =
+        static_cast<uint32_t>(count - done < length - skip ? count - done : length - skip);
+    std::memcpy(out + done, block->bytes.get() + skip, piece);
+    done += piece;
+  }
+  return true;
+}
+
+const ZipEntryReader::Block* ZipEntryReader::KeptBlock(uint64_t index) {
+  ++uses_;
+  Block* oldest = nullptr;
+  for (Block& block : blocks_) {
+    if (block.index == index) {
+      block.lastUse = uses_;
+      return &block;
+    }
+    if (oldest == nullptr || block.lastUse < oldest->lastUse) oldest = &block;
+  }
+  // A new block while there are fewer than the most, else the oldest one's
+  // bytes, which name no block until they are filled again.
+  Block* slot = oldest;
+  if (blocks_.size() < kMaxBlocks) {
+    blocks_.reserve(kMaxBlocks);  // the blocks never move: reads hold pointers to them
+    Block fresh{kNoBlock, 0, std::unique_ptr<unsigned char[]>(new unsigned char[kBlockBytes])};
+    blocks_.push_back(std::move(fresh));
+    slot = &blocks_.back();
+  }
+  slot->index = kNoBlock;
+  const uint64_t start = index * kBlockBytes;
+  const uint64_t length = size_ - start < kBlockBytes ? size_ - start : kBlockBytes;
+  if (!DecodeUpTo(start) || !Decode(slot->bytes.get(), static_cast<uint32_t>(length)))
+    return nullptr;
+  slot->index = index;
+  slot->lastUse = uses_;
+  return slot;
 }
 
 // A null buffer with a count reads nothing, as a file's stream would not be
@@ -212,7 +285,11 @@ uint32_t ZipEntryReader::Read(void* buffer, uint32_t count) {
     // The decoder allocates its window at its first use. Read is called
     // straight from the exports, so no exception may leave it.
     try {
-      if (!DecodeUpTo() || !Decode(out, wanted)) return 0;
+      if (!ReadDeflated(out, wanted)) return 0;
+      if (position_ + wanted == size_ && summed_ == size_ && crc_ != expectedCrc_) {
+        Fail(ZipStatus::kCorrupt);
+        return 0;
+      }
     } catch (const std::bad_alloc&) {
       return veskfs::Fail(ErrorCode::kOutOfMemory, 0u);
     }
@@ -237,15 +314,15 @@ bool ZipEntryReader::ReadStored(unsigned char* out, uint32_t count) {
     const uint64_t at = position_ + done;
     if (at >= bufferedAt_ && at - bufferedAt_ < buffered_) {
       const uint64_t skip = at - bufferedAt_;
-      const uint32_t piece = static_cast<uint32_t>(
-          count - done < buffered_ - skip ? count - done : buffered_ - skip);
+      const uint32_t piece =
+          static_cast<uint32_t>(count - done < buffered_ - skip ? count - done : buffered_ - skip);
       std::memcpy(out + done, input_.get() + skip, piece);
       done += piece;
       continue;
     }
     const uint32_t left = count - done;
-    const uint32_t wanted = buffered_ != 0 && at == bufferedAt_ + buffered_ ? kStoredFillInTurn
-                                                                            : kStoredFill;
+    const uint32_t wanted =
+        buffered_ != 0 && at == bufferedAt_ + buffered_ ? kStoredFillInTurn : kStoredFill;
     if (left < wanted && capacity_ < wanted) {
       input_.reset(new (std::nothrow) unsigned char[wanted]);
       capacity_ = input_ ? wanted : 0;
@@ -326,6 +403,7 @@ bool ZipEntryReader::Flush() {
 bool ZipEntryReader::Close() {
   if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, false);
   checkpoints_.clear();
+  blocks_.clear();
   inflater_.reset();
   input_.reset();
   archive_.reset();

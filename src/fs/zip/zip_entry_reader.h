@@ -7,11 +7,19 @@
 // A seek only moves the position; the next read gets there, in a deflated
 // entry by decoding forward, or, when the position is behind the decoder, from
 // the nearest checkpoint before it or the start. Checkpoints (copies of the
-// decoder, its window included) are kept from the first seek back on, one a
-// stretch of at least 1 MiB, at most 32 to a reader: one that only reads
-// forward keeps none. The CRC-32 is summed over the bytes from the start as
-// they are first produced, and checked when it covers the whole entry: a
-// mismatch, like data that does not decode, makes the reader damaged, and
+// decoder, its window included, about 39 KiB each) are kept from the first
+// seek back on, one a stretch of at least 1 MiB, at most 20 to a reader; and
+// so are up to 16 blocks of 64 KiB of decoded output, the least recently used
+// replaced, from which every read is then served: a seek back into a kept
+// block decodes nothing. A first read after a seek forward of less than the
+// blocks hold keeps them too, decoding the gap into blocks. A reader holds at
+// most about 1.9 MiB (1 MiB of blocks, 0.8 MiB of checkpoints, its decoder
+// and input); one that only reads forward keeps none of it.
+//
+// The CRC-32 is summed over the bytes from the start as they are first
+// produced, and judged by the read that hands out the entry's last byte (in
+// a stored entry, once the reads have handed out every byte from the start):
+// a mismatch, like data that does not decode, makes the reader damaged, and
 // every read from then on gives nothing.
 #ifndef VESKFS_FS_ZIP_ZIP_ENTRY_READER_H
 #define VESKFS_FS_ZIP_ZIP_ENTRY_READER_H
@@ -88,8 +96,13 @@ class ZipEntryReader final : public IFile {
   // buffer when the read is small; false, the reason set, when the archive
   // cannot be read.
   bool ReadStored(unsigned char* out, uint32_t count);
-  // Takes the decoder to position_.
-  bool DecodeUpTo();
+  // Takes the decoder to target: forward, or from the nearest checkpoint
+  // before it, or from the start.
+  bool DecodeUpTo(uint64_t target);
+  // Fills out[0, count) from a deflated entry's data at position_ (see
+  // Read); false when the data is damaged or cannot be read. Throws
+  // std::bad_alloc.
+  bool ReadDeflated(unsigned char* out, uint32_t count);
   void Fail(ZipStatus status);
 
   std::shared_ptr<const ByteSource> archive_;  // null once closed
@@ -113,8 +126,18 @@ class ZipEntryReader final : public IFile {
     uint64_t decoded;
     uint64_t inputAt;
   };
-  // The checkpoint nearest before position_, or null.
-  const Checkpoint* CheckpointBefore() const;
+  // The checkpoint nearest before target, or null.
+  const Checkpoint* CheckpointBefore(uint64_t target) const;
+
+  // Decoded output [index * 64 KiB, + 64 KiB), or less at the end.
+  struct Block {
+    uint64_t index;
+    uint64_t lastUse;
+    std::unique_ptr<unsigned char[]> bytes;
+  };
+  // The block of that index, decoded into a kept block when it is not kept;
+  // null when the data is damaged or cannot be read. Throws std::bad_alloc.
+  const Block* KeptBlock(uint64_t index);
   void MaybeKeepCheckpoint();
 
   std::unique_ptr<Inflater> inflater_;   // deflated entries only
@@ -123,6 +146,8 @@ class ZipEntryReader final : public IFile {
   uint64_t consumed_ = 0;                // compressed bytes read into it
   bool keepCheckpoints_ = false;         // set by the first seek back
   std::vector<Checkpoint> checkpoints_;  // by decoded
+  std::vector<Block> blocks_;            // kept from the first seek back on
+  uint64_t uses_ = 0;                    // the clock of the blocks' last uses
   // Compressed input of a deflated entry; a stored entry's buffer of its
   // data [bufferedAt_, bufferedAt_ + buffered_), made at its first small read.
   std::unique_ptr<unsigned char[]> input_;
