@@ -12,6 +12,10 @@
 //        of the stub.
 //   S3   200 random 4 KiB reads of a 50 MiB deflated entry, beside PhysicsFS.
 //   S4   the same entry inflated whole, in turn, beside PhysicsFS.
+//   S5   libvorbisfile (Debian: libvorbis-dev, a client of the benchmark
+//        only) seeking to 40 random places of an Ogg Vorbis file and
+//        decoding a little at each, the file a deflated entry, beside the
+//        same file a stored one.
 //
 // Each repetition times every way of a row back to back; the table gives the
 // median over repetitions of the per-repetition ratio (bench/paired.h). The
@@ -21,8 +25,11 @@
 #include <physfs.h>
 #include <unzip.h>
 #include <veskfs.h>
+#include <vorbis/vorbisenc.h>
+#include <vorbis/vorbisfile.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -256,6 +263,100 @@ uint64_t PhysfsInflateWhole(bool crc) {
   return total == kLargeEntry ? kLargeEntry >> 20 : 0;
 }
 
+// --- S5: libvorbisfile --------------------------------------------------
+
+// Three minutes of a mono tone that wanders, encoded here with libvorbisenc:
+// about what a game's music track is.
+std::string OggVorbis() {
+  vorbis_info info;
+  vorbis_info_init(&info);
+  if (vorbis_encode_init_vbr(&info, 1, 22050, 0.3f) != 0) Die("vorbis_encode_init_vbr");
+  vorbis_comment comment;
+  vorbis_comment_init(&comment);
+  vorbis_dsp_state dsp;
+  vorbis_analysis_init(&dsp, &info);
+  vorbis_block block;
+  vorbis_block_init(&dsp, &block);
+  ogg_stream_state stream;
+  ogg_stream_init(&stream, 1);
+  std::string out;
+  ogg_page page;
+  const auto write = [&] {
+    out.append(reinterpret_cast<const char*>(page.header), static_cast<size_t>(page.header_len));
+    out.append(reinterpret_cast<const char*>(page.body), static_cast<size_t>(page.body_len));
+  };
+  ogg_packet header, commentHeader, codeHeader;
+  vorbis_analysis_headerout(&dsp, &comment, &header, &commentHeader, &codeHeader);
+  ogg_stream_packetin(&stream, &header);
+  ogg_stream_packetin(&stream, &commentHeader);
+  ogg_stream_packetin(&stream, &codeHeader);
+  while (ogg_stream_flush(&stream, &page) != 0) write();
+  const long total = 22050L * 180;
+  std::mt19937 random(5);
+  double phase = 0;
+  for (long done = 0; done <= total;) {
+    const int count = done == total ? 0 : static_cast<int>(std::min(1024L, total - done));
+    if (count > 0) {
+      float** buffer = vorbis_analysis_buffer(&dsp, count);
+      for (int i = 0; i < count; ++i) {
+        phase += (220.0 + 200.0 * ((done + i) / 22050 % 7)) / 22050.0;
+        buffer[0][i] = static_cast<float>(0.3 * std::sin(6.2831853 * phase) +
+                                          0.02 * (static_cast<int>(random() % 1000) - 500) / 500.0);
+      }
+    }
+    vorbis_analysis_wrote(&dsp, count);
+    done += count == 0 ? 1 : count;
+    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+      vorbis_analysis(&block, nullptr);
+      vorbis_bitrate_addblock(&block);
+      ogg_packet packet;
+      while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0) {
+        ogg_stream_packetin(&stream, &packet);
+        while (ogg_stream_pageout(&stream, &page) != 0) write();
+      }
+    }
+  }
+  while (ogg_stream_flush(&stream, &page) != 0) write();
+  ogg_stream_clear(&stream);
+  vorbis_block_clear(&block);
+  vorbis_dsp_clear(&dsp);
+  vorbis_comment_clear(&comment);
+  vorbis_info_clear(&info);
+  return out;
+}
+
+size_t VorbisRead(void* buffer, size_t size, size_t count, void* source) {
+  auto* stub = static_cast<StreamStub*>(source);
+  return stub->read(stub->file, buffer, static_cast<uint32_t>(size * count)) / (size ? size : 1);
+}
+int VorbisSeek(void* source, ogg_int64_t offset, int origin) {
+  return veskFSStubSeek64(static_cast<StreamStub*>(source), offset, origin);
+}
+long VorbisTell(void* source) {
+  return static_cast<long>(veskFSStubTell64(static_cast<StreamStub*>(source)));
+}
+
+constexpr uint64_t kVorbisSeeks = 40;
+uint64_t VorbisSeeks(const std::string& veskPath) {
+  Stub stub = Open(veskPath);
+  OggVorbis_File file;
+  const ov_callbacks calls{VorbisRead, VorbisSeek, nullptr, VorbisTell};
+  if (ov_open_callbacks(stub.get(), &file, nullptr, 0, calls) != 0) Die("ov_open " + veskPath);
+  const ogg_int64_t samples = ov_pcm_total(&file, -1);
+  std::mt19937 random(3);
+  char pcm[4096];
+  uint64_t ok = 0;
+  for (uint64_t i = 0; i < kVorbisSeeks; ++i) {
+    if (ov_pcm_seek(&file, static_cast<ogg_int64_t>(random() % static_cast<uint64_t>(samples))) !=
+        0)
+      continue;
+    int section = 0;
+    if (ov_read(&file, pcm, sizeof pcm, 0, 2, 1, &section) > 0) ++ok;
+  }
+  ov_clear(&file);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -278,10 +379,13 @@ int main(int argc, char** argv) {
   WriteFile(root + "/stored.zip", MakeZip({{"small.bin", small}, {"inner.zip", inner}}));
   WriteFile(root + "/deflated.zip", MakeZip({{"inner.zip", inner, true}}));
   WriteFile(root + "/large.zip", MakeZip({{"large.bin", large, true}}));
+  const std::string music = OggVorbis();
+  WriteFile(root + "/music.zip", MakeZip({{"stored.ogg", music}, {"deflated.ogg", music, true}}));
   if (veskFSMount("plain:", (root + "/plain").c_str(), 0) == 0 ||
       veskFSMount("stored:", (root + "/stored.zip").c_str(), 0) == 0 ||
       veskFSMount("deflated:", (root + "/deflated.zip").c_str(), 0) == 0 ||
-      veskFSMount("large:", (root + "/large.zip").c_str(), 0) == 0)
+      veskFSMount("large:", (root + "/large.zip").c_str(), 0) == 0 ||
+      veskFSMount("music:", (root + "/music.zip").c_str(), 0) == 0)
     Die("cannot mount the fixture");
   if (PHYSFS_init(argv[0]) == 0 || PHYSFS_mount((root + "/large.zip").c_str(), nullptr, 1) == 0)
     Die("PhysicsFS cannot mount the archive");
@@ -354,10 +458,19 @@ int main(int argc, char** argv) {
                  way(
                      "PhysicsFS + CRC", [] { return PhysfsInflateWhole(true); }, 1.00)});
 
+  bench::AddRow(rows, "S5",
+                "libvorbisfile: 40 random seeks, " + std::to_string(music.size() >> 10) +
+                    " KiB deflated entry",
+                "seek", kVorbisSeeks,
+                {way("veskfs", [] { return VorbisSeeks("music:deflated.ogg"); }),
+                 way(
+                     "stored entry", [] { return VorbisSeeks("music:stored.ogg"); }, 1.5)});
+
   bench::Measure(rows, options.filter, options.repetitions, options.minSeconds);
   bench::PrintRatios(rows, options.filter, true);
   PHYSFS_deinit();
-  for (const char* name : {"plain:", "stored:", "deflated:", "large:"}) veskFSUnmountPath(name);
+  for (const char* name : {"plain:", "stored:", "deflated:", "large:", "music:"})
+    veskFSUnmountPath(name);
   fs::remove_all(root);
   return 0;
 }

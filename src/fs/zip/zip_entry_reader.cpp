@@ -25,13 +25,17 @@ constexpr uint32_t kSkipBytes = 8 * 1024;
 
 // Checkpoints: one a stretch of at least this much output, at most so many.
 constexpr uint64_t kCheckpointSpacing = 1 << 20;
-constexpr size_t kMaxCheckpoints = 20;
+constexpr size_t kMaxCheckpoints = 32;
 // Decoded output kept from the first seek back on: blocks of this much, at
-// most so many, the least recently used replaced. With the checkpoints (each
-// a copy of the decoder, about 39 KiB), the decoder and its input, a reader
-// holds at most about 1.9 MiB.
+// most so many, the least recently used replaced. Checkpoints (each a copy of
+// the decoder: its 32 KiB window and its state) and blocks share kKeptBytes:
+// 16 blocks while there are few checkpoints (an entry under 1 MiB keeps
+// none), 8 beside 32. With the decoder and its input a reader holds at most
+// about 1.9 MiB.
 constexpr uint32_t kBlockBytes = 64 * 1024;
 constexpr size_t kMaxBlocks = 16;
+constexpr uint64_t kCheckpointBytes = 40 * 1024;
+constexpr uint64_t kKeptBytes = 1792 * 1024;
 constexpr uint64_t kNoBlock = UINT64_MAX;
 
 }  // namespace
@@ -159,6 +163,25 @@ void ZipEntryReader::MaybeKeepCheckpoint() {
   // buffer, which a resumed decoder reads again.
   const uint64_t inputAt = consumed_ - inflater_->stream().avail_in;
   checkpoints_.push_back(Checkpoint{inflater_->Copy(), decoded_, inputAt});
+  // Within kKeptBytes: the oldest blocks give way, never the one being
+  // filled.
+  while (liveBlocks_ > BlocksAllowed()) {
+    Block* oldest = nullptr;
+    for (Block& block : blocks_)
+      if (block.bytes && &block != filling_ &&
+          (oldest == nullptr || block.lastUse < oldest->lastUse))
+        oldest = &block;
+    if (oldest == nullptr) break;
+    oldest->bytes.reset();
+    oldest->index = kNoBlock;
+    --liveBlocks_;
+  }
+}
+
+size_t ZipEntryReader::BlocksAllowed() const {
+  const uint64_t held = checkpoints_.size() * kCheckpointBytes;
+  const uint64_t blocks = held < kKeptBytes ? (kKeptBytes - held) / kBlockBytes : 0;
+  return blocks < kMaxBlocks ? static_cast<size_t>(blocks) : kMaxBlocks;
 }
 
 const ZipEntryReader::Checkpoint* ZipEntryReader::CheckpointBefore(uint64_t target) const {
@@ -213,20 +236,30 @@ bool ZipEntryReader::ReadDeflated(unsigned char* out, uint32_t count) {
   uint32_t done = 0;
   while (done < count) {
     const uint64_t at = position_ + done;
-    // A gap before the block that the kept blocks can hold is decoded into
-    // blocks too: a zip's end read first and then its earlier parts costs one
-    // pass, not two. A larger gap is passed over.
     const uint64_t index = at / kBlockBytes;
-    const bool gapFits = decoded_ % kBlockBytes == 0 && decoded_ <= index * kBlockBytes &&
-                         index - decoded_ / kBlockBytes < kMaxBlocks;
-    if (!keepCheckpoints_ && (decoded_ == at || (decoded_ < at && !gapFits)))
-      return DecodeUpTo(at) && Decode(out + done, count - done);
-    keepCheckpoints_ = true;
-    if (gapFits) {
-      for (uint64_t gap = decoded_ / kBlockBytes; gap < index; ++gap)
-        if (KeptBlock(gap) == nullptr) return false;
+    const Block* block = FindBlock(index);
+    if (block == nullptr) {
+      // The blocks from where the decoder will start (where it stands, or
+      // the checkpoint it goes back to) up to this one are decoded into
+      // blocks too, when they fit: a zip's end read first and then its
+      // earlier parts, or a stream's pages sought to and fro, cost one pass
+      // of the entry, not one a seek. A larger gap is passed over.
+      uint64_t from = decoded_;
+      if (restart_ || decoded_ > index * kBlockBytes) {
+        const Checkpoint* nearest = CheckpointBefore(index * kBlockBytes);
+        from = nearest != nullptr ? nearest->decoded : 0;
+      }
+      const uint64_t first = from / kBlockBytes;
+      const bool gapFits = index - first < BlocksAllowed();
+      if (!keepCheckpoints_ && decoded_ <= at && (decoded_ == at || !gapFits))
+        return DecodeUpTo(at) && Decode(out + done, count - done);
+      keepCheckpoints_ = true;
+      if (gapFits) {
+        for (uint64_t gap = first; gap < index; ++gap)
+          if (FindBlock(gap) == nullptr && KeptBlock(gap) == nullptr) return false;
+      }
+      block = KeptBlock(index);
     }
-    const Block* block = KeptBlock(index);
     if (block == nullptr) return false;
     const uint64_t start = block->index * kBlockBytes;
     const uint64_t length = size_ - start < kBlockBytes ? size_ - start : kBlockBytes;
@@ -239,30 +272,53 @@ bool ZipEntryReader::ReadDeflated(unsigned char* out, uint32_t count) {
   return true;
 }
 
+const ZipEntryReader::Block* ZipEntryReader::FindBlock(uint64_t index) {
+  for (Block& block : blocks_) {
+    if (block.index == index && block.bytes) {
+      block.lastUse = ++uses_;
+      return &block;
+    }
+  }
+  return nullptr;
+}
+
 const ZipEntryReader::Block* ZipEntryReader::KeptBlock(uint64_t index) {
   ++uses_;
   Block* oldest = nullptr;
+  Block* hollow = nullptr;
   for (Block& block : blocks_) {
-    if (block.index == index) {
+    if (!block.bytes) {
+      hollow = &block;
+    } else if (block.index == index) {
       block.lastUse = uses_;
       return &block;
+    } else if (oldest == nullptr || block.lastUse < oldest->lastUse) {
+      oldest = &block;
     }
-    if (oldest == nullptr || block.lastUse < oldest->lastUse) oldest = &block;
   }
-  // A new block while there are fewer than the most, else the oldest one's
-  // bytes, which name no block until they are filled again.
+  // New bytes while fewer blocks are held than allowed (the vector's places
+  // never move: the block being filled is pointed at), else the oldest
+  // block's, which name no block until they are filled again.
   Block* slot = oldest;
-  if (blocks_.size() < kMaxBlocks) {
-    blocks_.reserve(kMaxBlocks);  // the blocks never move: reads hold pointers to them
-    Block fresh{kNoBlock, 0, std::unique_ptr<unsigned char[]>(new unsigned char[kBlockBytes])};
-    blocks_.push_back(std::move(fresh));
-    slot = &blocks_.back();
+  if (liveBlocks_ < BlocksAllowed() || oldest == nullptr) {
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[kBlockBytes]);
+    if (hollow != nullptr) {
+      hollow->bytes = std::move(bytes);
+      slot = hollow;
+    } else {
+      blocks_.reserve(kMaxBlocks);
+      blocks_.push_back(Block{kNoBlock, 0, std::move(bytes)});
+      slot = &blocks_.back();
+    }
+    ++liveBlocks_;
   }
   slot->index = kNoBlock;
   const uint64_t start = index * kBlockBytes;
   const uint64_t length = size_ - start < kBlockBytes ? size_ - start : kBlockBytes;
-  if (!DecodeUpTo(start) || !Decode(slot->bytes.get(), static_cast<uint32_t>(length)))
-    return nullptr;
+  filling_ = slot;
+  const bool filled = DecodeUpTo(start) && Decode(slot->bytes.get(), static_cast<uint32_t>(length));
+  filling_ = nullptr;
+  if (!filled) return nullptr;
   slot->index = index;
   slot->lastUse = uses_;
   return slot;
@@ -404,6 +460,7 @@ bool ZipEntryReader::Close() {
   if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, false);
   checkpoints_.clear();
   blocks_.clear();
+  liveBlocks_ = 0;
   inflater_.reset();
   input_.reset();
   archive_.reset();

@@ -8,13 +8,15 @@
 // entry by decoding forward, or, when the position is behind the decoder, from
 // the nearest checkpoint before it or the start. Checkpoints (copies of the
 // decoder, its window included, about 39 KiB each) are kept from the first
-// seek back on, one a stretch of at least 1 MiB, at most 20 to a reader; and
-// so are up to 16 blocks of 64 KiB of decoded output, the least recently used
+// seek back on, one a stretch of at least 1 MiB, at most 32 to a reader; and
+// so are blocks of 64 KiB of decoded output, the least recently used
 // replaced, from which every read is then served: a seek back into a kept
-// block decodes nothing. A first read after a seek forward of less than the
-// blocks hold keeps them too, decoding the gap into blocks. A reader holds at
-// most about 1.9 MiB (1 MiB of blocks, 0.8 MiB of checkpoints, its decoder
-// and input); one that only reads forward keeps none of it.
+// block decodes nothing. Checkpoints and blocks share 1.75 MiB: 16 blocks
+// beside few checkpoints, 8 beside 32. A first read after a seek forward
+// keeps them too; and the blocks between where the decoder starts and the
+// one a read wants are decoded into blocks when they fit. A reader
+// holds at most about 1.9 MiB (with its decoder and input); one that only
+// reads forward keeps none of it.
 //
 // The CRC-32 is summed over the bytes from the start as they are first
 // produced, and judged by the read that hands out the entry's last byte (in
@@ -138,6 +140,10 @@ class ZipEntryReader final : public IFile {
   // The block of that index, decoded into a kept block when it is not kept;
   // null when the data is damaged or cannot be read. Throws std::bad_alloc.
   const Block* KeptBlock(uint64_t index);
+  // The kept block of that index, or null; nothing is decoded.
+  const Block* FindBlock(uint64_t index);
+  // How many blocks may hold bytes beside the checkpoints kept.
+  size_t BlocksAllowed() const;
   void MaybeKeepCheckpoint();
 
   std::unique_ptr<Inflater> inflater_;   // deflated entries only
@@ -146,7 +152,9 @@ class ZipEntryReader final : public IFile {
   uint64_t consumed_ = 0;                // compressed bytes read into it
   bool keepCheckpoints_ = false;         // set by the first seek back
   std::vector<Checkpoint> checkpoints_;  // by decoded
-  std::vector<Block> blocks_;            // kept from the first seek back on
+  std::vector<Block> blocks_;            // kept from the first seek back on; some hollow
+  size_t liveBlocks_ = 0;                // blocks_ holding bytes
+  const Block* filling_ = nullptr;       // being decoded into: it stays
   uint64_t uses_ = 0;                    // the clock of the blocks' last uses
   // Compressed input of a deflated entry; a stored entry's buffer of its
   // data [bufferedAt_, bufferedAt_ + buffered_), made at its first small read.
