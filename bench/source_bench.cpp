@@ -458,13 +458,22 @@ int main(int argc, char** argv) {
                  way(
                      "PhysicsFS + CRC", [] { return PhysfsInflateWhole(true); }, 1.00)});
 
-  bench::AddRow(rows, "S5",
-                "libvorbisfile: 40 random seeks, " + std::to_string(music.size() >> 10) +
-                    " KiB deflated entry",
-                "seek", kVorbisSeeks,
-                {way("veskfs", [] { return VorbisSeeks("music:deflated.ogg"); }),
-                 way(
-                     "stored entry", [] { return VorbisSeeks("music:stored.ogg"); }, 1.5)});
+  bench::AddRow(
+      rows, "S5",
+      "libvorbisfile: 40 random seeks, " + std::to_string(music.size() >> 10) +
+          " KiB deflated entry",
+      "seek", kVorbisSeeks,
+      {way("veskfs", [] { return VorbisSeeks("music:deflated.ogg"); }),
+       way(
+           "stored entry", [] { return VorbisSeeks("music:stored.ogg"); }, 1.5),
+       // A reader that goes everywhere in a deflated entry inflates
+       // it whole at least once: the floor.
+       way(
+           "stored + inflate",
+           [size = music.size()] {
+             return ReadWhole("music:deflated.ogg") == size ? VorbisSeeks("music:stored.ogg") : 0;
+           },
+           1.10)});
 
   bench::Measure(rows, options.filter, options.repetitions, options.minSeconds);
   bench::PrintRatios(rows, options.filter, true);
