@@ -976,6 +976,94 @@ VESKFS_API veskfsBool VESKFS_CALL veskFSFlushStub(StreamStub* stub);
  * Threads  any thread, while no other call on stub runs. */
 VESKFS_API veskfsBool VESKFS_CALL veskFSDeleteStubChecked(StreamStub* stub);
 
+/* ---- Archives that are no file of the system ---------------------------- */
+
+/* Archives are mounted from three more places, each read as an archive file
+ * is (by its bytes, read-only, its names differing by case unless mounted
+ * with VESKFS_MOUNT_CASE_INSENSITIVE), and with the flags of veskFSMount
+ * (layering with VESKFS_MOUNT_APPEND, case; confinement and links change
+ * nothing for an archive):
+ *   - a file of a mount: veskFSMount("dlc:", "app:packs/dlc1.zip", flags).
+ *     systemPath is a vesk path when the system finds nothing at it (no such
+ *     file or directory) and its text up to its first ':' is a mounted name.
+ *     The system is always asked first: a directory or file of the system
+ *     whose path starts like a mount name mounts as it always did. The file
+ *     is opened as veskFSCreateStub opens it for reading (the mount's layers,
+ *     case and confinement) and stays open for the archive's life, needing
+ *     nothing of its mount afterwards. A stored zip entry is read in place
+ *     through the outer archive (its own CRC-32 is then not checked: the
+ *     inner archive's entries have theirs); a deflated one through the
+ *     entry's reader, whose checkpoints make a seek back cost at most about
+ *     1 MiB of decoding. Further reasons of veskFSMount: VESKFS_ERR_IS_A_
+ *     DIRECTORY (the vesk path names a directory of the mount), and those of
+ *     veskFSCreateStub for the vesk path;
+ *   - memory (veskFSMountMemory) and a host's stub (veskFSMountStub), below.
+ * A translation (veskFSVeskToSyspath) of a path in a memory or stub archive
+ * starts with the mount's name ("mem:/levels/1.txt"), and one in an archive
+ * of a mount with that vesk path: names for messages, never a system path.
+ * The host's memory or stub is handed back (release, the stub's rule) once
+ * the mount is gone and so is the last file, stub and enumeration that reads
+ * it; a file opened through the mount keeps reading after an unmount. The
+ * hand-back comes on the thread that let go of the last of them (an unmount,
+ * a close, a stub deleted; at the latest when the library is unloaded), with
+ * the mount table's lock not held: it may call the library's functions, except
+ * on the file or stub being closed. On a failure nothing is handed back: the
+ * memory or stub stays the host's, untouched beyond what the call reads. */
+
+/* Mounts the archive in size bytes at data under name. The library reads the
+ * bytes where they are, never copies or writes them, and calls release(data,
+ * context) once (when release is not NULL) when nothing reads them any more;
+ * until then they must stay as they are.
+ * Params   name     the mount name, with a ':', copied.
+ *          data     the archive's first byte.
+ *          size     its length in bytes.
+ *          flags    VESKFS_MOUNT_... bits, as veskFSMount takes them.
+ *          release  NULL, or called once the memory is no longer read.
+ *          context  handed to release.
+ * Returns  1: the mount (or, with VESKFS_MOUNT_APPEND, the further root) was
+ *          made; release will be called.
+ * Fails    0, the mount table unchanged, release never called.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or empty name, a name without ':',
+ *          NULL data, an unknown flag, a size no memory has),
+ *          VESKFS_ERR_EXISTS (name taken, no VESKFS_MOUNT_APPEND),
+ *          VESKFS_ERR_NOT_A_DIRECTORY (no archive), VESKFS_ERR_IO (a damaged
+ *          archive), VESKFS_ERR_NOT_SUPPORTED (a form not read).
+ * Threads  any thread, at any time, as veskFSMount; release may be called on
+ *          any thread. */
+VESKFS_API veskfsBool VESKFS_CALL
+veskFSMountMemory(const char* name, const void* data, uint64_t size, uint32_t flags,
+                  void(VESKFS_CALL* release)(void* data, void* context), void* context);
+/* Mounts the archive read through source, a stub record: the library calls its
+ * seek, tell and read with its file, never writes through it, and measures it
+ * once, by a seek to its end (so at most 2 GiB - 1 bytes: the callbacks'
+ * positions are 32-bit). Calls come one at a time, from whichever thread
+ * reads the archive. On success the library takes the stub over, and gives
+ * it back once nothing reads through it:
+ *   - a stub from veskFSCreateStub is the library's own: it is deleted as
+ *     veskFSDeleteStub deletes it. The host must not delete it after a
+ *     successful call;
+ *   - a host's own stub is handed back by one call of its write callback as
+ *     write(file, NULL, 0): after it the library never calls the stub again
+ *     and the host may close and free it. With a NULL write the host is not
+ *     told, and the stub must stay usable while anything opened through the
+ *     mount lives.
+ * A read that gives fewer bytes than asked is read on; one that gives 0
+ * before the end fails the read of the archive with VESKFS_ERR_IO.
+ * Params   name     the mount name, with a ':', copied.
+ *          source   a stub with read, seek and tell set; its record and file
+ *                   stay usable until given back.
+ *          flags    VESKFS_MOUNT_... bits, as veskFSMount takes them.
+ * Returns  1: the mount (or the further root) was made; the stub is taken.
+ * Fails    0, the mount table unchanged, the stub the host's (maybe moved).
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or empty name, a name without ':',
+ *          NULL source, read, seek or tell, an unknown flag),
+ *          VESKFS_ERR_EXISTS, VESKFS_ERR_IO (the stub cannot be measured or
+ *          read, a damaged archive), VESKFS_ERR_NOT_A_DIRECTORY (no
+ *          archive), VESKFS_ERR_NOT_SUPPORTED (a form not read).
+ * Threads  any thread, at any time, as veskFSMount. */
+VESKFS_API veskfsBool VESKFS_CALL veskFSMountStub(const char* name, StreamStub* source,
+                                                  uint32_t flags);
+
 #ifdef __cplusplus
 }
 #endif

@@ -58,6 +58,12 @@ int64_t FileTell64(IFile* file);
 int32_t FileSeek64(IFile* file, int64_t offset, int32_t origin);
 int64_t FileSize(IFile* file);
 
+// Hands back a stub veskFSMountStub took over, once nothing reads through it:
+// one of the library's own (veskFSCreateStub) is deleted as veskFSDeleteStub
+// deletes it; a host's own is told by a call of its write callback with a
+// null buffer and a count of 0 (when it has one).
+void GiveBackStub(StreamStub* stub);
+
 }  // namespace veskfs
 
 #endif  // VESKFS_API_HANDLES_H

@@ -61,6 +61,16 @@ StreamStub* OpenStub(std::string_view text, int32_t mode) {
 }
 
 }  // namespace
+
+void GiveBackStub(StreamStub* stub) {
+  if (stub->read == StubRead) {
+    delete AsFile(stub->file);
+    delete stub;
+  } else if (stub->write != nullptr) {
+    stub->write(stub->file, nullptr, 0);
+  }
+}
+
 }  // namespace veskfs
 
 using namespace veskfs;

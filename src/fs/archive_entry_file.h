@@ -45,6 +45,7 @@ class ArchiveEntryFile : public IFile {
 
   bool Closed() const { return archive_ == nullptr; }
   const ByteSource& archive() const { return *archive_; }
+  const std::shared_ptr<const ByteSource>& archiveSource() const { return archive_; }
   uint64_t size() const { return size_; }
   // The bytes a read at the position may give, at most count; 0 at or past
   // the end, where the end is then met.

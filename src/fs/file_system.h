@@ -22,8 +22,10 @@
 #define VESKFS_FS_FILE_SYSTEM_H
 
 #include <cstdint>
+#include <memory>
 
 #include "core/file_info.h"
+#include "fs/byte_source.h"
 #include "os/os.h"
 
 namespace veskfs {
@@ -58,6 +60,11 @@ class IFile {
   // Closes the file; every later call fails. True when every byte written has
   // reached the OS and the close succeeded. False on a second call.
   virtual bool Close() = 0;
+  // The file's whole content as a source read where it lies (a stored entry
+  // of an archive: a range of the archive's source), or null when its bytes
+  // are made as they are read or the file is not open. An archive inside an
+  // archive is read through it in place. May throw std::bad_alloc.
+  virtual std::shared_ptr<const ByteSource> StoredBytes() { return nullptr; }
 };
 
 class IFileEnum {

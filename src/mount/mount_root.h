@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/text.h"
+#include "fs/byte_source.h"
 #include "fs/file_system.h"
 #include "mount/case_listings.h"
 #include "os/os.h"
@@ -27,8 +28,13 @@ struct MountRoot {
   // An archive: read-only whatever the flags, and its names differ by case
   // on every OS.
   bool archive = false;
-  // What systemPath named when it was mounted, kept for a read-only root only:
-  // the paths veskFSCreateDirectory refuses are told by it (root_identity.h).
+  // systemPath names an entry of the system. An archive in memory, read
+  // through a host's stub or from a file of another mount has none: its
+  // systemPath only names it in translations, and it has no identity.
+  bool onSystem = true;
+  // What systemPath named when it was mounted, kept for a read-only root on
+  // the system only: the paths veskFSCreateDirectory refuses are told by it
+  // (root_identity.h).
   platform::EntryIdentity identity{};
   // The listings case-insensitive lookups remember, for a directory root
   // looked up without regard to case; null for any other.
@@ -61,14 +67,25 @@ enum class RootKinds {
   kAll,
 };
 
-// The file system a mount of systemPath (normalised) reads: the native
-// directory it names, or with kAll the archive a file is, recognised by its
-// bytes (archive_formats.h, not by its name); null, with the last error
-// set, when it is neither. *archive says which. This is the one place that
-// decides what kind of root a system path makes.
+// Opens the root a mount of systemPath (normalised) makes into *root (its
+// fs, archive, onSystem and systemPath): the native directory it names, or
+// with kAll the archive a file is, recognised by its bytes (archive_formats.h,
+// not by its name); false, with the last error set, when it is neither. This
+// is the one place that decides what kind of root a system path makes.
 // A directory keeps the link rules of flags (LinkRulesOf).
-std::unique_ptr<IFileSystem> OpenMountRoot(const PathString& systemPath, RootKinds kinds,
-                                           uint32_t flags, bool* archive);
+//
+// With kAll a path the system finds nothing at (not found) whose text up to
+// its first ':' is a mounted name is a vesk path: the file it names in that
+// mount is opened, as a stub opens one for reading, and mounted as an
+// archive (mounted_file_source.h). The system is asked first, so a directory
+// or archive of the system named like a mount mounts as it always did.
+bool OpenSystemRoot(const PathString& systemPath, RootKinds kinds, uint32_t flags, MountRoot* root);
+
+// Opens the archive in source (by its bytes, archive_formats.h) into *root,
+// an archive that is no entry of the system, named in translations by name.
+// False, the last error set, when no format recognises or can read it.
+bool OpenSourceRoot(std::shared_ptr<const ByteSource> source, const PathString& name,
+                    MountRoot* root);
 
 }  // namespace veskfs
 

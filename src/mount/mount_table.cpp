@@ -46,6 +46,11 @@ const MountTable* FindMountTable() {
 
 MountResult AddMount(const PathString& name, const PathString& systemPath, uint32_t flags,
                      RootKinds kinds) {
+  return AddMount(name, flags,
+                  [&](MountRoot* root) { return OpenSystemRoot(systemPath, kinds, flags, root); });
+}
+
+MountResult AddMount(const PathString& name, uint32_t flags, const RootOpener& open) {
   const bool append = (flags & VESKFS_MOUNT_APPEND) != 0;
   {
     // A taken name fails before the OS is asked about the path.
@@ -55,14 +60,14 @@ MountResult AddMount(const PathString& name, const PathString& systemPath, uint3
   }
   // The root is opened outside the exclusive lock: lookups go on meanwhile.
   MountRoot root;
-  root.fs = OpenMountRoot(systemPath, kinds, flags, &root.archive);
-  if (!root.fs) return MountResult::kNoRoot;  // OpenMountRoot said why
+  if (!open(&root)) return MountResult::kNoRoot;  // the opener said why
   root.flags = flags & kRootFlags;
   // Nothing is written into an archive: layered writes pass over it.
   if (root.archive) root.flags |= VESKFS_MOUNT_READ_ONLY;
-  root.systemPath = systemPath;
-  // One look-up of the OS for a read-only root, none for any other.
-  if (root.readOnly() && !LearnIdentity(systemPath, &root.identity)) return MountResult::kNoRoot;
+  // One look-up of the OS for a read-only root of the system, none for any
+  // other.
+  if (root.readOnly() && root.onSystem && !LearnIdentity(root.systemPath, &root.identity))
+    return MountResult::kNoRoot;
   // Made with the root, so that no lookup ever allocates for it; not for a
   // root with link rules, whose file system gives no stamps.
   if (!root.archive && root.caseInsensitive() && !root.limitsLinks() &&
@@ -85,12 +90,17 @@ MountResult AddMount(const PathString& name, const PathString& systemPath, uint3
 }
 
 bool RemoveMount(std::string_view name) {
+  // Ended once the lock is let go: the last root of an archive from memory or
+  // a host's stub calls the host back, which may use the table.
+  MountEntry removed;
   std::unique_lock<TableLock> change(MountTableLock());
   MountTable& table = GetMountTable();
   const auto found = table.find(name);
   if (found == table.end()) return Fail(ErrorCode::kNotMounted, false);
+  removed = std::move(found->second);
   table.erase(found);
   CountChange();
+  change.unlock();
   return true;
 }
 
@@ -112,7 +122,7 @@ std::vector<platform::EntryIdentity> ReadOnlyIdentities(const MountTable* table)
   if (table == nullptr) return roots;
   for (const auto& [name, entry] : *table) {
     for (const MountRoot& root : entry.backend->roots())
-      if (root.readOnly()) roots.push_back(root.identity);
+      if (root.readOnly() && root.onSystem) roots.push_back(root.identity);
   }
   return roots;
 }

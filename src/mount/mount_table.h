@@ -67,6 +67,14 @@ enum class MountResult { kMounted, kNameTaken, kNoRoot };
 MountResult AddMount(const PathString& name, const PathString& systemPath, uint32_t flags,
                      RootKinds kinds);
 
+// How a root is opened once its name is known to be free: fills *root (its
+// fs, archive, onSystem and systemPath, mount_root.h), or false with the
+// reason set. Called without the lock.
+using RootOpener = std::function<bool(MountRoot* root)>;
+// As AddMount, for a root that open makes (an archive from memory, a host's
+// stub).
+MountResult AddMount(const PathString& name, uint32_t flags, const RootOpener& open);
+
 // Removes the mount of exactly name, the whole name (never cut at ':'), with
 // all its roots. False, with the last error set to not mounted, when no mount
 // has that name. Takes the lock itself.

@@ -16,6 +16,7 @@
 #include "support/scoped_environment.h"
 #include "support/shared_library.h"
 #include "support/temp_dir.h"
+#include "support/zip_writer.h"
 #include "veskfs.h"
 
 #ifndef VESKFS_LIBRARY_PATH
@@ -160,6 +161,50 @@ TEST_F(HostLoad, MountAndStreamStub) {
   deleteStub(stub);
   deleteStub(writer);
   EXPECT_EQ(temp_.ReadFile("data/saves/slot.dat"), "saved");
+}
+
+// The archive mounts of memory and of a stub through the exported addresses:
+// the 64-bit size sits between pointers in a cdecl call, and the release and
+// the stub's callbacks are called back across the boundary.
+TEST_F(HostLoad, MemoryAndStubArchives) {
+  const auto mountMemory = VESKFS_GET(lib_, veskFSMountMemory);
+  const auto mountStub = VESKFS_GET(lib_, veskFSMountStub);
+  const auto mount = VESKFS_GET(lib_, veskFSMountPath);
+  const auto unmount = VESKFS_GET(lib_, veskFSUnmountPath);
+  const auto createStub = VESKFS_GET(lib_, veskFSCreateStub);
+  const auto deleteStub = VESKFS_GET(lib_, veskFSDeleteStub);
+  ASSERT_FALSE(HasFailure());
+  const std::string archive = MakeZip({{"a.txt", "from memory", true}});
+  const auto readAll = [&](const char* veskPath) {
+    StreamStub* stub = createStub(veskPath, 0);
+    if (stub == nullptr) return std::string("(none)");
+    char buffer[64] = {};
+    const uint32_t got = stub->read(stub->file, buffer, sizeof buffer);
+    deleteStub(stub);
+    return std::string(buffer, got);
+  };
+  struct Released {
+    int calls = 0;
+    const void* data = nullptr;
+  } released;
+  const auto release = [](void* data, void* context) {
+    ++static_cast<Released*>(context)->calls;
+    static_cast<Released*>(context)->data = data;
+  };
+  ASSERT_EQ(mountMemory("mem:", archive.data(), archive.size(), 0, release, &released), 1);
+  EXPECT_EQ(readAll("mem:a.txt"), "from memory");
+  unmount("mem:");
+  EXPECT_EQ(released.calls, 1);
+  EXPECT_EQ(released.data, archive.data());
+
+  temp_.WriteFile("data/pack.zip", archive);
+  mount("files:", (temp_ / "data").c_str());
+  StreamStub* own = createStub("files:pack.zip", 0);
+  ASSERT_NE(own, nullptr);
+  ASSERT_EQ(mountStub("viastub:", own, 0), 1);  // taken over: the library deletes it
+  unmount("files:");
+  EXPECT_EQ(readAll("viastub:a.txt"), "from memory");
+  unmount("viastub:");
 }
 
 // 64-bit arguments and results through the exported addresses: on 32-bit

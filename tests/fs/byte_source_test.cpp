@@ -11,6 +11,7 @@
 
 #include "core/error.h"
 #include "fs/file_source.h"
+#include "fs/reader_source.h"
 #include "fs/zip/zip_file_system.h"
 #include "fs/zip_test_helpers.h"
 #include "support/temp_dir.h"
@@ -138,6 +139,60 @@ TEST(ByteSource, AnArchiveMountsFromMemory) {
             nullptr);
   EXPECT_NE(status, ZipStatus::kOk);
   EXPECT_EQ(LastError(), ErrorCodeOf(status));
+}
+
+// An entry of an archive as the source of an archive inside it: the same
+// reads as any source, a stored entry read in place (a change to the outer
+// bytes shows: nothing was copied) and a deflated one through its reader;
+// neither needs the file system it came from.
+TEST(ByteSource, AnEntryIsASource) {
+  std::string bytes = test::MakeZip({{"stored.bin", kBytes}, {"deflated.bin", kBytes, true}});
+  for (const char* name : {"stored.bin", "deflated.bin"}) {
+    SCOPED_TRACE(name);
+    test::FileSystemPtr zip;
+    ZipStatus status;
+    zip = OpenZipBackend(std::make_shared<MemorySource>(bytes.data(), bytes.size()), &status);
+    ASSERT_NE(zip, nullptr);
+    std::unique_ptr<IFile> entry(zip->CreateFile(name, 0));
+    ASSERT_NE(entry, nullptr);
+    const bool stored = std::string(name) == "stored.bin";
+    EXPECT_EQ(entry->StoredBytes() != nullptr, stored);
+    std::shared_ptr<const ByteSource> source = SourceOfFile(std::move(entry));
+    ASSERT_NE(source, nullptr);
+    zip.reset();
+    CheckReads(*source);
+    if (stored) {
+      const size_t at = bytes.find(kBytes);
+      bytes[at] = 'X';
+      char first = 0;
+      ASSERT_TRUE(source->ReadExact(&first, 1, 0));
+      EXPECT_EQ(first, 'X') << "a stored entry is read where it lies";
+      bytes[at] = kBytes[0];
+    }
+  }
+}
+
+TEST(ByteSource, MemoryIsReleasedOnceWhenItsSourceGoes) {
+  struct Seen {
+    int calls = 0;
+    void* data = nullptr;
+  } seen;
+  const auto release = [](void* data, void* context) {
+    auto* s = static_cast<Seen*>(context);
+    ++s->calls;
+    s->data = data;
+  };
+  auto source = std::make_shared<MemorySource>(kBytes.data(), kBytes.size(), release, &seen);
+  std::shared_ptr<const ByteSource> reader = source;
+  source.reset();
+  EXPECT_EQ(seen.calls, 0) << "a reader still holds it";
+  reader.reset();
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(seen.data, kBytes.data());
+  auto left = std::make_shared<MemorySource>(kBytes.data(), kBytes.size(), release, &seen);
+  left->LeaveToHost();
+  left.reset();
+  EXPECT_EQ(seen.calls, 1) << "memory left to the host is not released";
 }
 
 }  // namespace

@@ -180,6 +180,43 @@ TEST_F(ZipEntryReaderTest, SeeksBackResumeFromACheckpoint) {
   EXPECT_FALSE(static_cast<ZipEntryReader&>(*file).Damaged());
 }
 
+// From the first seek back on, decoded output is kept in blocks: a seek back
+// into one reads nothing of the archive. An entry smaller than the blocks
+// hold, read at its end first and then at its start (a zip's end record,
+// then its entries), is decoded once.
+TEST_F(ZipEntryReaderTest, SeeksBackIntoKeptOutputDecodeNothing) {
+  const std::string content = Text(4 << 20);
+  const std::string small = Text(700 << 10);
+  Mount({{"big.txt", content, true}, {"small.txt", small, true}});
+  const uint64_t smallCompressed = Zip().index().Find("small.txt")->storedSize;
+  platform::Calls().readAt = CountingReadAt;
+  const auto readAt = [&](IFile& file, const std::string& expected, int32_t at, uint32_t count) {
+    gBytesRead = 0;
+    std::string chunk(count, '\0');
+    EXPECT_EQ(file.Seek(at, SEEK_SET), 0);
+    EXPECT_EQ(file.Read(&chunk[0], count), count);
+    EXPECT_TRUE(chunk == expected.substr(static_cast<size_t>(at), count)) << "at " << at;
+    return gBytesRead;
+  };
+  FilePtr big = Open("big.txt");
+  ASSERT_NE(big, nullptr);
+  const int32_t size = static_cast<int32_t>(content.size());
+  readAt(*big, content, size - 100, 100);
+  EXPECT_GT(readAt(*big, content, size - 70000, 100), 0u) << "back: decoded again";
+  EXPECT_EQ(readAt(*big, content, size - 69000, 5000), 0u) << "back into kept output";
+  EXPECT_EQ(readAt(*big, content, size - 90, 90), 0u);
+
+  FilePtr file = Open("small.txt");
+  ASSERT_NE(file, nullptr);
+  uint64_t total = readAt(*file, small, static_cast<int32_t>(small.size()) - 22, 22);
+  for (const int32_t at : {0, 300000, 650000, 10, 123456}) total += readAt(*file, small, at, 4096);
+  platform::Calls() = platform::DefaultCalls();
+  EXPECT_LE(total, smallCompressed) << "each compressed byte read once";
+  ASSERT_EQ(file->Seek(0, SEEK_SET), 0);
+  EXPECT_EQ(ReadAll(*file), small);
+  EXPECT_FALSE(static_cast<ZipEntryReader&>(*file).Damaged());
+}
+
 TEST_F(ZipEntryReaderTest, ACrcMismatchFailsTheReadThatCompletesTheEntry) {
   const std::string content = Text(5000);
   ZipMember stored{"stored.txt", content};

@@ -107,6 +107,9 @@ class MountTest : public ::testing::Test {
     return made != 0;
   }
 
+  // name is unmounted when the test ends (a mount made by another call).
+  void UnmountAtEnd(const std::string& name) { names_.push_back(name); }
+
   // Whether the table holds exactly this key (names no vesk path can reach).
   static bool Stored(const std::string& key) { return GetMountTable().count(key) == 1; }
 
