@@ -8,6 +8,7 @@
 
 #include "core/error.h"
 #include "mount/mount_root.h"
+#include "mount/mount_target.h"
 #include "mount/root_identity.h"
 
 namespace veskfs {
@@ -44,9 +45,29 @@ const MountTable* FindMountTable() {
   return gTable;
 }
 
+namespace {
+
+// Up to this many names are compared in turn, the length first, instead of
+// descending the tree: a host mounts a few names, and most lookups then cost
+// one comparison of a length and one of the bytes.
+constexpr size_t kNamesComparedInTurn = 4;
+
+const MountEntry* FindName(const MountTable& table, std::string_view name) {
+  if (table.size() <= kNamesComparedInTurn) {
+    for (const auto& [each, entry] : table)
+      if (each.size() == name.size() && std::memcmp(each.data(), name.data(), name.size()) == 0)
+        return &entry;
+    return nullptr;
+  }
+  const auto found = table.find(name);
+  return found == table.end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
 MountResult AddMount(const PathString& name, const PathString& systemPath, uint32_t flags,
-                     RootKinds kinds) {
-  const bool append = (flags & VESKFS_MOUNT_APPEND) != 0;
+                     RootKinds kinds, const PathString& mountPoint) {
+  const bool append = AddsToName(flags);
   {
     // A taken name fails before the OS is asked about the path.
     std::shared_lock<TableLock> look(MountTableLock());
@@ -61,6 +82,7 @@ MountResult AddMount(const PathString& name, const PathString& systemPath, uint3
   // Nothing is written into an archive: layered writes pass over it.
   if (root.archive) root.flags |= VESKFS_MOUNT_READ_ONLY;
   root.systemPath = systemPath;
+  root.mountPoint = mountPoint;
   // One look-up of the OS for a read-only root, none for any other.
   if (root.readOnly() && !LearnIdentity(systemPath, &root.identity)) return MountResult::kNoRoot;
 
@@ -69,7 +91,7 @@ MountResult AddMount(const PathString& name, const PathString& systemPath, uint3
   const auto found = table.find(name);
   if (found != table.end()) {
     if (!append) return Fail(ErrorCode::kExists, MountResult::kNameTaken);  // mounted meanwhile
-    found->second.backend->AddRoot(std::move(root));
+    found->second.backend->AddRoot(std::move(root), (flags & VESKFS_MOUNT_PREPEND) != 0);
     CountChange();
     return MountResult::kMounted;
   }
@@ -86,6 +108,105 @@ bool RemoveMount(std::string_view name) {
   if (found == table.end()) return Fail(ErrorCode::kNotMounted, false);
   table.erase(found);
   CountChange();
+  return true;
+}
+
+namespace {
+
+// The first root of roots, in order, that systemPath names, by its text as
+// mounted or else by identity (learnt outside the lock, from the copies in
+// roots); roots.size() when none does. A root whose entry the OS cannot
+// tell now is passed over.
+struct RootSeen {
+  PathString systemPath;
+  bool matches;  // mounted at the point asked for
+};
+size_t MatchingRoot(const std::vector<RootSeen>& roots, const PathString& systemPath) {
+  for (size_t i = 0; i < roots.size(); ++i)
+    if (roots[i].matches && roots[i].systemPath == systemPath) return i;
+  const ErrorOnEntry entry;  // paths the OS cannot tell about fail on the way
+  platform::EntryIdentity wanted{}, each{};
+  if (!LearnIdentity(systemPath, &wanted)) return roots.size();
+  for (size_t i = 0; i < roots.size(); ++i) {
+    if (roots[i].matches && LearnIdentity(roots[i].systemPath, &each) && each == wanted) {
+      entry.Restore();
+      return i;
+    }
+  }
+  entry.Restore();
+  return roots.size();
+}
+
+}  // namespace
+
+bool RemoveMountRoot(std::string_view name, std::string_view mountPoint,
+                     const PathString& systemPath) {
+  std::vector<RootSeen> seen;
+  uint64_t generation = 0;
+  {
+    std::shared_lock<TableLock> look(MountTableLock());
+    const MountEntry* entry = gTable != nullptr ? FindName(*gTable, name) : nullptr;
+    if (entry == nullptr) return Fail(ErrorCode::kNotMounted, false);
+    for (const MountRoot& root : entry->backend->roots())
+      seen.push_back({root.systemPath, mountPoint.empty() || root.mountPoint == mountPoint});
+    generation = MountTableGeneration();
+  }
+  const size_t index = MatchingRoot(seen, systemPath);
+  if (index == seen.size()) return Fail(ErrorCode::kNotMounted, false);
+
+  std::unique_lock<TableLock> change(MountTableLock());
+  // The table changed meanwhile: the root found is looked for again by its
+  // text, as the identity matched it.
+  const auto found = GetMountTable().find(name);
+  if (found == GetMountTable().end()) return Fail(ErrorCode::kNotMounted, false);
+  OverlayFileSystem& backend = *found->second.backend;
+  size_t at = index;
+  if (generation != MountTableGeneration()) {
+    for (at = 0; at < backend.roots().size(); ++at) {
+      const MountRoot& root = backend.roots()[at];
+      if (root.systemPath == seen[index].systemPath &&
+          (mountPoint.empty() || root.mountPoint == mountPoint))
+        break;
+    }
+    if (at == backend.roots().size()) return Fail(ErrorCode::kNotMounted, false);
+  }
+  if (backend.roots().size() == 1)
+    GetMountTable().erase(found);  // the last root takes the name with it
+  else
+    backend.RemoveRoot(at);
+  CountChange();
+  return true;
+}
+
+PathString OptionsText(const MountRoot& root) {
+  static constexpr struct {
+    uint32_t flag;
+    const char* word;
+  } kWords[] = {
+      {VESKFS_MOUNT_READ_ONLY, "ro"},
+      {VESKFS_MOUNT_CONFINED, "confined"},
+      {VESKFS_MOUNT_CASE_INSENSITIVE, "nocase"},
+      {VESKFS_MOUNT_NO_LINKS, "nolinks"},
+  };
+  PathString text;
+  for (const auto& each : kWords) {
+    if ((root.flags & each.flag) == 0) continue;
+    if (!text.empty()) text.push_back(',');
+    text.append(each.word);
+  }
+  return text;
+}
+
+bool MountRootsText(std::string_view name, PathString& text) {
+  std::shared_lock<TableLock> look(MountTableLock());
+  const MountEntry* entry = gTable != nullptr ? FindName(*gTable, name) : nullptr;
+  if (entry == nullptr) return Fail(ErrorCode::kNotMounted, false);
+  text.clear();
+  for (const MountRoot& root : entry->backend->roots()) {
+    text.append(name).append(root.mountPoint).append(1, '\t');
+    text.append(OptionsText(root)).append(1, '\t');
+    text.append(root.systemPath).append(1, '\n');
+  }
   return true;
 }
 
@@ -115,25 +236,6 @@ ErrorCode ReadOnlyRootRefusal(std::string_view path) {
   return reason;
 }
 
-namespace {
-
-// Up to this many names are compared in turn, the length first, instead of
-// descending the tree: a host mounts a few names, and most lookups then cost
-// one comparison of a length and one of the bytes.
-constexpr size_t kNamesComparedInTurn = 4;
-
-const MountEntry* FindName(const MountTable& table, std::string_view name) {
-  if (table.size() <= kNamesComparedInTurn) {
-    for (const auto& [each, entry] : table)
-      if (each.size() == name.size() && std::memcmp(each.data(), name.data(), name.size()) == 0)
-        return &entry;
-    return nullptr;
-  }
-  const auto found = table.find(name);
-  return found == table.end() ? nullptr : &found->second;
-}
-
-}  // namespace
 
 const MountEntry* SelectMount(const MountTable* table, std::string_view veskPath,
                               std::string_view* rest) {
