@@ -97,8 +97,7 @@ VESKFS_API veskfsBool VESKFS_CALL veskFSUnmountRoot(const char* name, const char
   });
 }
 
-VESKFS_API uint32_t VESKFS_CALL veskFSGetMountRoots(const char* name, char* dest,
-                                                    uint32_t length) {
+VESKFS_API uint32_t VESKFS_CALL veskFSGetMountRoots(const char* name, char* dest, uint32_t length) {
   if (!HasText(name)) return Fail(ErrorCode::kBadArgument, 0u);
   return Guarded<uint32_t>(0, [&]() -> uint32_t {
     const NormalizedText key(name);
@@ -109,8 +108,7 @@ VESKFS_API uint32_t VESKFS_CALL veskFSGetMountRoots(const char* name, char* dest
   });
 }
 
-VESKFS_API uint32_t VESKFS_CALL veskFSWhichRoot(const char* veskPath, char* dest,
-                                                uint32_t length) {
+VESKFS_API uint32_t VESKFS_CALL veskFSWhichRoot(const char* veskPath, char* dest, uint32_t length) {
   if (!HasText(veskPath)) return Fail(ErrorCode::kBadArgument, 0u);
   return Guarded<uint32_t>(0, [&] {
     const NormalizedText text(veskPath);

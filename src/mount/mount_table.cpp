@@ -236,7 +236,6 @@ ErrorCode ReadOnlyRootRefusal(std::string_view path) {
   return reason;
 }
 
-
 const MountEntry* SelectMount(const MountTable* table, std::string_view veskPath,
                               std::string_view* rest) {
   if (table == nullptr) return nullptr;

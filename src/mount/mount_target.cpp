@@ -20,8 +20,8 @@ bool SplitMountTarget(std::string_view text, PathString& name, PathString& point
   // its own, so that the directories on the way are the ones it spells.
   for (size_t start = 0; start < rest.size();) {
     const size_t slash = rest.find('/', start);
-    const std::string_view component =
-        rest.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    const std::string_view component = rest.substr(
+        start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     if (component.empty() || component == "." || component == "..")
       return Fail(ErrorCode::kBadArgument, false);
     if (slash == std::string_view::npos) break;
