@@ -588,7 +588,8 @@ VESKFS_API void VESKFS_CALL veskFSMountPath(const char* name, const char* system
 /* Add the directory as a further root of a name already mounted (a name not
  * mounted yet is mounted). The roots of one name form a search path: reading,
  * existence tests, translation and listing look in them in the order they were
- * added; writing goes to the first root that is not read-only. */
+ * added (a root added with VESKFS_MOUNT_PREPEND goes in front of them);
+ * writing goes to the first root that is not read-only. */
 #define VESKFS_MOUNT_APPEND 0x1u
 /* Nothing is written through this root: the writing modes (1 to 5) skip it,
  * and veskFSCreateDirectory refuses a path in or under its directory, however
@@ -652,7 +653,8 @@ VESKFS_API void VESKFS_CALL veskFSMountPath(const char* name, const char* system
 /* As veskFSMountPath, with flags and an answer: 1 when the mount was made; 0
  * for a NULL or empty argument, a name without ':', an unknown flag, a path that
  * is neither an existing directory nor a zip archive, or a name already mounted
- * without VESKFS_MOUNT_APPEND. The path is taken as written: a ':' at its end
+ * without VESKFS_MOUNT_APPEND or VESKFS_MOUNT_PREPEND. The path is taken as
+ * written: a ':' at its end
  * is a part of the name (veskFSMountPath and veskfsOpenDir leave one out). A
  * file that is a zip archive (found by its end-of-central-directory record)
  * mounts its tree as a read-only root: stubs, veskFSStat and veskFSCreateEnum
@@ -660,15 +662,18 @@ VESKFS_API void VESKFS_CALL veskFSMountPath(const char* name, const char* system
  * "C:x.txt") are listed nowhere. An entry whose recorded size is 2^63 or more,
  * or that is empty with a CRC-32 other than 0, is damaged: it is listed with
  * size 0 and its open fails with VESKFS_ERR_IO.
- * Params   name        the mount name, with a ':', copied.
+ * Params   name        the mount name, with a ':', copied; text after the
+ *                      ':' is a mount point (see "Mount points" below).
  *          systemPath  an existing system directory or zip archive, copied.
  *          flags       VESKFS_MOUNT_... bits, or 0.
  * Returns  1: the mount (or, with VESKFS_MOUNT_APPEND, the further root) was
  *          made.
  * Fails    0, the mount table unchanged.
  * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or empty argument, a name without
- *          ':', an unknown flag), VESKFS_ERR_EXISTS (name taken, no
- *          VESKFS_MOUNT_APPEND), VESKFS_ERR_NOT_FOUND (nothing at systemPath),
+ *          ':', an unknown flag, VESKFS_MOUNT_APPEND with
+ *          VESKFS_MOUNT_PREPEND, a bad mount point), VESKFS_ERR_EXISTS (name
+ *          taken, neither VESKFS_MOUNT_APPEND nor VESKFS_MOUNT_PREPEND),
+ *          VESKFS_ERR_NOT_FOUND (nothing at systemPath),
  *          VESKFS_ERR_NOT_A_DIRECTORY (a file that is no zip archive),
  *          VESKFS_ERR_IO (a damaged archive), VESKFS_ERR_NOT_SUPPORTED (an
  *          archive split over several files), or the system's reason
@@ -700,7 +705,8 @@ VESKFS_API void VESKFS_CALL veskFSUnmountPath(const char* name);
  * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or empty veskPath, NULL dest with a
  *          length), VESKFS_ERR_NOT_MOUNTED (no mount has the prefix),
  *          VESKFS_ERR_PERMISSION_DENIED (every root is confined and refuses
- *          the path).
+ *          the path), VESKFS_ERR_NOT_FOUND (the path is beside every root's
+ *          mount point).
  * Threads  any thread, at any time; lookups share the table's lock. */
 VESKFS_API uint32_t VESKFS_CALL veskFSVeskToSyspath(const char* veskPath, char* dest,
                                                     uint32_t length);
@@ -821,8 +827,7 @@ VESKFS_API veskfsBool VESKFS_CALL veskFSUnmountRoot(const char* name, const char
  * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or empty name, NULL dest with a
  *          length), VESKFS_ERR_NOT_MOUNTED (no such name).
  * Threads  any thread, at any time; lookups share the table's lock. */
-VESKFS_API uint32_t VESKFS_CALL veskFSGetMountRoots(const char* name, char* dest,
-                                                    uint32_t length);
+VESKFS_API uint32_t VESKFS_CALL veskFSGetMountRoots(const char* name, char* dest, uint32_t length);
 /* The system path (as mounted) of the root that reading veskPath would use:
  * the first root, in search order, that has the entry (a directory on the
  * way to a mount point is had by the root mounted there). A path without any
@@ -838,8 +843,7 @@ VESKFS_API uint32_t VESKFS_CALL veskFSGetMountRoots(const char* name, char* dest
  *          has the entry), VESKFS_ERR_PERMISSION_DENIED (the roots that may
  *          hold it refuse it: confined).
  * Threads  any thread, at any time; lookups share the table's lock. */
-VESKFS_API uint32_t VESKFS_CALL veskFSWhichRoot(const char* veskPath, char* dest,
-                                                uint32_t length);
+VESKFS_API uint32_t VESKFS_CALL veskFSWhichRoot(const char* veskPath, char* dest, uint32_t length);
 
 /* ---- Stream stubs ------------------------------------------------------ */
 
