@@ -53,6 +53,24 @@ Reach ReachOf(const MountRoot& root, std::string_view path, PathString& inRoot,
   return Reach::kOnTheWay;
 }
 
+// The reaches of one path in the roots met so far: whether one holds it (at
+// or below its top, or on the way to its point) and whether one refused it.
+struct Reaches {
+  bool held = false;
+  bool refused = false;
+
+  Reach Of(const MountRoot& root, std::string_view path, PathString& inRoot,
+           std::string_view* next = nullptr) {
+    const Reach reach = ReachOf(root, path, inRoot, next);
+    refused = refused || reach == Reach::kRefused;
+    held = held || reach == Reach::kInside || reach == Reach::kOnTheWay;
+    return reach;
+  }
+  // Why nothing was found when no root holds the path: the reason an open
+  // gives for a refused path, else none has it.
+  ErrorCode Unheld() const { return refused ? ErrorCode::kPermissionDenied : ErrorCode::kNotFound; }
+};
+
 // A directory on the way to root's mount point, as stat and listings tell of
 // it: the time of the root's top where it can be had, read-only with the root.
 FileInfo OnTheWayInfo(const MountRoot& root) {
@@ -110,19 +128,21 @@ EntryKind OverlayFileSystem::KindIn(MountRoot& root, const PathString& inRoot, P
 
 bool OverlayFileSystem::Find(std::string_view path, RootChoice* held, RootChoice* fallback) {
   const ErrorOnEntry entry;  // roots without the path, and case lookups, fail on the way
-  bool refused = false;
+  Reaches reaches;
+  bool asked = false;  // a root was asked whether it has the path
   PathString candidate, found;
   for (MountRoot& each : roots_) {
-    const Reach reach = ReachOf(each, path, candidate);
+    const Reach reach = reaches.Of(each, path, candidate);
     if (reach == Reach::kElsewhere) continue;
     if (reach == Reach::kOnTheWay) {
       held->root = &each;
       held->inRoot.clear();  // the directory stands for the root's top
       return entry.Kept(true);
     }
+    if (reach == Reach::kRefused) continue;
     // Opening checks the links itself; a translation is only text, checked here.
-    if (reach == Reach::kRefused || !KeepsLinkRules(each, candidate)) {
-      refused = true;
+    if (!KeepsLinkRules(each, candidate)) {
+      reaches.refused = true;
       continue;
     }
     if (fallback != nullptr && roots_.size() == 1) {
@@ -138,6 +158,7 @@ bool OverlayFileSystem::Find(std::string_view path, RootChoice* held, RootChoice
       fallback->inRoot.swap(found);
       return entry.Kept(true);
     }
+    asked = true;
     if (KindIn(each, candidate, found) != EntryKind::kNone) {
       held->root = &each;
       held->inRoot.swap(found);
@@ -152,7 +173,9 @@ bool OverlayFileSystem::Find(std::string_view path, RootChoice* held, RootChoice
     }
   }
   if (fallback != nullptr && fallback->root != nullptr) return entry.Kept(true);
-  return Fail(refused ? ErrorCode::kPermissionDenied : ErrorCode::kNotFound, false);
+  // Refused: only when no root could even be asked.
+  return Fail(!asked && reaches.refused ? ErrorCode::kPermissionDenied : ErrorCode::kNotFound,
+              false);
 }
 
 bool OverlayFileSystem::ReadingRoot(std::string_view path, RootChoice* choice) {
@@ -197,20 +220,16 @@ IFile* OverlayFileSystem::CreateFile(const char* path, int32_t mode) {
     return OpenIn(*choice.root, choice.inRoot, mode, true);
   }
   const ErrorOnEntry entry;  // the roots before the one that has the file fail
-  bool refused = false;
+  Reaches reaches;
   bool directory = false;  // on the way to a mount point
-  bool held = false;
-  PathString& inRoot = choice.inRoot;
   for (const MountRoot& root : roots_) {
-    const Reach reach = ReachOf(root, path, inRoot);
-    refused = refused || reach == Reach::kRefused;
+    const Reach reach = reaches.Of(root, path, choice.inRoot);
     directory = directory || reach == Reach::kOnTheWay;
     if (reach != Reach::kInside) continue;
-    held = true;
-    if (IFile* file = OpenIn(root, inRoot, mode, false)) return entry.Kept(file);
+    if (IFile* file = OpenIn(root, choice.inRoot, mode, false)) return entry.Kept(file);
   }
   if (directory) return Fail(ErrorCode::kIsADirectory, nullptr);
-  if (!held) return Fail(refused ? ErrorCode::kPermissionDenied : ErrorCode::kNotFound, nullptr);
+  if (!reaches.held) return Fail(reaches.Unheld(), nullptr);
   return nullptr;  // the last root's reason stands
 }
 
@@ -222,19 +241,13 @@ IFileEnum* OverlayFileSystem::CreateNamedEnum(const char* path, std::string_view
   auto listing = std::make_unique<UnionEnum>(fullPrefix, foldCase);
   const ErrorOnEntry entry;  // roots without the directory fail on the way
   bool listed = false;
-  bool refused = false;
-  bool held = false;
+  Reaches reaches;
   ErrorCode reason = ErrorCode::kNotFound;
   PathString inRoot, directory;
   for (MountRoot& root : roots_) {
     std::string_view next;
-    const Reach reach = ReachOf(root, path, inRoot, &next);
-    if (reach == Reach::kElsewhere) continue;
-    if (reach == Reach::kRefused) {
-      refused = true;
-      continue;
-    }
-    held = true;
+    const Reach reach = reaches.Of(root, path, inRoot, &next);
+    if (reach == Reach::kElsewhere || reach == Reach::kRefused) continue;
     if (reach == Reach::kOnTheWay) {
       // The next directory on the way, beside what the other roots hold.
       listing->AddDirectory(next, OnTheWayInfo(root));
@@ -261,7 +274,7 @@ IFileEnum* OverlayFileSystem::CreateNamedEnum(const char* path, std::string_view
     listing->Add(*entries, root.readOnly());
   }
   // Every root refusing the path is the reason an open of it gives.
-  if (!held) return Fail(refused ? ErrorCode::kPermissionDenied : ErrorCode::kNotFound, nullptr);
+  if (!reaches.held) return Fail(reaches.Unheld(), nullptr);
   if (!listed) return Fail(reason == ErrorCode::kNone ? ErrorCode::kNotFound : reason, nullptr);
   entry.Restore();
   return listing.release();
@@ -272,17 +285,11 @@ bool OverlayFileSystem::Stat(const char* path, FileInfo* info) {
   if (info == nullptr) return Fail(ErrorCode::kBadArgument, false);
   const ErrorOnEntry entry;  // roots passed over may fail on the way
   PathString inRoot, found;
-  bool refused = false;
-  bool held = false;
+  Reaches reaches;
   ErrorCode unanswered = ErrorCode::kNone;  // why the first root that could not say failed
   for (MountRoot& root : roots_) {
-    const Reach reach = ReachOf(root, path, inRoot);
-    if (reach == Reach::kElsewhere) continue;
-    if (reach == Reach::kRefused) {
-      refused = true;
-      continue;
-    }
-    held = true;
+    const Reach reach = reaches.Of(root, path, inRoot);
+    if (reach == Reach::kElsewhere || reach == Reach::kRefused) continue;
     if (reach == Reach::kOnTheWay) {
       *info = OnTheWayInfo(root);
       return entry.Kept(true);
@@ -301,7 +308,7 @@ bool OverlayFileSystem::Stat(const char* path, FileInfo* info) {
     *info = result;
     return entry.Kept(true);
   }
-  if (!held && refused) return Fail(ErrorCode::kPermissionDenied, false);
+  if (!reaches.held && reaches.refused) return Fail(ErrorCode::kPermissionDenied, false);
   // No root has it, and one could not say whether it has: that root's reason.
   if (unanswered != ErrorCode::kNone) return Fail(unanswered, false);
   *info = FileInfo();
