@@ -15,6 +15,7 @@
 
 #include "mount/mount_fixture.h"
 #include "support/temp_dir.h"
+#include "support/zip_writer.h"
 #include "veskfs.h"
 
 namespace veskfs::test {
@@ -262,7 +263,7 @@ class MountPoint : public MountTest {
   }
   // The names mounted at a point, which the fixture does not know by name.
   void TearDown() override {
-    for (const char* name : {"pack:", "conf:", "ro:", "nc:"}) veskFSUnmountPath(name);
+    for (const char* name : {"pack:", "conf:", "ro:", "nc:", "zip:"}) veskFSUnmountPath(name);
     MountTest::TearDown();
   }
   std::string Root(const std::string& label) { return Slashed(temp_ / label); }
@@ -390,6 +391,8 @@ TEST_F(MountPoint, TheRootsRulesHoldBelowThePoint) {
   ASSERT_TRUE(MountWith("conf:at/", temp_ / "hd", VESKFS_MOUNT_CONFINED));
   ASSERT_TRUE(MountWith("ro:at/", temp_ / "hd", kReadOnly));
   ASSERT_TRUE(MountWith("nc:at/", temp_ / "nocase", VESKFS_MOUNT_CASE_INSENSITIVE));
+  temp_.WriteFile("pack.zip", MakeZip({{"Sky/Day.png", "zipped"}}));
+  ASSERT_TRUE(MountWith("zip:at/", temp_ / "pack.zip", VESKFS_MOUNT_CASE_INSENSITIVE));
   const struct {
     const char* label;
     const char* path;
@@ -403,6 +406,8 @@ TEST_F(MountPoint, TheRootsRulesHoldBelowThePoint) {
       {"case-insensitive below the point", "nc:at/SKY/day.PNG", "day", Root("nocase")},
       {"the point itself keeps its case", "nc:AT/Sky/Day.png", "(none)",
        Failed(VESKFS_ERR_NOT_FOUND)},
+      {"an archive below the point", "zip:at/sky/DAY.png", "zipped", Root("pack.zip")},
+      {"an archive, beside the point", "zip:Sky/Day.png", "(none)", Failed(VESKFS_ERR_NOT_FOUND)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
