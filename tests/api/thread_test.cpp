@@ -14,6 +14,10 @@
 // The second test shares the mount table itself: eight workers open stubs,
 // translate and list by vesk path while one thread mounts, layers and unmounts
 // a name over and over.
+//
+// A later test puts one root in front of a name and takes it out again, over
+// and over, while the workers read through the name and ask which root holds
+// what they read.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -351,6 +355,64 @@ TEST_F(ThreadTest, ThreadsReadOneMountedArchiveAtOnce) {
     for (const std::string& failure : failures[t])
       ADD_FAILURE() << "thread " << t << ": " << failure;
   }
+}
+
+// A mod put in front of a name and taken out again, over and over, while
+// workers read through the name: each read sees the base or the mod whole,
+// the root named for it is one of the two, and a root mounted at a point
+// beside them is always there.
+TEST_F(ThreadTest, RootsComeAndGoInFrontWhileWorkersRead) {
+  temp_.WriteFile("base/same.txt", "base");
+  temp_.WriteFile("mod/same.txt", "mod!");
+  temp_.WriteFile("hd/wall.png", "hd");
+  const std::string base = temp_ / "base";
+  const std::string mod = temp_ / "mod";
+  const std::string hd = temp_ / "hd";
+  ASSERT_TRUE(MountWith("app:", base, 0));
+  ASSERT_TRUE(MountWith("app:textures/hd/", hd, VESKFS_MOUNT_APPEND));
+
+  const auto which = [](const char* path) {
+    char root[512];
+    const uint32_t length = veskFSWhichRoot(path, root, sizeof root);
+    return std::string(root, length < sizeof root ? length : 0);
+  };
+  std::atomic<bool> go{false};
+  std::atomic<bool> stop{false};
+  std::vector<std::vector<std::string>> failures(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
+      for (int round = 0; round < 50 && failures[t].empty(); ++round) {
+        const std::string content = ReadThroughStub("app:same.txt");
+        if (content != "base" && content != "mod!") failures[t].push_back("read " + content);
+        const std::string from = which("app:same.txt");
+        if (from != base && from != mod) failures[t].push_back("which root: " + from);
+        if (which("app:textures/hd/wall.png") != hd) failures[t].push_back("the root at a point");
+      }
+    });
+  }
+  int rounds = 0;
+  std::vector<std::string> mounterFailures;
+  std::thread mounter([&] {
+    while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
+    while (!stop.load(std::memory_order_acquire)) {
+      if (!veskFSMount("app:", mod.c_str(), VESKFS_MOUNT_PREPEND))
+        mounterFailures.push_back("put in front");
+      if (!veskFSUnmountRoot("app:", mod.c_str())) mounterFailures.push_back("taken out");
+      ++rounds;
+    }
+  });
+  go.store(true, std::memory_order_release);
+  for (std::thread& thread : threads) thread.join();
+  stop.store(true, std::memory_order_release);
+  mounter.join();
+
+  for (const std::string& failure : mounterFailures) ADD_FAILURE() << failure;
+  for (int t = 0; t < kThreads; ++t) {
+    for (const std::string& failure : failures[t]) ADD_FAILURE() << failure;
+  }
+  EXPECT_GT(rounds, 0);
 }
 
 }  // namespace

@@ -6,11 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "mount/mount_fixture.h"
@@ -215,36 +213,6 @@ TEST_F(MountOrder, UnmountRootRefusesWhatItCannotMatch) {
   EXPECT_EQ(veskFSMount("app:textures/", c.c_str(), kAppend), 1);
   EXPECT_EQ(veskFSUnmountRoot("app:", c.c_str()), 1);
   EXPECT_EQ(Roots("app:"), "app:\t\t" + a + "\napp:\t\t" + Root("b") + "\n");
-}
-
-// A mod put in front and taken out again and again while other threads read:
-// each reader sees the base or the mod, whole, and never a root half added
-// or half gone.
-TEST_F(MountOrder, RootsComeAndGoWhileOtherThreadsRead) {
-  ASSERT_TRUE(MountWith("app:", Root("a"), 0));
-  ASSERT_TRUE(MountWith("app:", Root("c"), kAppend));
-  std::atomic<bool> done{false};
-  std::atomic<int> wrong{0};
-  std::vector<std::thread> readers;
-  for (int i = 0; i < 3; ++i) {
-    readers.emplace_back([&] {
-      while (!done.load()) {
-        const std::string content = ReadThroughStub("app:same.txt");
-        const std::string which = Which("app:same.txt");
-        if ((content != "a" && content != "b") || (which != Root("a") && which != Root("b")))
-          ++wrong;
-        if (Which("app:only-c.txt") != Root("c")) ++wrong;
-      }
-    });
-  }
-  for (int round = 0; round < 200; ++round) {
-    ASSERT_EQ(veskFSMount("app:", Root("b").c_str(), kPrepend), 1);
-    ASSERT_EQ(veskFSUnmountRoot("app:", Root("b").c_str()), 1);
-  }
-  done = true;
-  for (std::thread& reader : readers) reader.join();
-  EXPECT_EQ(wrong.load(), 0);
-  EXPECT_EQ(Roots("app:"), "app:\t\t" + Root("a") + "\napp:\t\t" + Root("c") + "\n");
 }
 
 // A base at the top of app: and an HD pack mounted at app:textures/hd/, as a
