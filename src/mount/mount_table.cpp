@@ -45,26 +45,6 @@ const MountTable* FindMountTable() {
   return gTable;
 }
 
-namespace {
-
-// Up to this many names are compared in turn, the length first, instead of
-// descending the tree: a host mounts a few names, and most lookups then cost
-// one comparison of a length and one of the bytes.
-constexpr size_t kNamesComparedInTurn = 4;
-
-const MountEntry* FindName(const MountTable& table, std::string_view name) {
-  if (table.size() <= kNamesComparedInTurn) {
-    for (const auto& [each, entry] : table)
-      if (each.size() == name.size() && std::memcmp(each.data(), name.data(), name.size()) == 0)
-        return &entry;
-    return nullptr;
-  }
-  const auto found = table.find(name);
-  return found == table.end() ? nullptr : &found->second;
-}
-
-}  // namespace
-
 MountResult AddMount(const PathString& name, const PathString& systemPath, uint32_t flags,
                      RootKinds kinds, const PathString& mountPoint) {
   const bool append = AddsToName(flags);
@@ -111,16 +91,88 @@ bool RemoveMount(std::string_view name) {
   return true;
 }
 
+PathString MountNames() {
+  PathString names;
+  std::shared_lock<TableLock> look(MountTableLock());
+  if (gTable != nullptr) {
+    for (const auto& [name, entry] : *gTable) names.append(name).append(1, '\n');
+  }
+  return names;
+}
+
+ErrorCode ReadOnlyRootRefusal(std::string_view path) {
+  std::vector<platform::EntryIdentity> roots;
+  {
+    std::shared_lock<TableLock> look(MountTableLock());
+    if (gTable == nullptr) return ErrorCode::kNone;
+    for (const auto& [name, entry] : *gTable) {
+      for (const MountRoot& root : entry.backend->roots())
+        if (root.readOnly()) roots.push_back(root.identity);
+    }
+  }
+  // The OS is asked outside the lock: changes to the table go on meanwhile.
+  if (roots.empty()) return ErrorCode::kNone;
+  ErrorCode reason;
+  if (InOrUnderAny(path, roots, &reason)) return ErrorCode::kReadOnlyFileSystem;
+  return reason;
+}
+
 namespace {
+
+// Up to this many names are compared in turn, the length first, instead of
+// descending the tree: a host mounts a few names, and most lookups then cost
+// one comparison of a length and one of the bytes.
+constexpr size_t kNamesComparedInTurn = 4;
+
+const MountEntry* FindName(const MountTable& table, std::string_view name) {
+  if (table.size() <= kNamesComparedInTurn) {
+    for (const auto& [each, entry] : table)
+      if (each.size() == name.size() && std::memcmp(each.data(), name.data(), name.size()) == 0)
+        return &entry;
+    return nullptr;
+  }
+  const auto found = table.find(name);
+  return found == table.end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
+const MountEntry* SelectMount(const MountTable* table, std::string_view veskPath,
+                              std::string_view* rest) {
+  if (table == nullptr) return nullptr;
+  const size_t colon = veskPath.find(':');
+  if (colon == std::string_view::npos) return nullptr;
+  const MountEntry* found = FindName(*table, veskPath.substr(0, colon + 1));
+  if (found != nullptr) *rest = veskPath.substr(colon + 1);
+  return found;
+}
+
+const MountEntry* SelectMountOrDefault(const MountTable* table, std::string_view text,
+                                       PathString& scratch, std::string_view* rest) {
+  std::string_view path = text;
+  if (text.find(':') == std::string_view::npos) {
+    scratch.reserve(sizeof kDefaultMount - 1 + text.size());
+    scratch.assign(kDefaultMount).append(text);
+    path = scratch;
+  }
+  const MountEntry* entry = SelectMount(table, path, rest);
+  if (entry == nullptr) SetError(ErrorCode::kNotMounted);
+  return entry;
+}
+
+// One root of a name, one at a time and as a list.
+namespace {
+
+// A root as RemoveMountRoot copies it under the lock.
+struct RootSeen {
+  PathString systemPath;
+  bool matches;  // mounted at the point asked for
+};
 
 // The first root of roots, in order, that systemPath names, by its text as
 // mounted or else by identity (learnt outside the lock, from the copies in
 // roots); roots.size() when none does. A root whose entry the OS cannot
 // tell now is passed over.
-struct RootSeen {
-  PathString systemPath;
-  bool matches;  // mounted at the point asked for
-};
 size_t MatchingRoot(const std::vector<RootSeen>& roots, const PathString& systemPath) {
   for (size_t i = 0; i < roots.size(); ++i)
     if (roots[i].matches && roots[i].systemPath == systemPath) return i;
@@ -208,55 +260,6 @@ bool MountRootsText(std::string_view name, PathString& text) {
     text.append(root.systemPath).append(1, '\n');
   }
   return true;
-}
-
-PathString MountNames() {
-  PathString names;
-  std::shared_lock<TableLock> look(MountTableLock());
-  if (gTable != nullptr) {
-    for (const auto& [name, entry] : *gTable) names.append(name).append(1, '\n');
-  }
-  return names;
-}
-
-ErrorCode ReadOnlyRootRefusal(std::string_view path) {
-  std::vector<platform::EntryIdentity> roots;
-  {
-    std::shared_lock<TableLock> look(MountTableLock());
-    if (gTable == nullptr) return ErrorCode::kNone;
-    for (const auto& [name, entry] : *gTable) {
-      for (const MountRoot& root : entry.backend->roots())
-        if (root.readOnly()) roots.push_back(root.identity);
-    }
-  }
-  // The OS is asked outside the lock: changes to the table go on meanwhile.
-  if (roots.empty()) return ErrorCode::kNone;
-  ErrorCode reason;
-  if (InOrUnderAny(path, roots, &reason)) return ErrorCode::kReadOnlyFileSystem;
-  return reason;
-}
-
-const MountEntry* SelectMount(const MountTable* table, std::string_view veskPath,
-                              std::string_view* rest) {
-  if (table == nullptr) return nullptr;
-  const size_t colon = veskPath.find(':');
-  if (colon == std::string_view::npos) return nullptr;
-  const MountEntry* found = FindName(*table, veskPath.substr(0, colon + 1));
-  if (found != nullptr) *rest = veskPath.substr(colon + 1);
-  return found;
-}
-
-const MountEntry* SelectMountOrDefault(const MountTable* table, std::string_view text,
-                                       PathString& scratch, std::string_view* rest) {
-  std::string_view path = text;
-  if (text.find(':') == std::string_view::npos) {
-    scratch.reserve(sizeof kDefaultMount - 1 + text.size());
-    scratch.assign(kDefaultMount).append(text);
-    path = scratch;
-  }
-  const MountEntry* entry = SelectMount(table, path, rest);
-  if (entry == nullptr) SetError(ErrorCode::kNotMounted);
-  return entry;
 }
 
 }  // namespace veskfs
