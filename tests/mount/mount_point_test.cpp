@@ -181,6 +181,7 @@ TEST_F(MountOrder, UnmountRootRefusesWhatItCannotMatch) {
   ASSERT_TRUE(MountWith("app:textures/", Root("c"), kAppend));
   const std::string a = Root("a");
   const std::string c = Root("c");
+  const std::string missing = temp_.path() + "/missing";
   const struct {
     const char* label;
     const char* name;
@@ -195,7 +196,7 @@ TEST_F(MountOrder, UnmountRootRefusesWhatItCannotMatch) {
       {"a bad mount point", "app:x//", a.c_str(), VESKFS_ERR_BAD_ARGUMENT},
       {"a name not mounted", "other:", a.c_str(), VESKFS_ERR_NOT_MOUNTED},
       {"another case of the name", "APP:", a.c_str(), VESKFS_ERR_NOT_MOUNTED},
-      {"no such root", "app:", (temp_.path() + "/missing").c_str(), VESKFS_ERR_NOT_MOUNTED},
+      {"no such root", "app:", missing.c_str(), VESKFS_ERR_NOT_MOUNTED},
       {"a root's parent", "app:", temp_.path().c_str(), VESKFS_ERR_NOT_MOUNTED},
       {"another mount point", "app:sounds/", c.c_str(), VESKFS_ERR_NOT_MOUNTED},
       {"a root at the top, asked at a point", "app:textures/", a.c_str(), VESKFS_ERR_NOT_MOUNTED},
