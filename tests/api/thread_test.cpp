@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -265,6 +266,35 @@ void TableWorker(int index, const std::string& shared, TableWork& work) {
   }
 }
 
+// Runs worker(t) on kThreads threads and, beside them until every one has
+// ended, change() round after round on one more thread; all start at once.
+// Returns the rounds of change() made.
+int WhileTheTableChanges(const std::function<void(int)>& worker,
+                         const std::function<void()>& change) {
+  std::atomic<bool> go{false};
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
+      worker(t);
+    });
+  }
+  int rounds = 0;
+  std::thread changer([&] {
+    while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
+    while (!stop.load(std::memory_order_acquire)) {
+      change();
+      ++rounds;
+    }
+  });
+  go.store(true, std::memory_order_release);
+  for (std::thread& thread : threads) thread.join();
+  stop.store(true, std::memory_order_release);
+  changer.join();
+  return rounds;
+}
+
 TEST_F(ThreadTest, WorkersOpenThroughTheTableWhileOneThreadMountsAndUnmounts) {
   const std::string shared = Pattern(11, kSharedBytes);
   temp_.WriteFile("common/shared.bin", shared);
@@ -275,36 +305,20 @@ TEST_F(ThreadTest, WorkersOpenThroughTheTableWhileOneThreadMountsAndUnmounts) {
   const std::string first = temp_ / "first";
   const std::string second = temp_ / "second";
 
-  std::atomic<bool> go{false};
-  std::atomic<bool> stop{false};
   std::vector<TableWork> work(kThreads);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
-      TableWorker(t, shared, work[t]);
-    });
-  }
-  int mounts = 0;
   std::vector<std::string> mounterFailures;
-  std::thread mounter([&] {
-    while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
-    while (!stop.load(std::memory_order_acquire)) {
-      if (!veskFSMount("flux:", first.c_str(), 0)) mounterFailures.push_back("mount");
-      if (!veskFSMount("flux:", second.c_str(), VESKFS_MOUNT_APPEND | VESKFS_MOUNT_CONFINED))
-        mounterFailures.push_back("append");
-      char names[64];
-      const uint32_t listed = veskFSGetMounts(names, sizeof names);
-      if (std::string(names, listed < sizeof names ? listed : 0) != "flux:\ntree:\n")
-        mounterFailures.push_back("the list of mounts");
-      veskFSUnmountPath("flux:");
-      ++mounts;
-    }
-  });
-  go.store(true, std::memory_order_release);
-  for (std::thread& thread : threads) thread.join();
-  stop.store(true, std::memory_order_release);
-  mounter.join();
+  const int mounts = WhileTheTableChanges(
+      [&](int t) { TableWorker(t, shared, work[t]); },
+      [&] {
+        if (!veskFSMount("flux:", first.c_str(), 0)) mounterFailures.push_back("mount");
+        if (!veskFSMount("flux:", second.c_str(), VESKFS_MOUNT_APPEND | VESKFS_MOUNT_CONFINED))
+          mounterFailures.push_back("append");
+        char names[64];
+        const uint32_t listed = veskFSGetMounts(names, sizeof names);
+        if (std::string(names, listed < sizeof names ? listed : 0) != "flux:\ntree:\n")
+          mounterFailures.push_back("the list of mounts");
+        veskFSUnmountPath("flux:");
+      });
 
   for (const std::string& failure : mounterFailures) ADD_FAILURE() << failure;
   for (int t = 0; t < kThreads; ++t) {
@@ -376,37 +390,23 @@ TEST_F(ThreadTest, RootsComeAndGoInFrontWhileWorkersRead) {
     const uint32_t length = veskFSWhichRoot(path, root, sizeof root);
     return std::string(root, length < sizeof root ? length : 0);
   };
-  std::atomic<bool> go{false};
-  std::atomic<bool> stop{false};
   std::vector<std::vector<std::string>> failures(kThreads);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
-      for (int round = 0; round < 50 && failures[t].empty(); ++round) {
-        const std::string content = ReadThroughStub("app:same.txt");
-        if (content != "base" && content != "mod!") failures[t].push_back("read " + content);
-        const std::string from = which("app:same.txt");
-        if (from != base && from != mod) failures[t].push_back("which root: " + from);
-        if (which("app:textures/hd/wall.png") != hd) failures[t].push_back("the root at a point");
-      }
-    });
-  }
-  int rounds = 0;
   std::vector<std::string> mounterFailures;
-  std::thread mounter([&] {
-    while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
-    while (!stop.load(std::memory_order_acquire)) {
-      if (!veskFSMount("app:", mod.c_str(), VESKFS_MOUNT_PREPEND))
-        mounterFailures.push_back("put in front");
-      if (!veskFSUnmountRoot("app:", mod.c_str())) mounterFailures.push_back("taken out");
-      ++rounds;
-    }
-  });
-  go.store(true, std::memory_order_release);
-  for (std::thread& thread : threads) thread.join();
-  stop.store(true, std::memory_order_release);
-  mounter.join();
+  const int rounds = WhileTheTableChanges(
+      [&](int t) {
+        for (int round = 0; round < 50 && failures[t].empty(); ++round) {
+          const std::string content = ReadThroughStub("app:same.txt");
+          if (content != "base" && content != "mod!") failures[t].push_back("read " + content);
+          const std::string from = which("app:same.txt");
+          if (from != base && from != mod) failures[t].push_back("which root: " + from);
+          if (which("app:textures/hd/wall.png") != hd) failures[t].push_back("the root at a point");
+        }
+      },
+      [&] {
+        if (!veskFSMount("app:", mod.c_str(), VESKFS_MOUNT_PREPEND))
+          mounterFailures.push_back("put in front");
+        if (!veskFSUnmountRoot("app:", mod.c_str())) mounterFailures.push_back("taken out");
+      });
 
   for (const std::string& failure : mounterFailures) ADD_FAILURE() << failure;
   for (int t = 0; t < kThreads; ++t) {
