@@ -588,7 +588,8 @@ VESKFS_API void VESKFS_CALL veskFSMountPath(const char* name, const char* system
 /* Add the directory as a further root of a name already mounted (a name not
  * mounted yet is mounted). The roots of one name form a search path: reading,
  * existence tests, translation and listing look in them in the order they were
- * added; writing goes to the first root that is not read-only. */
+ * added (a root added with VESKFS_MOUNT_PREPEND goes in front of them);
+ * writing goes to the first root that is not read-only. */
 #define VESKFS_MOUNT_APPEND 0x1u
 /* Nothing is written through this root: the writing modes (1 to 5) skip it,
  * and veskFSCreateDirectory refuses a path in or under its directory, however
@@ -642,11 +643,18 @@ VESKFS_API void VESKFS_CALL veskFSMountPath(const char* name, const char* system
  * With or without VESKFS_MOUNT_CONFINED. Hard links, which cannot be told from
  * files, are opened. */
 #define VESKFS_MOUNT_NO_LINKS 0x20u
+/* As VESKFS_MOUNT_APPEND, with the root put in front of the name's roots
+ * instead of after them: it is searched first, so a mod that arrives later
+ * overrides what the roots before it hold, and it takes the writes when it is
+ * not read-only. With VESKFS_MOUNT_APPEND it is a conflicting flag
+ * (VESKFS_ERR_BAD_ARGUMENT). */
+#define VESKFS_MOUNT_PREPEND 0x40u
 
 /* As veskFSMountPath, with flags and an answer: 1 when the mount was made; 0
  * for a NULL or empty argument, a name without ':', an unknown flag, a path that
  * is neither an existing directory nor a zip archive, or a name already mounted
- * without VESKFS_MOUNT_APPEND. The path is taken as written: a ':' at its end
+ * without VESKFS_MOUNT_APPEND or VESKFS_MOUNT_PREPEND. The path is taken as
+ * written: a ':' at its end
  * is a part of the name (veskFSMountPath and veskfsOpenDir leave one out). A
  * file that is a zip archive (found by its end-of-central-directory record)
  * mounts its tree as a read-only root: stubs, veskFSStat and veskFSCreateEnum
@@ -654,15 +662,18 @@ VESKFS_API void VESKFS_CALL veskFSMountPath(const char* name, const char* system
  * "C:x.txt") are listed nowhere. An entry whose recorded size is 2^63 or more,
  * or that is empty with a CRC-32 other than 0, is damaged: it is listed with
  * size 0 and its open fails with VESKFS_ERR_IO.
- * Params   name        the mount name, with a ':', copied.
+ * Params   name        the mount name, with a ':', copied; text after the
+ *                      ':' is a mount point (see "Mount points" below).
  *          systemPath  an existing system directory or zip archive, copied.
  *          flags       VESKFS_MOUNT_... bits, or 0.
  * Returns  1: the mount (or, with VESKFS_MOUNT_APPEND, the further root) was
  *          made.
  * Fails    0, the mount table unchanged.
  * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or empty argument, a name without
- *          ':', an unknown flag), VESKFS_ERR_EXISTS (name taken, no
- *          VESKFS_MOUNT_APPEND), VESKFS_ERR_NOT_FOUND (nothing at systemPath),
+ *          ':', an unknown flag, VESKFS_MOUNT_APPEND with
+ *          VESKFS_MOUNT_PREPEND, a bad mount point), VESKFS_ERR_EXISTS (name
+ *          taken, neither VESKFS_MOUNT_APPEND nor VESKFS_MOUNT_PREPEND),
+ *          VESKFS_ERR_NOT_FOUND (nothing at systemPath),
  *          VESKFS_ERR_NOT_A_DIRECTORY (a file that is no zip archive),
  *          VESKFS_ERR_IO (a damaged archive), VESKFS_ERR_NOT_SUPPORTED (an
  *          archive split over several files), or the system's reason
@@ -694,7 +705,8 @@ VESKFS_API void VESKFS_CALL veskFSUnmountPath(const char* name);
  * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or empty veskPath, NULL dest with a
  *          length), VESKFS_ERR_NOT_MOUNTED (no mount has the prefix),
  *          VESKFS_ERR_PERMISSION_DENIED (every root is confined and refuses
- *          the path).
+ *          the path), VESKFS_ERR_NOT_FOUND (the path is beside every root's
+ *          mount point).
  * Threads  any thread, at any time; lookups share the table's lock. */
 VESKFS_API uint32_t VESKFS_CALL veskFSVeskToSyspath(const char* veskPath, char* dest,
                                                     uint32_t length);
@@ -762,6 +774,76 @@ VESKFS_API int32_t VESKFS_CALL veskFSCreateDirectory(const char* systemPath);
  *          (a confined root refuses it), or the system's reason.
  * Threads  any thread, at any time; lookups share the table's lock. */
 VESKFS_API veskfsEnumHandle* VESKFS_CALL veskFSCreateEnum(const char* veskPath);
+
+/* Mount points. The name veskFSMount takes may go on past its ':' with a
+ * directory inside the name, "app:textures/hd/" (the final '/' may be left
+ * out): the root's top is then app:textures/hd/, and the root holds nothing
+ * outside it. The directories on the way ("app:", "app:textures/") exist as
+ * long as the mount does: veskFSStat gives a directory (with the time of the
+ * root's top, read-only with the root), a listing of app:textures/ shows hd/
+ * beside whatever the other roots hold there, veskFSVeskToSyspath and
+ * veskFSWhichRoot give the root's top, and opening one as a file fails with
+ * VESKFS_ERR_IS_A_DIRECTORY. The mount point is matched as text, exactly
+ * (case included; "app:textures/../textures/hd/x" does not reach it); the
+ * root's confinement, read-only and case rules hold below it, as at a name's
+ * top. A point with an empty component (a leading '/', "a//b"), "." or ".."
+ * is a bad argument. The name is made if it is not mounted; a name already
+ * mounted takes the root with VESKFS_MOUNT_APPEND or VESKFS_MOUNT_PREPEND, as
+ * any root. A path beside every root's point (app:sounds/x with only
+ * app:textures/hd/ mounted) is not found, and writing there fails with
+ * VESKFS_ERR_READ_ONLY_FILE_SYSTEM: no root may hold it. */
+
+/* Removes one root of a name, keeping its other roots and their order; the
+ * last root removed removes the name, as veskFSUnmountPath does. The root is
+ * the first, in search order, whose system path is systemPath as veskFSMount
+ * was given it (after '\' -> '/', compared exactly), else the first that is
+ * the same entry as systemPath now (by identity, links followed: another
+ * spelling of it, a link to it). Files, stubs and enumerations opened through
+ * the root stay usable.
+ * Params   name        the mount name ("app:"), copied; with a mount point
+ *                      ("app:textures/hd/") only roots mounted there count.
+ *          systemPath  the root's system path, copied.
+ * Returns  1: the root was removed.
+ * Fails    0, the mount table unchanged.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or empty argument, a name without
+ *          ':', a bad mount point), VESKFS_ERR_NOT_MOUNTED (no such name, or
+ *          no root of it matches).
+ * Threads  any thread, at any time, as veskFSMountPath; the system is asked
+ *          about paths outside the lock. */
+VESKFS_API veskfsBool VESKFS_CALL veskFSUnmountRoot(const char* name, const char* systemPath);
+/* The roots of a name in search order, one line each:
+ * MOUNTPOINT '\t' FLAGS '\t' SYSTEMPATH '\n', where MOUNTPOINT is the name
+ * and the root's mount point ("app:", "app:textures/hd/"), FLAGS the words
+ * vesk takes for them, comma-separated, in this order: ro, confined, nocase,
+ * nolinks ("" for none; an archive is ro), and SYSTEMPATH the path as
+ * mounted, '\' written '/'. Copied with the length protocol of
+ * veskFSVeskToSyspath: returns the length of the whole text without
+ * terminator.
+ * Params   name     the mount name, exactly ("app:").
+ *          dest     receives the text, or NULL with length 0.
+ *          length   the size of dest in bytes; 0 asks for the length only.
+ * Returns  the text's full length.
+ * Fails    0.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or empty name, NULL dest with a
+ *          length), VESKFS_ERR_NOT_MOUNTED (no such name).
+ * Threads  any thread, at any time; lookups share the table's lock. */
+VESKFS_API uint32_t VESKFS_CALL veskFSGetMountRoots(const char* name, char* dest, uint32_t length);
+/* The system path (as mounted) of the root that reading veskPath would use:
+ * the first root, in search order, that has the entry (a directory on the
+ * way to a mount point is had by the root mounted there). A path without any
+ * ':' is taken inside "app:", as veskFSCreateStub takes it. Copied with the
+ * length protocol of veskFSVeskToSyspath.
+ * Params   veskPath  "name:rest"; "app:" alone is the name's top.
+ *          dest      receives the path, or NULL with length 0.
+ *          length    the size of dest in bytes; 0 asks for the length only.
+ * Returns  the path's full length.
+ * Fails    0.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or empty veskPath, NULL dest with a
+ *          length), VESKFS_ERR_NOT_MOUNTED, VESKFS_ERR_NOT_FOUND (no root
+ *          has the entry), VESKFS_ERR_PERMISSION_DENIED (the roots that may
+ *          hold it refuse it: confined).
+ * Threads  any thread, at any time; lookups share the table's lock. */
+VESKFS_API uint32_t VESKFS_CALL veskFSWhichRoot(const char* veskPath, char* dest, uint32_t length);
 
 /* ---- Changing the tree by vesk path ------------------------------------ */
 

@@ -98,6 +98,16 @@ const std::vector<Command>& Commands() {
        "List what --mount mounted: one line per root, NAME DIR and its options\n"
        "in parentheses, the roots of a name in the order they are searched.\n",
        "", 0, 0, "no operands", MountsCommand},
+      {"roots", "roots NAME", "list a name's roots: mount point, options, directory",
+       "List the roots of the mounted NAME in the order they are searched, one\n"
+       "line each as the library gives them: the name and the root's mount\n"
+       "point, a tab, its options (ro, confined, nocase, nolinks), a tab, its\n"
+       "directory.\n",
+       "", 1, 1, "one name", RootsCommand},
+      {"which", "which VPATH", "print the directory of the root a vesk path is read from",
+       "Print the directory (or archive) of the first root that holds the\n"
+       "entry at VPATH, the one reading it uses; exit 1 when no root holds it.\n",
+       "", 1, 1, "one path", WhichCommand},
       {"help", "help [COMMAND]", "show this text, or the help of one command",
        "Show the overview of every command, or the help of COMMAND.\n", "", 0, 1,
        "at most one command", HelpCommand},

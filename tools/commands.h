@@ -54,6 +54,8 @@ int StatCommand(const Invocation& call);
 int ResolveCommand(const Invocation& call);
 int MakeDirectoryCommand(const Invocation& call);
 int MountsCommand(const Invocation& call);
+int RootsCommand(const Invocation& call);
+int WhichCommand(const Invocation& call);
 // help.cpp
 int HelpCommand(const Invocation& call);
 // tree_commands.cpp

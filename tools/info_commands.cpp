@@ -93,12 +93,54 @@ int MountsCommand(const Invocation&) {
       // An archive is read-only whatever the options said.
       const std::string options =
           OptionsText(root.flags | (IsArchive(root) ? VESKFS_MOUNT_READ_ONLY : 0u));
-      Print("%s %s%s\n", name.c_str(), root.dir.c_str(),
+      Print("%s %s%s\n", (name + root.point).c_str(), root.dir.c_str(),
             options.empty() ? "" : (" (" + options + ")").c_str());
     }
     if (end == std::string::npos) break;
     start = end + 1;
   }
+  return kOk;
+}
+
+// roots and which: the library's own answers about a name's roots and the
+// root a file is read from.
+namespace {
+
+// A text answer of the library by the length protocol; false, the reason
+// left for LastReason, when the call gives 0 for a failure.
+template <typename Call>
+bool FetchText(Call call, std::string& text) {
+  veskfsClearError();
+  const uint32_t length = call(nullptr, 0);
+  if (length == 0) return veskfsLastError() == VESKFS_ERR_NONE;
+  text.assign(length + 1, '\0');
+  call(&text[0], length + 1);
+  text.resize(length);
+  return true;
+}
+
+}  // namespace
+
+int RootsCommand(const Invocation& call) {
+  std::string name = call.operands[0];
+  if (name.empty() || name.back() != ':') name.push_back(':');
+  std::string lines;
+  if (!FetchText([&](char* dest,
+                     uint32_t length) { return veskFSGetMountRoots(name.c_str(), dest, length); },
+                 lines))
+    return FailOn("cannot list the roots of " + Quoted(name), name);
+  Print("%s", lines.c_str());
+  return kOk;
+}
+
+int WhichCommand(const Invocation& call) {
+  const std::string& path = call.operands[0];
+  std::string root;
+  if (!FetchText(
+          [&](char* dest, uint32_t length) { return veskFSWhichRoot(path.c_str(), dest, length); },
+          root))
+    return NoMount("cannot tell which root holds", path);
+  Print("%s\n", root.c_str());
   return kOk;
 }
 

@@ -33,6 +33,8 @@ constexpr MountOption kMountOptions[] = {
     {"confined", VESKFS_MOUNT_CONFINED},
     {"nocase", VESKFS_MOUNT_CASE_INSENSITIVE},
     {"nolinks", VESKFS_MOUNT_NO_LINKS},
+    // Where the root goes in the search order, not a flag it keeps.
+    {"prepend", VESKFS_MOUNT_PREPEND},
 };
 
 // The flags of a comma-separated list of option words; false when a word is
@@ -65,8 +67,9 @@ int SplitOptions(std::string& dir, uint32_t* flags) {
   if (colon == std::string::npos || colon == 0) return kOk;
   const std::string tail = dir.substr(colon + 1);
   if (tail.empty() && RootLength(Slashed(dir)) != dir.size())
-    return UsageError("nothing follows the ':' of " + Quoted(dir) +
-                      ": give options (ro, confined, nocase, nolinks) or leave the ':' out");
+    return UsageError(
+        "nothing follows the ':' of " + Quoted(dir) +
+        ": give options (ro, confined, nocase, nolinks, prepend) or leave the ':' out");
   if (ParseOptions(tail, flags)) {
     dir.resize(colon);
     return kOk;
@@ -75,7 +78,7 @@ int SplitOptions(std::string& dir, uint32_t* flags) {
   if (mayBeOptions && KindOfSystemPath(dir) == Kind::kMissing &&
       KindOfSystemPath(dir.substr(0, colon)) == Kind::kDirectory)
     return UsageError("unknown mount option in " + Quoted(tail) +
-                      " (ro, confined, nocase, nolinks)");
+                      " (ro, confined, nocase, nolinks, prepend)");
   return kOk;
 }
 
@@ -96,28 +99,59 @@ std::string OptionsText(uint32_t flags) {
   return text;
 }
 
+// Splits NAME[/POINT/] (or NAME:POINT/, a POINT without ':') into the name
+// with its ':' and the mount point, with a '/' after its last component (""
+// for none).
+void SplitMountName(MountedRoot& mount) {
+  const std::string given = Slashed(mount.name);
+  const size_t end = given.find_first_of(":/");
+  // A ':' after the first one, or at the end alone, leaves the name whole
+  // (and as one word, "a:b:" is then refused).
+  if (end == std::string::npos || given.find(':', end + 1) != std::string::npos ||
+      given.find(':') + 1 == given.size()) {
+    if (mount.name.back() != ':') mount.name.push_back(':');
+    return;
+  }
+  mount.point = given.substr(end + 1);
+  mount.name = mount.name.substr(0, end) + ":";
+  if (!mount.point.empty() && mount.point.back() != '/') mount.point.push_back('/');
+}
+
 int AddMount(const std::string& argument) {
   // The name ends at its ':' (names are usually a word and a ':'); the '='
   // after it starts the directory.
   const size_t equals = argument.find('=');
   if (equals == std::string::npos || equals == 0 || equals + 1 == argument.size())
     return UsageError("--mount needs NAME=DIR, not " + Quoted(argument));
-  MountedRoot mount{argument.substr(0, equals), argument.substr(equals + 1), 0};
-  if (mount.name.back() != ':') mount.name.push_back(':');
+  MountedRoot mount{argument.substr(0, equals), argument.substr(equals + 1), 0, ""};
+  SplitMountName(mount);
   // One word and its ':': a vesk path selects a mount by its text up to the
   // first ':', so a name with a ':' before its last could never be reached,
   // and one with a '/' would read as a directory.
   if (mount.name.size() < 2 || mount.name.find_first_of(":/\\ \t") + 1 != mount.name.size())
     return UsageError("a mount name is one word and a ':' (as app:), not " + Quoted(mount.name));
   if (const int status = SplitOptions(mount.dir, &mount.flags); status != kOk) return status;
-  const std::string what = "cannot mount " + Quoted(mount.dir) + " as " + Quoted(mount.name);
-  // A name given again gets a further root, searched after the ones before.
-  const uint32_t flags = mount.flags | (IsMounted(mount.name) ? VESKFS_MOUNT_APPEND : 0u);
+  const std::string what =
+      "cannot mount " + Quoted(mount.dir) + " as " + Quoted(mount.name + mount.point);
+  // A name given again gets a further root, searched after the ones before
+  // (or before them, with prepend).
+  const bool prepend = (mount.flags & VESKFS_MOUNT_PREPEND) != 0;
+  mount.flags &= ~VESKFS_MOUNT_PREPEND;
+  const uint32_t flags = mount.flags | (prepend                 ? VESKFS_MOUNT_PREPEND
+                                        : IsMounted(mount.name) ? VESKFS_MOUNT_APPEND
+                                                                : 0u);
   // A drive alone is the working directory on that drive, as the tool opens
   // it for ls (system_path.cpp): the library would drop the ':'.
   const std::string dir = mount.dir.back() == ':' ? mount.dir + "./" : mount.dir;
-  if (!veskFSMount(mount.name.c_str(), dir.c_str(), flags)) return Fail(what + ": " + LastReason());
-  Mounts().push_back(mount);
+  if (!veskFSMount((mount.name + mount.point).c_str(), dir.c_str(), flags))
+    return Fail(what + ": " + LastReason());
+  // Kept in search order: a root put in front goes before the name's first.
+  std::vector<MountedRoot>& mounts = Mounts();
+  auto at = mounts.end();
+  if (prepend)
+    at = std::find_if(mounts.begin(), mounts.end(),
+                      [&](const MountedRoot& m) { return Slashed(m.name) == Slashed(mount.name); });
+  mounts.insert(at, mount);
   return kOk;
 }
 

@@ -8,20 +8,25 @@
 
 namespace vesk {
 
-// One root given with --mount: its name, directory and VESKFS_MOUNT_ flags.
+// One root given with --mount: its name, directory and VESKFS_MOUNT_ flags
+// (those the root keeps), and its mount point inside the name ("" for the
+// top, else "textures/hd/").
 struct MountedRoot {
   std::string name;
   std::string dir;
   uint32_t flags;
+  std::string point;
 };
 
 // Mounts one --mount argument (NAME=DIR, or NAME=DIR:OPTIONS with OPTIONS a
-// comma-separated list of ro, confined, nocase, nolinks). A NAME given again gets DIR as
-// a further root, searched after the earlier ones. Returns kOk, or prints why
-// not and returns kFailed (the directory) or kUsage (the argument's form).
+// comma-separated list of ro, confined, nocase, nolinks, prepend; NAME may go
+// on with a mount point, app/textures/hd/ or app:textures/hd/). A NAME given
+// again gets DIR as a further root, searched after the earlier ones (before
+// them with prepend). Returns kOk, or prints why not and returns kFailed (the
+// directory) or kUsage (the argument's form).
 int AddMount(const std::string& argument);
 
-// Every root mounted so far, in the order given.
+// Every root mounted so far, the roots of each name in search order.
 const std::vector<MountedRoot>& MountedRoots();
 
 // Whether the root is an archive (a file; mounted read-only whatever its

@@ -18,11 +18,14 @@ std::string WriteTargetOf(const std::string& path) {
   if (!IsVeskPath(path)) return path;
   const size_t colon = path.find(':');
   const std::string name = Slashed(path.substr(0, colon + 1));
+  const std::string rest = Slashed(path.substr(colon + 1));
   for (const MountedRoot& root : MountedRoots()) {
     if (Slashed(root.name) != name || (root.flags & VESKFS_MOUNT_READ_ONLY) != 0 ||
         KindOfSystemPath(root.dir) != Kind::kDirectory)
       continue;
-    return root.dir + "/" + path.substr(colon + 1);
+    // A root at a mount point holds only the paths below it.
+    if (rest.compare(0, root.point.size(), root.point) != 0) continue;
+    return root.dir + "/" + path.substr(colon + 1 + root.point.size());
   }
   // No root takes writes: where the library resolves the path (a write there
   // is refused), or "" with the library's reason.

@@ -9,16 +9,11 @@
 #include "core/text.h"
 #include "mount/copy_pieces.h"
 #include "mount/mount_table.h"
+#include "mount/mount_target.h"
 #include "mount/vesk_paths.h"
 #include "veskfs.h"
 
 using namespace veskfs;
-
-namespace {
-
-constexpr uint32_t kMountFlags = VESKFS_MOUNT_APPEND | kRootFlags;
-
-}  // namespace
 
 extern "C" {
 
@@ -34,12 +29,13 @@ VESKFS_API void VESKFS_CALL veskFSMountPath(const char* name, const char* system
 VESKFS_API veskfsBool VESKFS_CALL veskFSMount(const char* name, const char* systemPath,
                                               uint32_t flags) {
   if (!HasText(name) || !HasText(systemPath)) return Fail<veskfsBool>(ErrorCode::kBadArgument, 0);
-  if ((flags & ~kMountFlags) != 0) return Fail<veskfsBool>(ErrorCode::kBadArgument, 0);
+  if (!CheckMountFlags(flags)) return 0;
   return Guarded<veskfsBool>(0, [&]() -> veskfsBool {
-    const PathString nameCopy = NormalizedCopy(name);
-    if (nameCopy.find(':') == PathString::npos) return Fail<veskfsBool>(ErrorCode::kBadArgument, 0);
+    const NormalizedText target(name);
+    PathString nameCopy, point;
+    if (!SplitMountTarget(target.view(), nameCopy, point)) return 0;
     // AddMount says why when it fails.
-    return AddMount(nameCopy, NormalizedCopy(systemPath), flags, RootKinds::kAll) ==
+    return AddMount(nameCopy, NormalizedCopy(systemPath), flags, RootKinds::kAll, point) ==
                    MountResult::kMounted
                ? 1
                : 0;
@@ -86,6 +82,37 @@ VESKFS_API int32_t VESKFS_CALL veskFSCreateDirectory(const char* systemPath) {
   return Guarded<int32_t>(0, [&] {
     const NormalizedText text(systemPath);
     return CreateSystemDirectory(text.view()) ? 1 : 0;
+  });
+}
+
+// A name's roots, one at a time and as a list, and the root a path is read
+// from.
+VESKFS_API veskfsBool VESKFS_CALL veskFSUnmountRoot(const char* name, const char* systemPath) {
+  if (!HasText(name) || !HasText(systemPath)) return Fail<veskfsBool>(ErrorCode::kBadArgument, 0);
+  return Guarded<veskfsBool>(0, [&]() -> veskfsBool {
+    const NormalizedText target(name);
+    PathString nameCopy, point;
+    if (!SplitMountTarget(target.view(), nameCopy, point)) return 0;
+    return RemoveMountRoot(nameCopy, point, NormalizedCopy(systemPath)) ? 1 : 0;
+  });
+}
+
+VESKFS_API uint32_t VESKFS_CALL veskFSGetMountRoots(const char* name, char* dest, uint32_t length) {
+  if (!HasText(name)) return Fail(ErrorCode::kBadArgument, 0u);
+  return Guarded<uint32_t>(0, [&]() -> uint32_t {
+    const NormalizedText key(name);
+    PathString lines;
+    if (!MountRootsText(key.view(), lines)) return 0;
+    const std::string_view pieces[] = {lines};
+    return CopyPieces(pieces, dest, length);
+  });
+}
+
+VESKFS_API uint32_t VESKFS_CALL veskFSWhichRoot(const char* veskPath, char* dest, uint32_t length) {
+  if (!HasText(veskPath)) return Fail(ErrorCode::kBadArgument, 0u);
+  return Guarded<uint32_t>(0, [&] {
+    const NormalizedText text(veskPath);
+    return WhichRoot(text.view(), dest, length);
   });
 }
 

@@ -16,8 +16,8 @@
 
 namespace veskfs {
 
-// The flags a root keeps (VESKFS_MOUNT_APPEND says how it was added, not what
-// it is, and is not kept).
+// The flags a root keeps (VESKFS_MOUNT_APPEND and VESKFS_MOUNT_PREPEND say
+// where it was added, not what it is, and are not kept).
 constexpr uint32_t kRootFlags = VESKFS_MOUNT_READ_ONLY | VESKFS_MOUNT_CONFINED |
                                 VESKFS_MOUNT_CASE_INSENSITIVE | VESKFS_MOUNT_NO_LINKS;
 
@@ -25,6 +25,9 @@ struct MountRoot {
   std::unique_ptr<IFileSystem> fs;  // never null in a stored root
   uint32_t flags = 0;               // of kRootFlags
   PathString systemPath;            // as mounted, slashes normalised
+  // Where the root's top is inside its name: "" for the name's top, else
+  // components each followed by a '/' ("textures/hd/"), matched as text.
+  PathString mountPoint;
   // An archive: read-only whatever the flags, and its names differ by case
   // on every OS.
   bool archive = false;

@@ -8,6 +8,7 @@
 
 #include "core/error.h"
 #include "mount/mount_root.h"
+#include "mount/mount_target.h"
 #include "mount/root_identity.h"
 
 namespace veskfs {
@@ -45,13 +46,15 @@ const MountTable* FindMountTable() {
 }
 
 MountResult AddMount(const PathString& name, const PathString& systemPath, uint32_t flags,
-                     RootKinds kinds) {
-  return AddMount(name, flags,
-                  [&](MountRoot* root) { return OpenSystemRoot(systemPath, kinds, flags, root); });
+                     RootKinds kinds, const PathString& mountPoint) {
+  return AddMount(
+      name, flags, [&](MountRoot* root) { return OpenSystemRoot(systemPath, kinds, flags, root); },
+      mountPoint);
 }
 
-MountResult AddMount(const PathString& name, uint32_t flags, const RootOpener& open) {
-  const bool append = (flags & VESKFS_MOUNT_APPEND) != 0;
+MountResult AddMount(const PathString& name, uint32_t flags, const RootOpener& open,
+                     const PathString& mountPoint) {
+  const bool append = AddsToName(flags);
   {
     // A taken name fails before the OS is asked about the path.
     std::shared_lock<TableLock> look(MountTableLock());
@@ -64,6 +67,7 @@ MountResult AddMount(const PathString& name, uint32_t flags, const RootOpener& o
   root.flags = flags & kRootFlags;
   // Nothing is written into an archive: layered writes pass over it.
   if (root.archive) root.flags |= VESKFS_MOUNT_READ_ONLY;
+  root.mountPoint = mountPoint;
   // One look-up of the OS for a read-only root of the system, none for any
   // other.
   if (root.readOnly() && root.onSystem && !LearnIdentity(root.systemPath, &root.identity))
@@ -79,7 +83,7 @@ MountResult AddMount(const PathString& name, uint32_t flags, const RootOpener& o
   const auto found = table.find(name);
   if (found != table.end()) {
     if (!append) return Fail(ErrorCode::kExists, MountResult::kNameTaken);  // mounted meanwhile
-    found->second.backend->AddRoot(std::move(root));
+    found->second.backend->AddRoot(std::move(root), (flags & VESKFS_MOUNT_PREPEND) != 0);
     CountChange();
     return MountResult::kMounted;
   }
@@ -191,6 +195,108 @@ const MountEntry* SelectMountOrDefault(const MountTable* table, std::string_view
   const MountEntry* entry = SelectMount(table, path, rest);
   if (entry == nullptr) SetError(ErrorCode::kNotMounted);
   return entry;
+}
+
+// One root of a name, one at a time and as a list.
+namespace {
+
+// A root as RemoveMountRoot copies it under the lock.
+struct RootSeen {
+  PathString systemPath;
+  bool matches;  // mounted at the point asked for
+};
+
+// The first root of roots, in order, that systemPath names, by its text as
+// mounted or else by identity (learnt outside the lock, from the copies in
+// roots); roots.size() when none does. A root whose entry the OS cannot
+// tell now is passed over.
+size_t MatchingRoot(const std::vector<RootSeen>& roots, const PathString& systemPath) {
+  for (size_t i = 0; i < roots.size(); ++i)
+    if (roots[i].matches && roots[i].systemPath == systemPath) return i;
+  const ErrorOnEntry entry;  // paths the OS cannot tell about fail on the way
+  platform::EntryIdentity wanted{}, each{};
+  if (!LearnIdentity(systemPath, &wanted)) return roots.size();
+  for (size_t i = 0; i < roots.size(); ++i) {
+    if (roots[i].matches && LearnIdentity(roots[i].systemPath, &each) && each == wanted) {
+      entry.Restore();
+      return i;
+    }
+  }
+  entry.Restore();
+  return roots.size();
+}
+
+}  // namespace
+
+bool RemoveMountRoot(std::string_view name, std::string_view mountPoint,
+                     const PathString& systemPath) {
+  std::vector<RootSeen> seen;
+  uint64_t generation = 0;
+  {
+    std::shared_lock<TableLock> look(MountTableLock());
+    const MountEntry* entry = gTable != nullptr ? FindName(*gTable, name) : nullptr;
+    if (entry == nullptr) return Fail(ErrorCode::kNotMounted, false);
+    for (const MountRoot& root : entry->backend->roots())
+      seen.push_back({root.systemPath, mountPoint.empty() || root.mountPoint == mountPoint});
+    generation = MountTableGeneration();
+  }
+  const size_t index = MatchingRoot(seen, systemPath);
+  if (index == seen.size()) return Fail(ErrorCode::kNotMounted, false);
+
+  std::unique_lock<TableLock> change(MountTableLock());
+  // The table changed meanwhile: the root found is looked for again by its
+  // text, as the identity matched it.
+  const auto found = GetMountTable().find(name);
+  if (found == GetMountTable().end()) return Fail(ErrorCode::kNotMounted, false);
+  OverlayFileSystem& backend = *found->second.backend;
+  size_t at = index;
+  if (generation != MountTableGeneration()) {
+    for (at = 0; at < backend.roots().size(); ++at) {
+      const MountRoot& root = backend.roots()[at];
+      if (root.systemPath == seen[index].systemPath &&
+          (mountPoint.empty() || root.mountPoint == mountPoint))
+        break;
+    }
+    if (at == backend.roots().size()) return Fail(ErrorCode::kNotMounted, false);
+  }
+  if (backend.roots().size() == 1)
+    GetMountTable().erase(found);  // the last root takes the name with it
+  else
+    backend.RemoveRoot(at);
+  CountChange();
+  return true;
+}
+
+PathString OptionsText(const MountRoot& root) {
+  static constexpr struct {
+    uint32_t flag;
+    const char* word;
+  } kWords[] = {
+      {VESKFS_MOUNT_READ_ONLY, "ro"},
+      {VESKFS_MOUNT_CONFINED, "confined"},
+      {VESKFS_MOUNT_CASE_INSENSITIVE, "nocase"},
+      {VESKFS_MOUNT_NO_LINKS, "nolinks"},
+  };
+  PathString text;
+  for (const auto& each : kWords) {
+    if ((root.flags & each.flag) == 0) continue;
+    if (!text.empty()) text.push_back(',');
+    text.append(each.word);
+  }
+  return text;
+}
+
+bool MountRootsText(std::string_view name, PathString& text) {
+  std::shared_lock<TableLock> look(MountTableLock());
+  const MountEntry* entry = gTable != nullptr ? FindName(*gTable, name) : nullptr;
+  if (entry == nullptr) return Fail(ErrorCode::kNotMounted, false);
+  text.clear();
+  for (const MountRoot& root : entry->backend->roots()) {
+    text.append(name).append(root.mountPoint).append(1, '\t');
+    text.append(OptionsText(root)).append(1, '\t');
+    text.append(root.systemPath).append(1, '\n');
+  }
+  return true;
 }
 
 }  // namespace veskfs

@@ -42,8 +42,8 @@ inline TableLock& MountTableLock() {
 }
 
 // The table's generation: 1 until its first change, and one more for each
-// change since (a mount made or a root added, a name unmounted, the table torn
-// down), counted before the change's exclusive hold ends. Read with the lock
+// change since (a mount made or a root added, a root or a name unmounted, the
+// table torn down), counted before the change's exclusive hold ends. Read with the lock
 // held either way, or without it to learn whether the table may have changed
 // since (the translation cache). Inline: that read is most of a remembered
 // translation.
@@ -61,11 +61,34 @@ const MountTable* FindMountTable();
 enum class MountResult { kMounted, kNameTaken, kNoRoot };
 
 // Adds systemPath as a root of name with flags (kRootFlags, and
-// VESKFS_MOUNT_APPEND to add it to a name already mounted); kinds says what
-// systemPath may name. Both texts are already normalised. Takes the lock
-// itself; on failure the table is as it was.
+// VESKFS_MOUNT_APPEND or VESKFS_MOUNT_PREPEND to add it after or in front of
+// the roots of a name already mounted; CheckMountFlags has passed them); kinds
+// says what systemPath may name; mountPoint is where its top goes inside the
+// name, as SplitMountTarget gives it ("" for the top). The texts are already
+// normalised. Takes the lock itself; on failure the table is as it was.
 MountResult AddMount(const PathString& name, const PathString& systemPath, uint32_t flags,
-                     RootKinds kinds);
+                     RootKinds kinds, const PathString& mountPoint = PathString());
+
+// Removes one root of name: the first, in search order, whose system path is
+// systemPath as it was mounted (normalised text, compared exactly), else the
+// first that is the entry systemPath names now (its identity, links
+// followed). With a mountPoint, only roots mounted there count. The other
+// roots keep their order; the name goes with its last root. False, the reason
+// set, when name is not mounted or no root of it matches (not mounted), or
+// out of memory. Takes the lock itself; the OS is asked outside it.
+bool RemoveMountRoot(std::string_view name, std::string_view mountPoint,
+                     const PathString& systemPath);
+
+// The roots of name in search order, one line each: the name and mount point
+// ("app:textures/hd/"), a tab, the root's flags as words ("ro,confined",
+// OptionsText; "" for none), a tab, the system path as mounted, a '\n'.
+// False, with the last error set to not mounted, when name is not mounted.
+// Takes the lock shared itself.
+bool MountRootsText(std::string_view name, PathString& text);
+
+// The root's flags as the words vesk takes and prints them (ro, confined,
+// nocase, nolinks), comma-separated, in that order; an archive is read-only.
+PathString OptionsText(const MountRoot& root);
 
 // How a root is opened once its name is known to be free: fills *root (its
 // fs, archive, onSystem and systemPath, mount_root.h), or false with the
@@ -73,7 +96,8 @@ MountResult AddMount(const PathString& name, const PathString& systemPath, uint3
 using RootOpener = std::function<bool(MountRoot* root)>;
 // As AddMount, for a root that open makes (an archive from memory, a host's
 // stub).
-MountResult AddMount(const PathString& name, uint32_t flags, const RootOpener& open);
+MountResult AddMount(const PathString& name, uint32_t flags, const RootOpener& open,
+                     const PathString& mountPoint = PathString());
 
 // Removes the mount of exactly name, the whole name (never cut at ':'), with
 // all its roots. False, with the last error set to not mounted, when no mount

@@ -32,10 +32,11 @@ std::string_view WithoutTrailingSlashes(std::string_view path) {
 // are there. Then the system path is checked against the read-only roots.
 bool FindTarget(const MountTable* table, const MountEntry& entry, std::string_view rest,
                 Target* target) {
-  PathString inRoot;
-  target->root = entry.backend->WritingRoot(WithoutTrailingSlashes(rest), inRoot);
-  if (target->root == nullptr) return false;
-  inRoot.assign(WithoutTrailingSlashes(inRoot));  // a confined root keeps a '/' at the end
+  RootChoice choice;
+  if (!entry.backend->WritingRoot(WithoutTrailingSlashes(rest), &choice)) return false;
+  target->root = choice.root;
+  PathString inRoot(
+      WithoutTrailingSlashes(choice.inRoot));  // a confined root keeps a '/' at the end
   // A writable root is a directory, never an archive.
   if (platform::kNamesDifferByCase && target->root->caseInsensitive()) {
     ResolveCase(*target->root->fs, target->root->listings.get(), inRoot, target->inRoot);

@@ -8,19 +8,27 @@
 #include "mount/case_lookup.h"
 
 namespace veskfs {
+
+bool UnionEnum::FirstMeeting(std::string_view name) {
+  return foldCase_ ? seenFolded_.insert(FoldName(name)).second : seen_.emplace(name).second;
+}
+
 void UnionEnum::Add(IFileEnum& entries, bool readOnly) {
   while (entries.MoveNext()) {
     char* raw = nullptr;
     if (!entries.GetName(&raw)) continue;
     std::unique_ptr<char[]> name(raw);
     const std::string_view text(name.get());
-    if (foldCase_ ? !seenFolded_.insert(FoldName(text)).second : !seen_.emplace(text).second)
-      continue;
+    if (!FirstMeeting(text)) continue;
     Entry entry{PathString(text), entries.IsDirectory(), false, FileInfo()};
     entry.hasInfo = entries.GetInfo(&entry.info);
     if (entry.hasInfo && readOnly) entry.info.flags |= kInfoReadOnly;
     entries_.push_back(std::move(entry));
   }
+}
+
+void UnionEnum::AddDirectory(std::string_view name, const FileInfo& info) {
+  if (FirstMeeting(name)) entries_.push_back(Entry{PathString(name), true, true, info});
 }
 
 bool UnionEnum::MoveNext() {

@@ -25,6 +25,10 @@ class UnionEnum final : public IFileEnum {
   // again keeps the kind it was first met with. readOnly: the entries are of a
   // read-only root.
   void Add(IFileEnum& entries, bool readOnly);
+  // Takes one directory no root lists (a directory on the way to a mount
+  // point), with what info tells of it, unless an earlier listing gave the
+  // name.
+  void AddDirectory(std::string_view name, const FileInfo& info);
 
   bool MoveNext() override;
   void Reset() override;
@@ -42,6 +46,8 @@ class UnionEnum final : public IFileEnum {
     bool hasInfo;
     FileInfo info;
   };
+  // Whether name is met for the first time (and from now on counts as met).
+  bool FirstMeeting(std::string_view name);
   bool Positioned() const { return started_ && at_ < entries_.size(); }
 
   PathString fullPrefix_;

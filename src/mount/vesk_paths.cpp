@@ -24,8 +24,7 @@ uint32_t TranslateVeskPathAfresh(const char* veskPath, char* dest, uint32_t leng
   if (entry == nullptr) {
     SetError(ErrorCode::kNotMounted);
   } else if (!entry->backend->Translate(rest, &root, &inRoot, storage)) {
-    SetError(ErrorCode::kPermissionDenied);  // every root refuses the path
-    root = nullptr;
+    root = nullptr;  // Translate said why
   } else if (entry->backend->PassesThrough()) {
     RememberTranslation(MountTableGeneration(), text.view().substr(0, text.size() - rest.size()),
                         root->systemPath);
@@ -38,6 +37,15 @@ uint32_t TranslateVeskPathAfresh(const char* veskPath, char* dest, uint32_t leng
 bool StatVeskPath(std::string_view text, FileInfo* found) {
   const VeskPathLookup lookup(text);
   return lookup.entry() != nullptr && lookup.entry()->backend->Stat(lookup.rest().data(), found);
+}
+
+uint32_t WhichRoot(std::string_view text, char* dest, uint32_t length) {
+  const VeskPathLookup lookup(text);
+  RootChoice choice;
+  if (lookup.entry() == nullptr || !lookup.entry()->backend->ReadingRoot(lookup.rest(), &choice))
+    return 0;  // the lookup or ReadingRoot said why
+  const std::string_view pieces[] = {choice.root->systemPath};
+  return CopyPieces(pieces, dest, length);
 }
 
 bool CreateSystemDirectory(std::string_view text) {

@@ -16,8 +16,9 @@ namespace veskfs {
 // veskPath (as the host gave it, NUL-terminated, not yet normalised) as the
 // system path of its mount's root, '/', and the path inside the root, copied
 // into dest by the length protocol of CopyPieces: the full length, 0 with the
-// reason when no mount is selected (not mounted) or every root refuses the
-// path (permission denied). A plain mount's translation is remembered for the
+// reason when no mount is selected (not mounted), every root that may hold
+// the path refuses it (permission denied) or none may (not found: the path
+// is beside every root's mount point). A plain mount's translation is remembered for the
 // thread (translation_cache.h) and recalled without the lock, inline: a
 // remembered translation costs about 100 ns, and a call more on its way
 // measurably more (bench/RESULTS.md, W7).
@@ -36,6 +37,14 @@ inline uint32_t TranslateVeskPath(const char* veskPath, char* dest, uint32_t len
 // without any ':' is taken inside "app:"), as the mount's backend stats it.
 // False, the reason set, when no mount is selected or the backend cannot say.
 bool StatVeskPath(std::string_view text, FileInfo* found);
+
+// The system path of the root that reading the entry text names would use
+// (normalised, followed by a NUL; a path without any ':' is taken inside
+// "app:"), as mounted, copied into dest by the length protocol of CopyPieces.
+// 0, the reason set, when no mount is selected (not mounted), no root has the
+// entry (not found) or the roots that may hold it refuse it (permission
+// denied).
+uint32_t WhichRoot(std::string_view text, char* dest, uint32_t length);
 
 // Makes the one system directory text names (normalised, followed by a NUL;
 // not resolved through the mounts). False, the reason set, when it is in or

@@ -14,11 +14,16 @@
 // The second test shares the mount table itself: eight workers open stubs,
 // translate and list by vesk path while one thread mounts, layers and unmounts
 // a name over and over.
+//
+// A later test puts one root in front of a name and takes it out again, over
+// and over, while the workers read through the name and ask which root holds
+// what they read.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -263,6 +268,35 @@ void TableWorker(int index, const std::string& shared, TableWork& work) {
   }
 }
 
+// Runs worker(t) on kThreads threads and, beside them until every one has
+// ended, change() round after round on one more thread; all start at once.
+// Returns the rounds of change() made.
+int WhileTheTableChanges(const std::function<void(int)>& worker,
+                         const std::function<void()>& change) {
+  std::atomic<bool> go{false};
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
+      worker(t);
+    });
+  }
+  int rounds = 0;
+  std::thread changer([&] {
+    while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
+    while (!stop.load(std::memory_order_acquire)) {
+      change();
+      ++rounds;
+    }
+  });
+  go.store(true, std::memory_order_release);
+  for (std::thread& thread : threads) thread.join();
+  stop.store(true, std::memory_order_release);
+  changer.join();
+  return rounds;
+}
+
 TEST_F(ThreadTest, WorkersOpenThroughTheTableWhileOneThreadMountsAndUnmounts) {
   const std::string shared = Pattern(11, kSharedBytes);
   temp_.WriteFile("common/shared.bin", shared);
@@ -273,36 +307,20 @@ TEST_F(ThreadTest, WorkersOpenThroughTheTableWhileOneThreadMountsAndUnmounts) {
   const std::string first = temp_ / "first";
   const std::string second = temp_ / "second";
 
-  std::atomic<bool> go{false};
-  std::atomic<bool> stop{false};
   std::vector<TableWork> work(kThreads);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
-      TableWorker(t, shared, work[t]);
-    });
-  }
-  int mounts = 0;
   std::vector<std::string> mounterFailures;
-  std::thread mounter([&] {
-    while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
-    while (!stop.load(std::memory_order_acquire)) {
-      if (!veskFSMount("flux:", first.c_str(), 0)) mounterFailures.push_back("mount");
-      if (!veskFSMount("flux:", second.c_str(), VESKFS_MOUNT_APPEND | VESKFS_MOUNT_CONFINED))
-        mounterFailures.push_back("append");
-      char names[64];
-      const uint32_t listed = veskFSGetMounts(names, sizeof names);
-      if (std::string(names, listed < sizeof names ? listed : 0) != "flux:\ntree:\n")
-        mounterFailures.push_back("the list of mounts");
-      veskFSUnmountPath("flux:");
-      ++mounts;
-    }
-  });
-  go.store(true, std::memory_order_release);
-  for (std::thread& thread : threads) thread.join();
-  stop.store(true, std::memory_order_release);
-  mounter.join();
+  const int mounts = WhileTheTableChanges(
+      [&](int t) { TableWorker(t, shared, work[t]); },
+      [&] {
+        if (!veskFSMount("flux:", first.c_str(), 0)) mounterFailures.push_back("mount");
+        if (!veskFSMount("flux:", second.c_str(), VESKFS_MOUNT_APPEND | VESKFS_MOUNT_CONFINED))
+          mounterFailures.push_back("append");
+        char names[64];
+        const uint32_t listed = veskFSGetMounts(names, sizeof names);
+        if (std::string(names, listed < sizeof names ? listed : 0) != "flux:\ntree:\n")
+          mounterFailures.push_back("the list of mounts");
+        veskFSUnmountPath("flux:");
+      });
 
   for (const std::string& failure : mounterFailures) ADD_FAILURE() << failure;
   for (int t = 0; t < kThreads; ++t) {
@@ -405,6 +423,50 @@ TEST_F(ThreadTest, ThreadsShareTheListingsOfACaseInsensitiveMount) {
       ADD_FAILURE() << "thread " << t << ": " << failure;
   }
   veskFSUnmountPath("ci:");
+}
+
+// A mod put in front of a name and taken out again, over and over, while
+// workers read through the name: each read sees the base or the mod whole,
+// the root named for it is one of the two, and a root mounted at a point
+// beside them is always there.
+TEST_F(ThreadTest, RootsComeAndGoInFrontWhileWorkersRead) {
+  temp_.WriteFile("base/same.txt", "base");
+  temp_.WriteFile("mod/same.txt", "mod!");
+  temp_.WriteFile("hd/wall.png", "hd");
+  const std::string base = temp_ / "base";
+  const std::string mod = temp_ / "mod";
+  const std::string hd = temp_ / "hd";
+  ASSERT_TRUE(MountWith("app:", base, 0));
+  ASSERT_TRUE(MountWith("app:textures/hd/", hd, VESKFS_MOUNT_APPEND));
+
+  const auto which = [](const char* path) {
+    char root[512];
+    const uint32_t length = veskFSWhichRoot(path, root, sizeof root);
+    return std::string(root, length < sizeof root ? length : 0);
+  };
+  std::vector<std::vector<std::string>> failures(kThreads);
+  std::vector<std::string> mounterFailures;
+  const int rounds = WhileTheTableChanges(
+      [&](int t) {
+        for (int round = 0; round < 50 && failures[t].empty(); ++round) {
+          const std::string content = ReadThroughStub("app:same.txt");
+          if (content != "base" && content != "mod!") failures[t].push_back("read " + content);
+          const std::string from = which("app:same.txt");
+          if (from != base && from != mod) failures[t].push_back("which root: " + from);
+          if (which("app:textures/hd/wall.png") != hd) failures[t].push_back("the root at a point");
+        }
+      },
+      [&] {
+        if (!veskFSMount("app:", mod.c_str(), VESKFS_MOUNT_PREPEND))
+          mounterFailures.push_back("put in front");
+        if (!veskFSUnmountRoot("app:", mod.c_str())) mounterFailures.push_back("taken out");
+      });
+
+  for (const std::string& failure : mounterFailures) ADD_FAILURE() << failure;
+  for (int t = 0; t < kThreads; ++t) {
+    for (const std::string& failure : failures[t]) ADD_FAILURE() << failure;
+  }
+  EXPECT_GT(rounds, 0);
 }
 
 }  // namespace

@@ -322,6 +322,42 @@ TEST_F(HostLoad, FlushAndCheckedClose) {
   EXPECT_EQ(deleteStubChecked(nullptr), 0);
 }
 
+// A name's roots arranged through the exported addresses: a root in front, a
+// root at a mount point, the roots listed, the reading root named, one root
+// taken out.
+TEST_F(HostLoad, RootsInFrontAtAPointAndOneOut) {
+  const auto mount = VESKFS_GET(lib_, veskFSMount);
+  const auto unmount = VESKFS_GET(lib_, veskFSUnmountPath);
+  const auto unmountRoot = VESKFS_GET(lib_, veskFSUnmountRoot);
+  const auto roots = VESKFS_GET(lib_, veskFSGetMountRoots);
+  const auto which = VESKFS_GET(lib_, veskFSWhichRoot);
+  ASSERT_FALSE(HasFailure());
+  temp_.WriteFile("base/a.txt", "base");
+  temp_.WriteFile("mod/a.txt", "mod");
+  temp_.WriteFile("hd/wall.png", "hd");
+  const std::string base = temp_ / "base", mod = temp_ / "mod", hd = temp_ / "hd";
+  ASSERT_EQ(mount("app:", base.c_str(), 0), 1);
+  ASSERT_EQ(mount("app:", mod.c_str(), VESKFS_MOUNT_PREPEND), 1);
+  ASSERT_EQ(mount("app:textures/hd/", hd.c_str(), VESKFS_MOUNT_APPEND | VESKFS_MOUNT_READ_ONLY), 1);
+
+  const std::string listed =
+      "app:\t\t" + mod + "\napp:\t\t" + base + "\napp:textures/hd/\tro\t" + hd + "\n";
+  std::vector<char> text(listed.size() + 1, '#');
+  EXPECT_EQ(roots("app:", nullptr, 0), listed.size());
+  EXPECT_EQ(roots("app:", text.data(), static_cast<uint32_t>(text.size())), listed.size());
+  EXPECT_EQ(std::string(text.data()), listed);
+  char root[512] = {};
+  EXPECT_EQ(which("app:a.txt", root, sizeof root), mod.size());
+  EXPECT_EQ(std::string(root), mod);
+  EXPECT_EQ(which("app:textures/hd/wall.png", root, sizeof root), hd.size());
+  EXPECT_EQ(std::string(root), hd);
+
+  EXPECT_EQ(unmountRoot("app:", mod.c_str()), 1);
+  EXPECT_EQ(which("app:a.txt", root, sizeof root), base.size());
+  EXPECT_EQ(std::string(root), base);
+  unmount("app:");
+}
+
 // Unloading runs the library's teardown of the mount table then, not at the
 // host's exit, when its code is gone; a stub the host never deleted keeps its
 // file open. (tests/mount/unload_test.cpp does this with dlclose, and counts

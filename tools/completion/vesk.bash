@@ -5,7 +5,7 @@ _vesk() {
   COMPREPLY=()
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD-1]}
-  local commands="cat put cp stat ls tree resolve mkdir rm mv prefdir mounts help"
+  local commands="cat put cp stat ls tree resolve mkdir rm mv prefdir mounts roots which help"
   for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
     case $word in
       -*) ;;
@@ -15,7 +15,7 @@ _vesk() {
   if [[ $prev == --mount ]]; then
     # NAME=DIR[:OPTIONS]: directories after the '=', option words after a ':'.
     if [[ $cur == *=*:* ]]; then
-      local head=${cur%:*} tail=${cur##*:} done="" words="ro confined nocase nolinks"
+      local head=${cur%:*} tail=${cur##*:} done="" words="ro confined nocase nolinks prepend"
       [[ $tail == *,* ]] && done=${tail%,*}, && tail=${tail##*,}
       COMPREPLY=($(compgen -P "$head:$done" -W "$words" -- "$tail"))
     elif [[ $cur == *=* ]]; then
