@@ -1,5 +1,7 @@
 #include "fs/flat_archive.h"
 
+#include "fs/slice_source.h"
+
 #include "core/error.h"
 #include "core/text.h"
 #include "fs/entry_name.h"
@@ -121,6 +123,11 @@ uint32_t StoredEntryReader::Read(void* buffer, uint32_t count) {
     return Fail(ErrorCodeOf(ArchiveStatus::kIoError), 0u);
   Advance(wanted, count);
   return wanted;
+}
+
+std::shared_ptr<const ByteSource> StoredEntryReader::StoredBytes() {
+  if (Closed()) return nullptr;
+  return std::make_shared<SliceSource>(archiveSource(), dataStart_, size());
 }
 
 }  // namespace veskfs

@@ -104,6 +104,10 @@ class StoredEntryReader final : public ArchiveEntryFile {
       : ArchiveEntryFile(std::move(archive), entry.size), dataStart_(entry.offset) {}
 
   uint32_t Read(void* buffer, uint32_t count) override;
+  // The entry's bytes, a range of the archive's source (damaged entries,
+  // whose range lies outside it, open as nothing): an archive inside reads
+  // them in place.
+  std::shared_ptr<const ByteSource> StoredBytes() override;
 
  private:
   const uint64_t dataStart_;

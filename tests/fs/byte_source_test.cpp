@@ -11,9 +11,11 @@
 
 #include "core/error.h"
 #include "fs/file_source.h"
+#include "fs/pak/pak_archive.h"
 #include "fs/reader_source.h"
 #include "fs/zip/zip_file_system.h"
 #include "fs/zip_test_helpers.h"
+#include "support/stored_writer.h"
 #include "support/temp_dir.h"
 #include "support/zip_writer.h"
 
@@ -170,6 +172,26 @@ TEST(ByteSource, AnEntryIsASource) {
       bytes[at] = kBytes[0];
     }
   }
+}
+
+// A flat archive's entry is read in place as a zip's stored one is.
+TEST(ByteSource, AFlatArchivesEntryIsASourceInPlace) {
+  std::string bytes = test::MakePak({{"inner.bin", kBytes}});
+  ArchiveStatus status;
+  test::FileSystemPtr pak =
+      OpenPakBackend(std::make_shared<MemorySource>(bytes.data(), bytes.size()), &status);
+  ASSERT_NE(pak, nullptr);
+  std::unique_ptr<IFile> entry(pak->CreateFile("inner.bin", 0));
+  ASSERT_NE(entry, nullptr);
+  ASSERT_NE(entry->StoredBytes(), nullptr);
+  std::shared_ptr<const ByteSource> source = SourceOfFile(std::move(entry));
+  ASSERT_NE(source, nullptr);
+  pak.reset();
+  CheckReads(*source);
+  bytes[bytes.find(kBytes)] = 'X';
+  char first = 0;
+  ASSERT_TRUE(source->ReadExact(&first, 1, 0));
+  EXPECT_EQ(first, 'X') << "a stored entry is read where it lies";
 }
 
 TEST(ByteSource, MemoryIsReleasedOnceWhenItsSourceGoes) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mount/mount_fixture.h"
+#include "support/stored_writer.h"
 #include "support/temp_dir.h"
 #include "support/zip_writer.h"
 #include "veskfs.h"
@@ -281,6 +282,7 @@ TEST_F(SourceMount, AnArchiveInsideAMountOpensThroughIt) {
   temp_.WriteFile("deflated.zip", MakeZip({{"packs/dlc1.zip", inner, true}}));
   temp_.WriteFile("dir/packs/dlc1.zip", inner);
   temp_.WriteFile("mod/readme.txt", "mod");
+  temp_.WriteFile("outer.pak", test::MakePak({{"packs/dlc1.zip", inner}}));
   const struct {
     const char* what;
     std::vector<std::pair<std::string, uint32_t>> roots;
@@ -292,6 +294,7 @@ TEST_F(SourceMount, AnArchiveInsideAMountOpensThroughIt) {
       {"layered", {{"mod", 0}, {"deflated.zip", kAppend}}, "app:packs/dlc1.zip"},
       {"without case", {{"stored.zip", kNoCase}}, "app:PACKS/Dlc1.ZIP"},
       {"deflated, without case", {{"deflated.zip", kNoCase}}, "app:Packs/DLC1.zip"},
+      {"inside a PAK", {{"outer.pak", 0}}, "app:packs/dlc1.zip"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
