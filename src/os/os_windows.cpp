@@ -459,8 +459,9 @@ ErrorCode winSeekFile(FileHandle file, int64_t offset, int origin, int64_t* at) 
   static_assert(SEEK_SET == FILE_BEGIN && SEEK_CUR == FILE_CURRENT && SEEK_END == FILE_END,
                 "the origins are the system's move methods");
   if (file == kNoFile || origin < SEEK_SET || origin > SEEK_END) return ErrorCode::kBadArgument;
-  // A pipe or a console has no position: the system would not say so.
-  if (::GetFileType(HandleOf(file)) != FILE_TYPE_DISK) return ErrorOf(ERROR_SEEK_ON_DEVICE);
+  // A pipe has no position: the system would not say so. A device answers for
+  // itself, as lseek lets it on POSIX.
+  if (::GetFileType(HandleOf(file)) == FILE_TYPE_PIPE) return ErrorOf(ERROR_SEEK_ON_DEVICE);
   LARGE_INTEGER distance, position;
   distance.QuadPart = offset;
   if (::SetFilePointerEx(HandleOf(file), distance, &position, static_cast<DWORD>(origin)) == 0)

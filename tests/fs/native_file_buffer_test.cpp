@@ -159,8 +159,9 @@ ErrorCode CountingSeekFile(platform::FileHandle file, int64_t offset, int origin
 }
 
 // A whole small file read at once goes straight into the caller's buffer in
-// one call; smaller reads share refills: of 4 KiB for a short file, at the
-// first read and after a seek, of 64 KiB while a long file is read on in turn. Seeks move the OS's position only when a read needs it
+// one call; smaller reads share refills: of 4 KiB at the first read and after
+// a seek, of 64 KiB while the file is read on in turn and the OS filled what
+// was asked before. Seeks move the OS's position only when a read needs it
 // there.
 TEST_F(NativeFileBufferTest, ReadsMakeTheCallsABufferSaves) {
   const struct {
@@ -169,7 +170,7 @@ TEST_F(NativeFileBufferTest, ReadsMakeTheCallsABufferSaves) {
     std::vector<uint32_t> asked;
     int seeks;  // of the OS
   } cases[] = {
-      {4096, {4096, 1}, {4096, 4096}, 0},  // the second runs into the end
+      {4096, {4096, 1}, {4096, 65536}, 0},  // the second runs into the end
       {4096, {10, 10, 10, 4000}, {4096}, 0},
       {4096, {0, 0, 10}, {4096}, 1},
       {200000, {4096, 4096, 4096}, {4096, 65536}, 0},
@@ -348,9 +349,8 @@ TEST_F(NativeFileBufferTest, FilesFollowAModelAcrossSeeks) {
     bool reads, writes, truncates;
     size_t size;  // of the file before
   } cases[] = {
-      {0, true, false, false, kSize}, {0, true, false, false, 10000},
-      {3, true, true, false, kSize},  {4, true, true, true, kSize},
-      {1, false, true, true, kSize},
+      {0, true, false, false, kSize}, {0, true, false, false, 10000}, {3, true, true, false, kSize},
+      {4, true, true, true, kSize},   {1, false, true, true, kSize},
   };
   std::string chunk(70000, '\0');
   for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<char>('A' + i % 23);

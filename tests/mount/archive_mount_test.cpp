@@ -159,9 +159,7 @@ TEST_F(ArchiveMount, WhatIsNoArchiveIsNotMounted) {
 TEST_F(ArchiveMount, AnArchiveThatCannotBeOpenedFailsWithTheSystemsReason) {
   platform::Syscalls& os = platform::Calls();
   os.openFile = [](const platform::PathUnit*, const platform::OpenRequest&, platform::FileHandle*,
-                   int64_t*) {
-    return ErrorCode::kPermissionDenied;
-  };
+                   int64_t*) { return ErrorCode::kPermissionDenied; };
   veskfsClearError();
   const bool mounted = MountWith("locked:", zip_, 0);
   const int32_t error = veskfsLastError();

@@ -403,8 +403,8 @@ TEST_F(PlatformFiles, FilesReadAtOffsets) {
   EXPECT_EQ(os.closeFile(file), 0);
 }
 
-// Files opened for reading: a regular file gives its length, a directory is refused with the reason, and the file's own
-// position reads in turn and seeks from every origin.
+// Files opened for reading: a regular file gives its length, a directory is refused with the
+// reason, and the file's own position reads in turn and seeks from every origin.
 TEST_F(PlatformFiles, FilesReadInTurn) {
   const TestCalls& os = calls();
   tmp_.WriteFile("file.bin", "0123456789");

@@ -83,8 +83,9 @@ class TestCalls {
   }
   int64_t readAt(FileHandle file, void* buffer, uint32_t count, uint64_t offset) const {
     uint32_t done = 0;
-    return Keep(Calls().readAt(file, buffer, count, offset, &done)) == ErrorCode::kNone ? int64_t{done}
-                                                                                       : -1;
+    return Keep(Calls().readAt(file, buffer, count, offset, &done)) == ErrorCode::kNone
+               ? int64_t{done}
+               : -1;
   }
   int closeFile(FileHandle file) const {
     return Keep(Calls().closeFile(file)) == ErrorCode::kNone ? 0 : -1;
@@ -92,13 +93,13 @@ class TestCalls {
   int64_t readNext(FileHandle file, void* buffer, uint32_t count) const {
     uint32_t done = 0;
     return Keep(Calls().readNext(file, buffer, count, &done)) == ErrorCode::kNone ? int64_t{done}
-                                                                                       : -1;
+                                                                                  : -1;
   }
   // The bytes written; -1 when the OS refused (some may have been written).
   int64_t writeNext(FileHandle file, const void* buffer, uint32_t count) const {
     uint32_t done = 0;
     return Keep(Calls().writeNext(file, buffer, count, &done)) == ErrorCode::kNone ? int64_t{done}
-                                                                                       : -1;
+                                                                                   : -1;
   }
   int64_t seekFile(FileHandle file, int64_t offset, int origin) const {
     int64_t position = -1;

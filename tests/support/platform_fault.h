@@ -7,8 +7,8 @@
 // findFirst no search, findNext false, every other entry its reason alone.
 // writeNext fails short: it writes half the bytes asked for (none of one).
 // findClose and closeFile release what they were given, as the OS does when
-// it reports a failed close, and then report the failure. (Conversions, comparisons and case folding are plain functions,
-// not OS calls: nothing to fail.)
+// it reports a failed close, and then report the failure. (Conversions, comparisons and case
+// folding are plain functions, not OS calls: nothing to fail.)
 //
 // Link platform_fault.cpp together with alloc_fault.cpp: the sweep also checks
 // that a failing call leaves no block allocated.

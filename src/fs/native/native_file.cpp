@@ -11,7 +11,8 @@ namespace {
 
 // The buffer's sizes: the first read or the first writes after an open or a
 // seek use the small one, a file read in turn from then on the middle one
-// (when it is that long), and one read in turn for a long while the largest.
+// (while the OS fills what is asked), and one read in turn for a long while
+// the largest.
 // Writes grow to the middle one once that much was written in turn: a file
 // written in volume makes a sixteenth of the system calls.
 constexpr uint32_t kSmallFill = 4096;
@@ -74,16 +75,12 @@ ErrorCode NativeFile::PlaceOs() {
   return ErrorCode::kNone;
 }
 
-// The length is asked for once, when it is first to be decided: a file read
-// whole at once never needs it.
-uint32_t NativeFile::ReadFill() {
-  if (!readBefore_) return kSmallFill;
-  if (size_ == platform::kUnmeasured) {
-    int64_t size = 0;
-    size_ = platform::Calls().fileSize(file_, &size) == ErrorCode::kNone && size >= 0 ? size : 0;
-  }
-  if (size_ < int64_t{kMiddleFill}) return kSmallFill;
-  return inTurn_ >= kLongRun && size_ >= int64_t{kMaxBuffer} ? kMaxBuffer : kMiddleFill;
+// The buffer grows only while the OS keeps filling what was asked: a file
+// read whole at once, or one shorter than a refill, never makes it larger, and
+// nothing needs asking for the file's length.
+uint32_t NativeFile::ReadFill() const {
+  if (!readBefore_ || !lastReadFull_) return kSmallFill;
+  return inTurn_ >= kLongRun ? kMaxBuffer : kMiddleFill;
 }
 
 uint32_t NativeFile::WriteFill() const {
@@ -117,6 +114,7 @@ int64_t NativeFile::ReadOnce(void* buffer, uint32_t count) {
     return Fail<int64_t>(failed, -1);
   }
   if (IsRegularFile()) osPosition_ = position_ + got;
+  lastReadFull_ = got == count;
   if (got == 0) atEnd_ = true;
   return got;
 }

@@ -76,7 +76,7 @@ class NativeFile final : public IFile {
   ErrorCode PlaceOs();
 
   // What the buffer is wanted at for the next refill or the next writes.
-  uint32_t ReadFill();
+  uint32_t ReadFill() const;
   uint32_t WriteFill() const;
   // Makes the buffer at least bytes large (only while it holds nothing);
   // false when it cannot be made and there is none.
@@ -111,7 +111,7 @@ class NativeFile final : public IFile {
   platform::FileHandle file_ = platform::kNoFile;
   OpenAccess access_;
   bool appends_;
-  int64_t size_ = -1;  // as openFile gave it, measured once when needed
+  int64_t size_ = -1;  // as openFile gave it: whether the file is a regular one
   // The position of a regular file; a device's is the OS's own.
   int64_t position_ = 0;
   bool positionAtEnd_ = false;  // an appending write left the position at the end
@@ -120,13 +120,14 @@ class NativeFile final : public IFile {
   uint32_t capacity_ = 0;  // the buffer's size, 0 until it is made
   uint32_t next_ = 0;      // read ahead: bytes [next_, end_) of the buffer
   uint32_t end_ = 0;
-  uint32_t pending_ = 0;   // written: bytes [0, pending_) of the buffer
+  uint32_t pending_ = 0;  // written: bytes [0, pending_) of the buffer
   // Bytes read or written since the open or the last seek: the buffer grows
   // with them.
   int64_t inTurn_ = 0;
-  bool readBefore_ = false;  // a read has been made since the open or the last seek
-  bool atEnd_ = false;       // a read ran into the end; cleared by a seek
-  bool wroteLast_ = false;   // a write came last (no read, seek or flush since)
+  bool readBefore_ = false;    // a read has been made since the open or the last seek
+  bool lastReadFull_ = false;  // the OS's last read gave all that was asked
+  bool atEnd_ = false;         // a read ran into the end; cleared by a seek
+  bool wroteLast_ = false;     // a write came last (no read, seek or flush since)
   bool writeBlocked_ = false;  // Write refuses until a successful Seek
   bool writeFailed_ = false;   // Flush and Close report false from now on
   ErrorCode writeError_ = ErrorCode::kIo;
