@@ -111,15 +111,7 @@ struct ModeCase {
   bool writes;
   bool appends;  // every write lands at the end, wherever the position stood
 
-  OpenRequest request() const {
-    OpenRequest r;
-    r.read = reads;
-    r.write = writes;
-    r.create = creates;
-    r.truncate = truncates;
-    r.append = appends;
-    return r;
-  }
+  OpenRequest request() const { return RequestOf(name); }
 };
 
 constexpr ModeCase kModes[] = {
