@@ -77,9 +77,10 @@
  * library's own, made at its first read or write: writes smaller than the
  * buffer wait there (other handles, veskfsStat and listings do not see them)
  * until it is full, a flush, a seek, a size, a read or the close; a read or
- * write of at least the buffer's size goes straight to the system. The buffer
- * is 4 KiB, grows to 64 KiB while a file is read or written in turn, and to at
- * most 256 KiB while one is read in turn for long.
+ * write of at least the buffer's size (any read of 64 KiB or more) goes
+ * straight to the system. The buffer is 4 KiB, grows to 64 KiB while a file
+ * is read or written in turn, and to at most 256 KiB while one is read in
+ * turn for long.
  */
 #ifndef VESKFS_H
 #define VESKFS_H

@@ -138,11 +138,10 @@ void NativeFile::StartWriting() {
   atEnd_ = false;
 }
 
-// From what was read ahead, then through a refill when less than a refill is
-// wanted, else straight into the caller's buffer, until the count is read or
-// a read of the OS gives nothing. Once a read has run into the end, none is
-// tried until a seek. A short read is a failure only when it did not stop at
-// the end of the file.
+// From what was read ahead, then through a refill when less than a refill
+// (and less than 64 KiB) is wanted, else straight into the caller's buffer, until the count is read
+// or a read of the OS gives nothing. Once a read has run into the end, none is tried until a seek.
+// A short read is a failure only when it did not stop at the end of the file.
 uint32_t NativeFile::Read(void* buffer, uint32_t count) {
   if (count == 0) return 0;
   if (buffer == nullptr || file_ == platform::kNoFile) return Fail(ErrorCode::kBadArgument, 0u);
@@ -160,7 +159,9 @@ uint32_t NativeFile::Read(void* buffer, uint32_t count) {
       position_ += take;
       continue;
     }
-    if (want < ReadFill()) {
+    // A read of 64 KiB or more is large enough on its own: a larger refill
+    // would only add a copy.
+    if (want < ReadFill() && want < kMiddleFill) {
       const int64_t got = Refill();
       if (got > 0) continue;
       if (got != kNoBuffer) break;  // the end, or a failure

@@ -8,7 +8,8 @@
 //   OS nothing; the OS's position is moved at the read or write that needs it.
 // - One buffer, made at the first read or write that wants it, holds either
 //   bytes read ahead or bytes written and not yet handed to the OS, never both.
-//   A read or write of at least the buffer's size goes straight to the OS.
+//   A read or write of at least the buffer's size (a read of 64 KiB or more
+//   whatever the size) goes straight to the OS.
 //   The buffer starts at 4 KiB and grows while a file is read or written in
 //   turn (no seek between), up to kMaxBuffer; a seek starts it over.
 // - Right after opening the position is 0 in every mode, the appending ones
