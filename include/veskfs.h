@@ -71,9 +71,9 @@
  * Positions, end of file and buffering, the same on every OS: right after
  * opening the position is 0 in every mode (2 and 5 too); in modes 2 and 5
  * every write goes to the end of the file as the system finds it when the
- * bytes reach it, and the position is then that end. A read that meets the end
- * of the file sets the end-of-file state, which stays until a seek or a write,
- * whatever another handle adds meanwhile. Each open file has one buffer of the
+ * bytes reach it, and the position is then where that write ended. A read
+ * that meets the end of the file sets the end-of-file state, which stays until
+ * a seek or a write, whatever another handle adds meanwhile. Each open file has one buffer of the
  * library's own, made at its first read or write: writes smaller than the
  * buffer wait there (other handles, veskfsStat and listings do not see them)
  * until it is full, a flush, a seek, a size, a read or the close; a read or

@@ -95,29 +95,32 @@ TEST_F(SharedFile, PositionsInTheAppendingModes) {
 }
 
 // A handle's position and where its writes land are its own, whatever
-// another handle does to the file's length.
+// another handle does to the file's length: here a read and write handle
+// that wrote a buffer's worth and read on, while a stub appends.
 TEST_F(SharedFile, PositionStaysWhenAnotherHandleChangesTheLength) {
-  tmp_.WriteFile("c.bin", Bytes(100, 'c'));
+  const std::string start = Bytes(5000, 'c');
+  tmp_.WriteFile("c.bin", start);
   veskfsFileHandle* first = Open("c.bin", 3);
   ASSERT_NE(first, nullptr);
   const std::string written = Bytes(4096, 'w');
   ASSERT_EQ(veskfsWrite(first, written.data(), 4096), 4096u);
   char byte = 0;
-  EXPECT_EQ(veskfsRead(first, &byte, 1), 0u) << "the file ends where the write did";
-  ASSERT_EQ(veskfsSeek(first, 0, 1), 0);
+  ASSERT_EQ(veskfsRead(first, &byte, 1), 1u);
+  EXPECT_EQ(byte, start[4096]);
   StreamStub* appender = veskFSCreateStub("shared:c.bin", 5);
   ASSERT_NE(appender, nullptr);
   const std::string appended = Bytes(5000, 'p');
   ASSERT_EQ(appender->write(appender->file, appended.data(), 5000), 5000u);
   ASSERT_EQ(veskFSFlushStub(appender), 1);
-  EXPECT_EQ(veskfsRead(first, &byte, 1), 1u);
-  EXPECT_EQ(byte, appended[0]);
   EXPECT_EQ(veskfsTell64(first), 4097);
+  veskfsClearError();
   ASSERT_EQ(veskfsWrite(first, "X", 1), 1u);
+  EXPECT_EQ(veskfsLastError(), VESKFS_ERR_NONE);
   EXPECT_EQ(veskfsTell64(first), 4098);
   EXPECT_EQ(veskfsCloseFileChecked(first), 1);
   EXPECT_EQ(veskFSDeleteStubChecked(appender), 1);
-  EXPECT_EQ(tmp_.ReadFile("c.bin"), written + appended.substr(0, 1) + "X" + appended.substr(2));
+  EXPECT_EQ(tmp_.ReadFile("c.bin"),
+            written + start.substr(4096, 1) + "X" + start.substr(4098) + appended);
 }
 
 // The end of the file, once a read met it, stays until a seek in every mode
@@ -143,6 +146,32 @@ TEST_F(SharedFile, TheEndStaysUntilASeekWhenAnotherHandleAppends) {
     EXPECT_EQ(veskfsRead(reader, &buffer[0], 100), 100u) << "read on after a seek";
     EXPECT_EQ(buffer.substr(0, 100), more.substr(0, 100));
     EXPECT_EQ(veskfsCloseFileChecked(reader), 1);
+  }
+}
+
+// A write after the end was met clears the end-of-file state (as the seek C
+// asks for between a read and a write does), so that a later read reads what
+// another handle added.
+TEST_F(SharedFile, AWriteAfterTheEndClearsIt) {
+  for (const int32_t mode : {3, 4, 5}) {
+    SCOPED_TRACE(mode);
+    tmp_.WriteFile("w.bin", "abc");
+    veskfsFileHandle* file = Open("w.bin", mode);
+    ASSERT_NE(file, nullptr);
+    char buffer[200];
+    ASSERT_EQ(veskfsRead(file, buffer, sizeof buffer), mode == 4 ? 0u : 3u);
+    ASSERT_NE(veskfsError(file), 0);
+    ASSERT_EQ(veskfsWrite(file, "d", 1), 1u);
+    EXPECT_EQ(veskfsError(file), 0);
+    ASSERT_EQ(veskfsFlush(file), 1);
+    veskfsFileHandle* writer = Open("w.bin", 2);
+    ASSERT_NE(writer, nullptr);
+    const std::string more = Bytes(100, 'm');
+    ASSERT_EQ(veskfsWrite(writer, more.data(), 100), 100u);
+    ASSERT_EQ(veskfsCloseFileChecked(writer), 1);
+    EXPECT_EQ(veskfsRead(file, buffer, sizeof buffer), 100u);
+    EXPECT_EQ(std::string(buffer, 100), more);
+    EXPECT_EQ(veskfsCloseFileChecked(file), 1);
   }
 }
 

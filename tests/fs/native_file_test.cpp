@@ -108,17 +108,17 @@ TEST_F(NativeFileTest, NullBufferReadsAndWritesNothing) {
   EXPECT_EQ(tmp_.ReadFile("f.bin"), "abc");
 }
 
-// The length the fake size reports; a negative one is its failure.
-int64_t gLength = 0;
-ErrorCode FakeFileSize(platform::FileHandle, int64_t* size) {
-  if (gLength < 0) return ErrorCode::kIo;
-  *size = gLength;
+// The position the fake seek reports; a negative one is its failure.
+int64_t gPosition = 0;
+ErrorCode FakeSeekFile(platform::FileHandle, int64_t, int, int64_t* position) {
+  if (gPosition < 0) return ErrorCode::kIo;
+  *position = gPosition;
   return ErrorCode::kNone;
 }
 
 // A position that does not fit 32 bits is a failure, never a wrapped number
-// that would pass for a valid position: here the end of the file, where an
-// appending write left the position, as the OS reports the length.
+// that would pass for a valid position: here where an appending write left
+// the position, as the OS reports it.
 TEST_F(NativeFileTest, TellFailsBeyondTheLargest32BitPosition) {
   FilePtr file = Open("x", 5);
   ASSERT_NE(file, nullptr);
@@ -136,8 +136,8 @@ TEST_F(NativeFileTest, TellFailsBeyondTheLargest32BitPosition) {
   for (const auto& c : cases) {
     ASSERT_EQ(file->Write("y", 1), 1u);
     ASSERT_TRUE(file->Flush());
-    gLength = c.reported;
-    const test::ReplacedCall size(&platform::Syscalls::fileSize, FakeFileSize);
+    gPosition = c.reported;
+    const test::ReplacedCall seek(&platform::Syscalls::seekFile, FakeSeekFile);
     EXPECT_EQ(file->Tell(), c.told) << c.reported;
   }
 }

@@ -54,12 +54,15 @@ int64_t NativeFile::OsSize() {
   return size;
 }
 
+// After an appending write the OS's position is where the write ended, at
+// the end the OS found; nothing else moves it before the position is known.
 bool NativeFile::KnownPosition(int64_t* position) {
-  if (positionAtEnd_) {
-    const int64_t end = OsSize();
-    if (end < 0) return false;
-    position_ = end;
-    positionAtEnd_ = false;
+  if (positionAtOs_) {
+    int64_t at = -1;
+    const ErrorCode failed = platform::Calls().seekFile(file_, 0, SEEK_CUR, &at);
+    if (failed != ErrorCode::kNone) return Fail(failed, false);
+    position_ = osPosition_ = at;
+    positionAtOs_ = false;
   }
   *position = position_;
   return true;
@@ -192,7 +195,7 @@ uint32_t NativeFile::WriteOut(const void* buffer, uint32_t count) {
   uint32_t written = 0;
   const ErrorCode failed = platform::Calls().writeNext(file_, buffer, count, &written);
   if (regular && appends_) {
-    positionAtEnd_ = true;
+    positionAtOs_ = true;
     osPosition_ = -1;
   } else if (regular) {
     osPosition_ = failed == ErrorCode::kNone ? at + written : -1;
@@ -256,7 +259,7 @@ bool NativeFile::ReportWriteFailure() const {
 }
 
 // An appending write still in the buffer has no place yet: it is written out
-// first, and the position is then the end of the file.
+// first, and the position is then where it ended.
 int64_t NativeFile::Tell64() {
   if (file_ == platform::kNoFile) return -1;
   if (appends_ && wroteLast_ && !Flush()) return -1;
@@ -291,7 +294,7 @@ int32_t NativeFile::SeekTo(int64_t offset, int32_t origin) {
     int64_t target = 0;
     if (!Add(base, offset, &target) || target < 0) return Fail(ErrorCode::kBadArgument, -1);
     position_ = target;
-    positionAtEnd_ = false;
+    positionAtOs_ = false;
   } else {
     if (origin == SEEK_CUR && !Add(offset, -int64_t{ReadAhead()}, &offset))
       return Fail(ErrorCode::kBadArgument, -1);

@@ -15,7 +15,7 @@
 // - Right after opening the position is 0 in every mode, the appending ones
 //   included (a file opened in mode 5 reads from its start). In the appending
 //   modes every write goes to the OS's end of the file, and after it the
-//   position is the end of the file as the OS then has it.
+//   position is where that write ended.
 // - The end of the file is kept as a stream keeps it: set when a read meets
 //   it, cleared by a seek (or by a write, which needs a seek in C); while it is
 //   set no read is tried.
@@ -71,7 +71,7 @@ class NativeFile final : public IFile {
   uint32_t ReadAhead() const { return end_ - next_; }
   // The file's length as the OS has it now; -1 on failure (the reason set).
   int64_t OsSize();
-  // The position, found first where an appending write left it at the end.
+  // The position, asked of the OS first where an appending write left it.
   bool KnownPosition(int64_t* position);
   // Moves the OS's position of a regular file to the library's, when apart.
   ErrorCode PlaceOs();
@@ -115,8 +115,8 @@ class NativeFile final : public IFile {
   int64_t size_ = -1;  // as openFile gave it: whether the file is a regular one
   // The position of a regular file; a device's is the OS's own.
   int64_t position_ = 0;
-  bool positionAtEnd_ = false;  // an appending write left the position at the end
-  int64_t osPosition_ = -1;     // the OS's position of a regular file; -1 unknown
+  bool positionAtOs_ = false;  // an appending write left the position where the OS's is
+  int64_t osPosition_ = -1;    // the OS's position of a regular file; -1 unknown
   std::unique_ptr<char[]> buffer_;
   uint32_t capacity_ = 0;  // the buffer's size, 0 until it is made
   uint32_t next_ = 0;      // read ahead: bytes [next_, end_) of the buffer
