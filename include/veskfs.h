@@ -67,6 +67,20 @@
  * nothing), making directories as modes 1, 2, 4, 5 do. Negative values open
  * nothing and make nothing.
  * In modes 3, 4 and 5 reads and writes may follow each other in any order.
+ *
+ * Positions, end of file and buffering, the same on every OS: right after
+ * opening the position is 0 in every mode (2 and 5 too); in modes 2 and 5
+ * every write goes to the end of the file as the system finds it when the
+ * bytes reach it, and the position is then where that write ended. A read
+ * that meets the end of the file sets the end-of-file state, which stays until
+ * a seek or a write, whatever another handle adds meanwhile. Each open file has one buffer of the
+ * library's own, made at its first read or write: writes smaller than the
+ * buffer wait there (other handles, veskfsStat and listings do not see them)
+ * until it is full, a flush, a seek, a size, a read or the close; a read or
+ * write of at least the buffer's size (any read of 64 KiB or more) goes
+ * straight to the system. The buffer is 4 KiB, grows to 64 KiB while a file
+ * is read or written in turn, and to at most 256 KiB while one is read in
+ * turn for long.
  */
 #ifndef VESKFS_H
 #define VESKFS_H

@@ -10,10 +10,15 @@ constexpr struct {
   const char* stream;
   OpenAccess access;
   bool appends;
+  bool creates;
+  bool empties;
 } kModes[6] = {
-    {"rb", OpenAccess::kRead, false},       {"wb", OpenAccess::kWrite, false},
-    {"ab", OpenAccess::kWrite, true},       {"rb+", OpenAccess::kReadWrite, false},
-    {"wb+", OpenAccess::kReadWrite, false}, {"ab+", OpenAccess::kReadWrite, true},
+    {"rb", OpenAccess::kRead, false, false, false},
+    {"wb", OpenAccess::kWrite, false, true, true},
+    {"ab", OpenAccess::kWrite, true, true, false},
+    {"rb+", OpenAccess::kReadWrite, false, false, false},
+    {"wb+", OpenAccess::kReadWrite, false, true, true},
+    {"ab+", OpenAccess::kReadWrite, true, true, false},
 };
 
 static_assert(SEEK_SET == 0 && SEEK_CUR == 1 && SEEK_END == 2,
@@ -25,8 +30,9 @@ bool DecodeOpenMode(int32_t number, OpenMode* mode) {
   if (number < 0) return false;
   const uint32_t bits = static_cast<uint32_t>(number) & 7u;
   if (bits >= 6) return false;
-  *mode = OpenMode{kModes[bits].stream, kModes[bits].access, kModes[bits].appends,
-                   number != 0 && number != 3};
+  const auto& known = kModes[bits];
+  *mode = OpenMode{known.stream,  known.access,  known.appends,
+                   known.creates, known.empties, number != 0 && number != 3};
   return true;
 }
 

@@ -14,10 +14,12 @@ namespace veskfs {
 enum class OpenAccess : uint8_t { kRead, kWrite, kReadWrite };
 
 struct OpenMode {
-  // The C runtime's mode for it: "rb", "wb", "ab", "rb+", "wb+", "ab+".
+  // The mode's name as C writes it: "rb", "wb", "ab", "rb+", "wb+", "ab+".
   const char* stream;
   OpenAccess access;
   bool appends;  // every write goes to the end ("ab", "ab+")
+  bool creates;  // a missing file is made ("wb", "ab", "wb+", "ab+")
+  bool empties;  // an existing file is emptied ("wb", "wb+")
   // An open that fails makes the missing directories of the path and is tried
   // once more: every mode but "rb" and "rb+" written as 0 and 3, so also 8
   // and 11, which only their low three bits make "rb" and "rb+".

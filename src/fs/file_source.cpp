@@ -45,9 +45,11 @@ std::shared_ptr<const ByteSource> OpenFileSource(const char* path) {
   const platform::Syscalls& os = platform::Calls();
   platform::FileHandle file = platform::kNoFile;
   // Missing, access denied, too many open files: the system says.
-  const ErrorCode refused = os.openFile(osPath.c_str(), &file);
-  if (refused != ErrorCode::kNone) return Fail(refused, nullptr);
+  platform::OpenRequest request;
+  request.read = true;
   int64_t size = -1;
+  const ErrorCode refused = os.openFile(osPath.c_str(), request, &file, &size);
+  if (refused != ErrorCode::kNone) return Fail(refused, nullptr);
   const ErrorCode unmeasured = os.fileSize(file, &size);
   if (unmeasured != ErrorCode::kNone) {
     os.closeFile(file);

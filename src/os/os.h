@@ -13,7 +13,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 #include "core/error.h"
 #include "core/file_info.h"
@@ -41,12 +40,26 @@ struct FindRecord {
 using FindHandle = intptr_t;
 constexpr FindHandle kNoSearch = -1;
 
-// What openRead gives for a regular file whose length it did not ask for.
+// What openFile gives for a regular file whose length it did not ask for.
 constexpr int64_t kUnmeasured = -2;
 
-// A file open for reading at chosen offsets; kNoFile when none is open.
+// An open file; kNoFile when none is open.
 using FileHandle = intptr_t;
 constexpr FileHandle kNoFile = -1;
+
+// What an open asks of the OS: the directions (at least one), and what is done
+// with the file's entry. create makes a missing file; with exclusive the open
+// fails when the file exists (O_EXCL, CREATE_NEW). truncate empties the file.
+// append sends every write to the end of the file as the OS finds it at that
+// write (O_APPEND, FILE_APPEND_DATA), whatever another handle did to the file.
+struct OpenRequest {
+  bool read = false;
+  bool write = false;
+  bool create = false;
+  bool exclusive = false;
+  bool truncate = false;
+  bool append = false;
+};
 
 // The unit of a path as the OS takes it: UTF-16 on Windows; elsewhere the
 // bytes themselves, which the OS takes as they are, so that a path needs no
@@ -109,37 +122,6 @@ struct Syscalls {
   // its parent is missing.
   ErrorCode (*createDirectory)(const PathUnit* path);
 
-  // Streams of the C runtime. openStream takes one of the mode strings "rb",
-  // "wb", "ab", "rb+", "wb+", "ab+" and refuses a directory in every mode.
-  // As in C, a read that follows a write (or a write that follows a read)
-  // needs a seek or a flush between them; the caller makes it.
-  ErrorCode (*openStream)(const PathUnit* path, const char* mode, std::FILE** stream);
-  // fread, fwrite: *done elements moved. A reason is given whenever fewer
-  // than count moved (at the end of the file too: eofStream tells that case
-  // apart). A stream opened for writing only reads nothing, and one opened
-  // for reading only writes nothing: the stream's buffer is left as it was.
-  ErrorCode (*readStream)(void* buffer, size_t size, size_t count, std::FILE* stream, size_t* done);
-  ErrorCode (*writeStream)(const void* buffer, size_t size, size_t count, std::FILE* stream,
-                           size_t* done);
-  // The exact 64-bit position.
-  ErrorCode (*tellStream)(std::FILE* stream, int64_t* position);
-  // On failure the position is unchanged.
-  ErrorCode (*seekStream)(std::FILE* stream, int64_t offset, int origin);
-  // feof: the runtime's own value (kEndOfFileIndicator at the end).
-  int (*eofStream)(std::FILE* stream);
-  // The length of the stream's file as a reader of the stream would see it:
-  // bytes still in the stream's buffer included (they are written out first).
-  // The position and the end-of-file state stay as they are.
-  ErrorCode (*sizeStream)(std::FILE* stream, int64_t* size);
-  // Hands what the stream has buffered to the OS.
-  ErrorCode (*flushStream)(std::FILE* stream);
-  // Non-zero once a read or a write of the stream has failed (its error
-  // indicator); only a clearerr, which the library never makes, resets it.
-  int (*errorStream)(std::FILE* stream);
-  // Takes only a stream that openStream made, and releases what openStream
-  // gave it (with glibc, its buffer) whatever it reports.
-  ErrorCode (*closeStream)(std::FILE* stream);
-
   // Directory search: the entries of directory (a UTF-8 path ending in '/')
   // whose names begin with prefix ("" for all; "." and ".." are entries too).
   // The directory is opened and read entry by entry. findFirst fills the
@@ -161,35 +143,36 @@ struct Syscalls {
   // *info is untouched on failure.
   ErrorCode (*statPath)(const PathUnit* path, FileInfo* info);
 
-  // Files read by offset (archives): one open file serves any number of
-  // readers, since no read moves a position that another one depends on.
-  // openFile opens an existing file for reading, and nothing else (a
-  // directory included).
-  ErrorCode (*openFile)(const PathUnit* path, FileHandle* file);
+  // Every file the library opens, in every open mode and for archives alike.
+  // openFile opens path as the request asks, sharing it with other readers
+  // and writers (and, on Windows, with deleting and renaming), the handle not
+  // inherited by programs the host starts; a directory is refused in every
+  // mode (the reason: it is one). *size is the length of a regular file, or
+  // kUnmeasured where the open does not give it (Windows: asking is one more
+  // call, which a file read whole does not need); -1 for anything else (a
+  // device, a pipe). One handle may serve any number of readers through readAt,
+  // which moves no position that another one depends on.
+  ErrorCode (*openFile)(const PathUnit* path, const OpenRequest& request, FileHandle* file,
+                        int64_t* size);
   // The size in bytes.
   ErrorCode (*fileSize)(FileHandle file, int64_t* size);
   // Reads up to count bytes from offset: *done bytes, fewer only at the end of
   // the file.
   ErrorCode (*readAt)(FileHandle file, void* buffer, uint32_t count, uint64_t offset,
                       uint32_t* done);
-  // Releases the file, whatever it reports.
-  ErrorCode (*closeFile)(FileHandle file);
-
-  // Files opened for reading only, which the library reads through a buffer
-  // of its own with readNext and seekFile (closed with closeFile, measured
-  // with fileSize). openRead opens an existing file for reading, sharing it
-  // with other readers and writers as openStream does, and refuses a
-  // directory (the reason: it is one). *size is the length of a regular file,
-  // or kUnmeasured where the open does not give it (Windows: asking is one
-  // more call, which a file read whole does not need); -1 for anything else
-  // (a device, a pipe).
-  ErrorCode (*openRead)(const PathUnit* path, FileHandle* file, int64_t* size);
   // One read of the OS at the file's own position, which moves: *done bytes,
   // 0 at the end.
   ErrorCode (*readNext)(FileHandle file, void* buffer, uint32_t count, uint32_t* done);
+  // Writes count bytes at the file's own position, which moves; in a file
+  // opened to append, at the end of the file as the OS finds it at each write,
+  // whatever the position. *done is count on success, fewer only with a
+  // reason.
+  ErrorCode (*writeNext)(FileHandle file, const void* buffer, uint32_t count, uint32_t* done);
   // Moves the file's own position as fseek's origins do, to *position; on
   // failure the position is unchanged.
   ErrorCode (*seekFile)(FileHandle file, int64_t offset, int origin, int64_t* position);
+  // Releases the file, whatever it reports.
+  ErrorCode (*closeFile)(FileHandle file);
 
   // Whether the walk the OS makes to rest (relative, '/'-separated, in the
   // OS's form) from the directory root (ending in '/') keeps the link rules: with kStayBeneath
@@ -262,12 +245,11 @@ constexpr uint32_t kNoLinks = 2;      // no component is a link
 // in its place.
 ErrorCode CheckLinks(const PathUnit* root, const PathUnit* rest, uint32_t rules);
 
-// What the C runtime's feof gives for a stream that has run into its end:
-// 1 with glibc; msvcrt gives its flag bit as it is (_IOEOF, 0x10). Files the
-// library reads through its own buffer report the end with the same value, so
-// that the classic Error call answers alike for every file of one build.
+// What the classic end-of-file call gives once a read has met the end: 1 on
+// POSIX builds, and on Windows the value hosts of the DLL have always seen
+// there (0x10, the bit the Microsoft runtime keeps for it).
 #ifdef _WIN32
-constexpr int32_t kEndOfFileIndicator = _IOEOF;
+constexpr int32_t kEndOfFileIndicator = 0x10;
 #else
 constexpr int32_t kEndOfFileIndicator = 1;
 #endif

@@ -1,8 +1,8 @@
 // POSIX calls behind the platform table.
 //
 // The same results as the Windows file for the same inputs: one-directory
-// creation, the six stream modes (a directory is refused in every mode, as on
-// Windows), a directory read entry by entry. A path is its bytes, handed to
+// creation, files opened by one request (a directory is refused in every mode,
+// as on Windows), a directory read entry by entry. A path is its bytes, handed to
 // the OS as they are (os_path.cpp). Each failure's errno becomes the
 // library's reason right where the call failed (ErrorOf).
 #include <dirent.h>
@@ -12,10 +12,6 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
-
-#if defined(__GLIBC__)
-#include <stdio_ext.h>
-#endif
 
 #include <cerrno>
 #include <climits>
@@ -104,152 +100,6 @@ ErrorCode posixPathType(const char* path, FileType* type) {
 
 ErrorCode posixCreateDirectory(const char* path) {
   return ::mkdir(path, 0777) == 0 ? ErrorCode::kNone : LastErrno();
-}
-
-#if defined(__GLIBC__)
-// glibc sizes a stream's buffer at the first read or write from a look at the
-// open file of its own: one more system call. The look that refuses a
-// directory, or that tells a file from a device, gives the same answer, so
-// every stream is handed its buffer here and makes no look of its own. glibc
-// never frees a buffer it was handed: posixCloseStream does, after fclose.
-//
-// The buffer is glibc's size (the block size, at most BUFSIZ; a terminal
-// reads and writes by lines), except on a regular file that is written, or
-// only read and at least kLargeBuffer long: there it is kLargeBuffer, so that
-// a sequential pass makes a sixteenth of the system calls, and a 64 KiB write
-// goes out in one piece instead of a block and the rest. A read after a seek
-// would fill all of it, which a small read at scattered places does not want:
-// the first seek of a stream that reads turns the buffer back to glibc's size.
-constexpr size_t kLargeBuffer = 64 * 1024;
-
-size_t RuntimeBufferSize(const struct stat& st) {
-  if (st.st_blksize > 0 && st.st_blksize < BUFSIZ) return static_cast<size_t>(st.st_blksize);
-  return BUFSIZ;
-}
-
-bool giveBuffer(std::FILE* stream, const struct stat& st, bool readOnly) {
-  size_t size = RuntimeBufferSize(st);
-  if (S_ISREG(st.st_mode) && (!readOnly || st.st_size >= static_cast<off_t>(kLargeBuffer)))
-    size = kLargeBuffer;
-  char* buffer = static_cast<char*>(std::malloc(size));
-  if (buffer == nullptr) return false;
-  const bool terminal = S_ISCHR(st.st_mode) && ::isatty(::fileno(stream)) != 0;
-  if (std::setvbuf(stream, buffer, terminal ? _IOLBF : _IOFBF, size) == 0) return true;
-  std::free(buffer);
-  return false;
-}
-
-// The buffer giveBuffer handed to the stream: every stream openStream made was
-// handed one, and glibc keeps its address in the FILE, a field of its stable
-// ABI.
-char* givenBuffer(std::FILE* stream) {
-  return stream->_IO_buf_base;
-}
-
-// Before the first seek of a stream that reads with a large buffer: the same
-// buffer, used at glibc's size. glibc takes a new buffer at any time; it first
-// gives up what it had read ahead, moving the descriptor back to the stream's
-// position.
-void shrinkBufferForSeeking(std::FILE* stream) {
-  char* buffer = givenBuffer(stream);
-  if (buffer == nullptr || stream->_IO_buf_end - buffer != static_cast<ptrdiff_t>(kLargeBuffer) ||
-      __freadable(stream) == 0)
-    return;
-  struct stat st;
-  if (::fstat(::fileno(stream), &st) != 0) return;  // keeps the large one
-  std::setvbuf(stream, buffer, _IOFBF, RuntimeBufferSize(st));
-}
-#endif
-
-ErrorCode posixOpenStream(const char* path, const char* mode, std::FILE** opened) {
-  std::FILE* stream = std::fopen(path, mode);
-  if (stream == nullptr) return LastErrno();
-  const bool readOnly = std::strcmp(mode, "rb") == 0;
-#if defined(__GLIBC__)
-  const bool look = true;  // every stream is handed its buffer
-#else
-  // Every mode but plain "rb" already fails on a directory; that one needs a
-  // look at what was opened.
-  const bool look = readOnly;
-#endif
-  if (look) {
-    struct stat st;
-    const bool looked = ::fstat(::fileno(stream), &st) == 0;
-    bool keep = looked && !S_ISDIR(st.st_mode);
-#if defined(__GLIBC__)
-    keep = keep && giveBuffer(stream, st, readOnly);
-#endif
-    if (!keep) {
-      const ErrorCode reason =
-          looked && S_ISDIR(st.st_mode) ? ErrorCode::kIsADirectory : LastErrno();
-      std::fclose(stream);
-      return reason;
-    }
-  }
-  *opened = stream;
-  return ErrorCode::kNone;
-}
-
-ErrorCode posixReadStream(void* buffer, size_t size, size_t count, std::FILE* stream,
-                          size_t* done) {
-  *done = std::fread(buffer, size, count, stream);
-  return *done < count ? LastErrno() : ErrorCode::kNone;
-}
-
-ErrorCode posixWriteStream(const void* buffer, size_t size, size_t count, std::FILE* stream,
-                           size_t* done) {
-  *done = std::fwrite(buffer, size, count, stream);
-  return *done < count ? LastErrno() : ErrorCode::kNone;
-}
-
-ErrorCode posixTellStream(std::FILE* stream, int64_t* position) {
-  *position = static_cast<int64_t>(::ftello(stream));
-  return *position < 0 ? LastErrno() : ErrorCode::kNone;
-}
-
-ErrorCode posixSeekStream(std::FILE* stream, int64_t offset, int origin) {
-#if defined(__GLIBC__)
-  shrinkBufferForSeeking(stream);
-#endif
-  return ::fseeko(stream, static_cast<off_t>(offset), origin) == 0 ? ErrorCode::kNone : LastErrno();
-}
-
-int posixEofStream(std::FILE* stream) {
-  return std::feof(stream);
-}
-
-// Bytes still in the buffer are written out first, so that the descriptor's
-// size counts them. Only a stream whose last operation was a write holds any.
-ErrorCode posixSizeStream(std::FILE* stream, int64_t* size) {
-#if defined(__GLIBC__)
-  if (__fpending(stream) > 0 && std::fflush(stream) != 0) return LastErrno();
-#else
-  if (std::fflush(stream) != 0) return LastErrno();
-#endif
-  struct stat st;
-  if (::fstat(::fileno(stream), &st) != 0) return LastErrno();
-  *size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
-  return ErrorCode::kNone;
-}
-
-ErrorCode posixFlushStream(std::FILE* stream) {
-  return std::fflush(stream) == 0 ? ErrorCode::kNone : LastErrno();
-}
-
-int posixErrorStream(std::FILE* stream) {
-  return std::ferror(stream);
-}
-
-ErrorCode posixCloseStream(std::FILE* stream) {
-#if defined(__GLIBC__)
-  char* buffer = givenBuffer(stream);
-  const int result = std::fclose(stream);
-  const ErrorCode reason = result == 0 ? ErrorCode::kNone : LastErrno();
-  std::free(buffer);
-  return reason;
-#else
-  return std::fclose(stream) == 0 ? ErrorCode::kNone : LastErrno();
-#endif
 }
 
 // An open search: the directory, read entry by entry, and the start of the
@@ -355,12 +205,27 @@ ErrorCode posixStatPath(const char* path, FileInfo* info) {
   return InfoAt(AT_FDCWD, path, info);
 }
 
-// The files the library reads through a buffer of its own. Opened as fopen
-// opens for "rb", with the descriptor kept from programs the host starts; the
-// look at what was opened refuses a directory and tells a regular file, whose
-// length it gives, from a device or a pipe.
-ErrorCode posixOpenRead(const char* path, FileHandle* file, int64_t* size) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+// Every file the library opens: the request's flags as open(2) takes them,
+// the descriptor kept from programs the host starts. A directory is refused in
+// every mode (opened for reading, it is caught by the look at what was opened,
+// which also tells a regular file, whose length it gives, from a device or a
+// pipe).
+int OpenFlags(const OpenRequest& request) {
+  int flags = request.read && request.write ? O_RDWR : request.write ? O_WRONLY : O_RDONLY;
+  if (request.create) flags |= O_CREAT;
+  if (request.exclusive) flags |= O_EXCL;
+  if (request.truncate) flags |= O_TRUNC;
+  if (request.append) flags |= O_APPEND;
+  return flags | O_CLOEXEC;
+}
+
+ErrorCode posixOpenFile(const char* path, const OpenRequest& request, FileHandle* file,
+                        int64_t* size) {
+  if (path == nullptr || (!request.read && !request.write)) return ErrorCode::kBadArgument;
+  int fd;
+  do {
+    fd = ::open(path, OpenFlags(request), 0666);
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) return LastErrno();
   struct stat st;
   const bool looked = ::fstat(fd, &st) == 0;
@@ -372,13 +237,6 @@ ErrorCode posixOpenRead(const char* path, FileHandle* file, int64_t* size) {
   *size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1;
   *file = static_cast<FileHandle>(fd);
   return ErrorCode::kNone;
-}
-
-// An archive's file is opened as a file that is only read; its length is
-// asked for when it is needed.
-ErrorCode posixOpenFile(const char* path, FileHandle* file) {
-  int64_t size;
-  return posixOpenRead(path, file, &size);
 }
 
 ErrorCode posixFileSize(FileHandle file, int64_t* size) {
@@ -420,8 +278,25 @@ ErrorCode posixReadNext(FileHandle file, void* buffer, uint32_t count, uint32_t*
   return ErrorCode::kNone;
 }
 
-ErrorCode posixSeekFile(FileHandle file, int64_t offset, int origin, int64_t* position) {
+// write(2) may take less than asked (a signal, a full disk on the way): the
+// loop goes on until all is written or the OS refuses, so that fewer bytes
+// than asked always come with a reason.
+ErrorCode posixWriteNext(FileHandle file, const void* buffer, uint32_t count, uint32_t* done) {
+  *done = 0;
   if (file == kNoFile) return ErrorCode::kBadArgument;
+  const auto* in = static_cast<const char*>(buffer);
+  while (*done < count) {
+    const ssize_t n = ::write(static_cast<int>(file), in + *done, count - *done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return LastErrno();
+    if (n == 0) return ErrorCode::kNoSpace;
+    *done += static_cast<uint32_t>(n);
+  }
+  return ErrorCode::kNone;
+}
+
+ErrorCode posixSeekFile(FileHandle file, int64_t offset, int origin, int64_t* position) {
+  if (file == kNoFile || origin < SEEK_SET || origin > SEEK_END) return ErrorCode::kBadArgument;
   const off_t at = ::lseek(static_cast<int>(file), static_cast<off_t>(offset), origin);
   if (at < 0) return LastErrno();
   *position = static_cast<int64_t>(at);
@@ -656,16 +531,6 @@ constexpr Syscalls kPosixCalls = [] {
   Syscalls c{};
   c.pathType = posixPathType;
   c.createDirectory = posixCreateDirectory;
-  c.openStream = posixOpenStream;
-  c.readStream = posixReadStream;
-  c.writeStream = posixWriteStream;
-  c.tellStream = posixTellStream;
-  c.seekStream = posixSeekStream;
-  c.eofStream = posixEofStream;
-  c.sizeStream = posixSizeStream;
-  c.flushStream = posixFlushStream;
-  c.errorStream = posixErrorStream;
-  c.closeStream = posixCloseStream;
   c.findFirst = posixFindFirst;
   c.findNext = posixFindNext;
   c.findClose = posixFindClose;
@@ -675,8 +540,8 @@ constexpr Syscalls kPosixCalls = [] {
   c.fileSize = posixFileSize;
   c.readAt = posixReadAt;
   c.closeFile = posixCloseFile;
-  c.openRead = posixOpenRead;
   c.readNext = posixReadNext;
+  c.writeNext = posixWriteNext;
   c.seekFile = posixSeekFile;
   c.resolveBeneath = posixResolveBeneath;
   c.entryIdentity = posixEntryIdentity;

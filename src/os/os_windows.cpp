@@ -1,4 +1,4 @@
-// Win32 and C runtime calls behind the platform table.
+// Win32 calls (and the C runtime's directory search) behind the platform table.
 //
 // Paths reach this file as UTF-16 (char16_t, the same 16-bit units as the
 // system's wchar_t), except the directory of a search and the start of the
@@ -8,15 +8,14 @@
 // the ANSI code page, so a name outside ASCII could neither be searched for
 // nor come back intact.
 //
-// The C runtime reports a bad argument through its invalid-parameter handler,
-// which ends the process by default. Nothing the library passes on may reach
-// it: mode strings and seek origins are checked here first.
+// Files are the system's own handles; of the C runtime only the directory
+// search is used. The runtime reports a bad argument through its
+// invalid-parameter handler, which ends the process by default: nothing the
+// library passes on may reach it.
 //
 // The reason for a failure is the thread's Win32 last error, made into the
-// library's terms by ErrorOf where the call failed. The runtime's calls report
-// theirs in errno, and leave the Win32 error of the system call under them
-// only when there was one: where a runtime call fails, the Win32 error is the
-// reason when there is one, else errno (RuntimeFailure).
+// library's terms by ErrorOf where the call failed; the search's runtime calls
+// report theirs in errno (ErrnoReason).
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -116,8 +115,9 @@ ErrorCode winCreateDirectory(const char16_t* path) {
   return LastWin32();
 }
 
-// The library's reason for a runtime's errno value, where no system call
-// under the runtime's call left a Win32 error.
+// The library's reason for a runtime's errno value (the directory search is
+// the runtime's), where no system call under the runtime's call left a Win32
+// error.
 ErrorCode ErrnoReason(int error) {
   switch (error) {
     case ENOENT:
@@ -140,13 +140,6 @@ ErrorCode ErrnoReason(int error) {
     default:
       return ErrorCode::kIo;
   }
-}
-
-// Why a runtime call failed: the Win32 error a system call left (the error was
-// cleared before the call), or else errno.
-ErrorCode RuntimeFailure() {
-  const DWORD error = ::GetLastError();
-  return error != ERROR_SUCCESS ? ErrorOf(error) : ErrnoReason(errno);
 }
 
 // A Windows time (100 ns units since 1601) in seconds since 1970, rounded down.
@@ -176,148 +169,6 @@ void KeepOpenFailure(const char16_t* path) {
         attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     ::SetLastError(directory ? kIsDirectoryError : error);
   }
-}
-
-// The mode as the wide open takes it, when it is one of the six; false for
-// anything else.
-bool WideMode(const char* mode, wchar_t (&wide)[4]) {
-  static const char* const kModes[] = {"rb", "wb", "ab", "rb+", "wb+", "ab+"};
-  for (const char* known : kModes) {
-    if (std::strcmp(mode, known) != 0) continue;
-    size_t i = 0;
-    for (; known[i] != 0; ++i) wide[i] = static_cast<wchar_t>(known[i]);
-    wide[i] = L'\0';
-    return true;
-  }
-  return false;
-}
-
-ErrorCode winOpenStream(const char16_t* path, const char* mode, std::FILE** opened) {
-  wchar_t wideMode[4];
-  if (path == nullptr || mode == nullptr || !WideMode(mode, wideMode))
-    return ErrorCode::kBadArgument;
-  // The runtime opens files without backup semantics, so a directory is
-  // refused in every mode, as access denied; the reason given is that it is a
-  // directory, as POSIX gives it.
-  ::SetLastError(ERROR_SUCCESS);
-  std::FILE* stream = ::_wfopen(Wide(path), wideMode);
-  if (stream != nullptr) {
-    *opened = stream;
-    return ErrorCode::kNone;
-  }
-  // Refused before any system call (the runtime's streams are all in use):
-  // errno alone says why.
-  if (::GetLastError() == ERROR_SUCCESS && !NameTooLong(path)) return ErrnoReason(errno);
-  KeepOpenFailure(path);
-  return LastWin32();
-}
-
-// The runtime reads from and writes into one buffer whatever the stream was
-// opened for: a write on a stream opened "rb" lands in the buffer of what was
-// read (and reaches the file at the next flush), a read on one opened "wb"
-// hands out the buffer's unwritten room. The directions a stream was opened
-// for are bits of its record, which msvcrt sets at the open and never widens.
-bool Reads(const std::FILE* stream) {
-  return (stream->_flag & (_IOREAD | _IORW)) != 0;
-}
-bool Writes(const std::FILE* stream) {
-  return (stream->_flag & (_IOWRT | _IORW)) != 0;
-}
-
-// A short read that did not stop at the end, and a short write, are failures.
-ErrorCode winReadStream(void* buffer, size_t size, size_t count, std::FILE* stream, size_t* done) {
-  *done = 0;
-  if (!Reads(stream)) return ErrorCode::kBadArgument;
-  ::SetLastError(ERROR_SUCCESS);
-  *done = std::fread(buffer, size, count, stream);
-  return *done < count ? RuntimeFailure() : ErrorCode::kNone;
-}
-
-ErrorCode winWriteStream(const void* buffer, size_t size, size_t count, std::FILE* stream,
-                         size_t* done) {
-  *done = 0;
-  if (!Writes(stream)) return ErrorCode::kBadArgument;
-  ::SetLastError(ERROR_SUCCESS);
-  *done = std::fwrite(buffer, size, count, stream);
-  return *done < count ? RuntimeFailure() : ErrorCode::kNone;
-}
-
-// The 64-bit position: ftell would wrap to a negative number past 2 GiB.
-ErrorCode winTellStream(std::FILE* stream, int64_t* position) {
-  ::SetLastError(ERROR_SUCCESS);
-  *position = ::_ftelli64(stream);
-  return *position < 0 ? RuntimeFailure() : ErrorCode::kNone;
-}
-
-ErrorCode winSizeStream(std::FILE* stream, int64_t* size);
-
-// The runtime drops what it has buffered before it finds that a seek goes to
-// before the start: the seek fails with the stream moved past the bytes it
-// had buffered. Such a seek is refused here, the stream untouched.
-bool GoesBeforeTheStart(std::FILE* stream, int64_t offset, int origin) {
-  if (offset >= 0) return false;
-  if (origin == SEEK_SET) return true;
-  int64_t base = -1;
-  if (origin == SEEK_CUR) {
-    base = ::_ftelli64(stream);
-  } else if (winSizeStream(stream, &base) != ErrorCode::kNone) {
-    base = -1;
-  }
-  return base >= 0 && base + offset < 0;
-}
-
-ErrorCode winSeekStream(std::FILE* stream, int64_t offset, int origin) {
-  if (origin != SEEK_SET && origin != SEEK_CUR && origin != SEEK_END)
-    return ErrorCode::kBadArgument;
-  if (GoesBeforeTheStart(stream, offset, origin)) return ErrorOf(ERROR_NEGATIVE_SEEK);
-  ::SetLastError(ERROR_SUCCESS);
-  // fseek wherever the offset fits its long; _fseeki64 beyond. The 32-bit
-  // runtime's _fseeki64 leaves the end-of-file indicator set, which a
-  // successful seek clears; a seek that fails clears it too, where a failed
-  // call should leave the stream as it was.
-  const int atEnd = stream->_flag & _IOEOF;
-  int result;
-  if (offset >= LONG_MIN && offset <= LONG_MAX) {
-    result = std::fseek(stream, static_cast<long>(offset), origin);
-  } else {
-    result = ::_fseeki64(stream, offset, origin);
-    if (result == 0) stream->_flag &= ~_IOEOF;
-  }
-  if (result == 0) return ErrorCode::kNone;
-  const ErrorCode reason = RuntimeFailure();
-  stream->_flag |= atEnd;
-  return reason;
-}
-
-int winEofStream(std::FILE* stream) {
-  return std::feof(stream);
-}
-
-// Only a stream whose last operation was a write holds bytes in its buffer;
-// they are written out first, so that the file's length counts them.
-ErrorCode winSizeStream(std::FILE* stream, int64_t* size) {
-  ::SetLastError(ERROR_SUCCESS);
-  const bool writing = (stream->_flag & _IOWRT) != 0;
-  if (writing && std::fflush(stream) != 0) return RuntimeFailure();
-  const int64_t length = ::_filelengthi64(::_fileno(stream));
-  if (length < 0) return RuntimeFailure();
-  *size = length;
-  return ErrorCode::kNone;
-}
-
-ErrorCode winFlushStream(std::FILE* stream) {
-  ::SetLastError(ERROR_SUCCESS);
-  return std::fflush(stream) == 0 ? ErrorCode::kNone : RuntimeFailure();
-}
-
-int winErrorStream(std::FILE* stream) {
-  return std::ferror(stream);
-}
-
-// The Win32 error is not cleared first: a failed close is told by what the
-// system last said.
-ErrorCode winCloseStream(std::FILE* stream) {
-  return std::fclose(stream) == 0 ? ErrorCode::kNone : LastWin32();
 }
 
 // Copies one entry of the wide search into the table's record, its name as
@@ -505,22 +356,6 @@ ErrorCode ErrorOf(DWORD error) {
   }
 }
 
-// Shared for reading, writing and deletion, as the runtime's streams are (so
-// an open archive does not lock its file); without backup semantics a
-// directory is refused.
-ErrorCode winOpenFile(const char16_t* path, FileHandle* opened) {
-  if (path == nullptr) return ErrorCode::kBadArgument;
-  const HANDLE file = ::CreateFileW(Wide(path), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    KeepOpenFailure(path);  // the reasons of openRead: an archive is opened as any file
-    return LastWin32();
-  }
-  *opened = reinterpret_cast<FileHandle>(file);
-  return ErrorCode::kNone;
-}
-
 HANDLE HandleOf(FileHandle file) {
   return reinterpret_cast<HANDLE>(file);
 }
@@ -558,13 +393,36 @@ ErrorCode winReadAt(FileHandle file, void* buffer, uint32_t count, uint64_t offs
   return ErrorCode::kNone;
 }
 
-// Shared as the runtime shares a file it opens ("rb": other readers and
-// writers, no deleting while open), but not inherited by programs the host
-// starts. Without backup semantics a directory is refused.
-ErrorCode winOpenRead(const char16_t* path, FileHandle* opened, int64_t* size) {
-  if (path == nullptr) return ErrorCode::kBadArgument;
-  const HANDLE file = ::CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+// What CreateFileW takes for the request. An appending handle is given
+// FILE_APPEND_DATA without FILE_WRITE_DATA: the system then sends every write
+// to the end of the file, whatever the handle's position.
+DWORD AccessOf(const OpenRequest& request) {
+  DWORD access = FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+  if (request.read) access |= GENERIC_READ;
+  if (request.write && request.append) {
+    access |= FILE_APPEND_DATA | FILE_WRITE_ATTRIBUTES | FILE_WRITE_EA;
+  } else if (request.write) {
+    access |= GENERIC_WRITE;
+  }
+  return access;
+}
+
+DWORD DispositionOf(const OpenRequest& request) {
+  if (request.create && request.exclusive) return CREATE_NEW;
+  if (request.create && request.truncate) return CREATE_ALWAYS;
+  if (request.create) return OPEN_ALWAYS;
+  return request.truncate ? TRUNCATE_EXISTING : OPEN_EXISTING;
+}
+
+// Shared with other readers and writers, and with deleting and renaming, and
+// not inherited by programs the host starts. Without backup semantics a
+// directory is refused in every mode.
+ErrorCode winOpenFile(const char16_t* path, const OpenRequest& request, FileHandle* opened,
+                      int64_t* size) {
+  if (path == nullptr || (!request.read && !request.write)) return ErrorCode::kBadArgument;
+  const HANDLE file = ::CreateFileW(Wide(path), AccessOf(request),
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    DispositionOf(request), FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     KeepOpenFailure(path);
     return LastWin32();
@@ -586,12 +444,27 @@ ErrorCode winReadNext(FileHandle file, void* buffer, uint32_t count, uint32_t* d
   return ErrorCode::kNone;
 }
 
+ErrorCode winWriteNext(FileHandle file, const void* buffer, uint32_t count, uint32_t* done) {
+  *done = 0;
+  if (file == kNoFile) return ErrorCode::kBadArgument;
+  const auto* in = static_cast<const char*>(buffer);
+  while (*done < count) {
+    DWORD n = 0;
+    if (::WriteFile(HandleOf(file), in + *done, count - *done, &n, nullptr) == 0)
+      return LastWin32();
+    if (n == 0) return ErrorOf(ERROR_DISK_FULL);
+    *done += static_cast<uint32_t>(n);
+  }
+  return ErrorCode::kNone;
+}
+
 ErrorCode winSeekFile(FileHandle file, int64_t offset, int origin, int64_t* at) {
   static_assert(SEEK_SET == FILE_BEGIN && SEEK_CUR == FILE_CURRENT && SEEK_END == FILE_END,
                 "the origins are the system's move methods");
-  if (file == kNoFile) return ErrorCode::kBadArgument;
-  // A pipe or a console has no position: the system would not say so.
-  if (::GetFileType(HandleOf(file)) != FILE_TYPE_DISK) return ErrorOf(ERROR_SEEK_ON_DEVICE);
+  if (file == kNoFile || origin < SEEK_SET || origin > SEEK_END) return ErrorCode::kBadArgument;
+  // A pipe has no position: the system would not say so. A device answers for
+  // itself, as lseek lets it on POSIX.
+  if (::GetFileType(HandleOf(file)) == FILE_TYPE_PIPE) return ErrorOf(ERROR_SEEK_ON_DEVICE);
   LARGE_INTEGER distance, position;
   distance.QuadPart = offset;
   if (::SetFilePointerEx(HandleOf(file), distance, &position, static_cast<DWORD>(origin)) == 0)
@@ -978,16 +851,6 @@ constexpr Syscalls kWindowsCalls = [] {
   Syscalls c{};
   c.pathType = winPathType;
   c.createDirectory = winCreateDirectory;
-  c.openStream = winOpenStream;
-  c.readStream = winReadStream;
-  c.writeStream = winWriteStream;
-  c.tellStream = winTellStream;
-  c.seekStream = winSeekStream;
-  c.eofStream = winEofStream;
-  c.sizeStream = winSizeStream;
-  c.flushStream = winFlushStream;
-  c.errorStream = winErrorStream;
-  c.closeStream = winCloseStream;
   c.findFirst = winFindFirst;
   c.findNext = winFindNext;
   c.findClose = winFindClose;
@@ -997,8 +860,8 @@ constexpr Syscalls kWindowsCalls = [] {
   c.fileSize = winFileSize;
   c.readAt = winReadAt;
   c.closeFile = winCloseFile;
-  c.openRead = winOpenRead;
   c.readNext = winReadNext;
+  c.writeNext = winWriteNext;
   c.seekFile = winSeekFile;
   c.resolveBeneath = winResolveBeneath;
   c.entryIdentity = winEntryIdentity;

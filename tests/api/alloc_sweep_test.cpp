@@ -196,26 +196,57 @@ TEST_F(AllocSweep, CreateFileOnAnExistingFile) {
       "dir/f.bin mode 0", [&] { return veskfsCreateFile(path.c_str(), 0); }, veskfsCloseFile);
 }
 
-// A file that only reads makes its buffer at its first small read. When it
-// cannot be made, that read goes straight to the caller's buffer: nothing is
-// lost and nothing is left allocated; the next small read tries again.
+// A file makes its buffer at its first small read. When it cannot be made,
+// that read goes straight to the caller's buffer: nothing is lost and nothing
+// is left allocated; the next small read tries again. The same in every mode
+// that reads.
 TEST_F(AllocSweep, ReadWithoutRoomForABuffer) {
-  temp_.WriteFile("f.bin", "0123456789");
-  veskfsFileHandle* file = veskfsCreateFile((temp_ / "f.bin").c_str(), 0);
-  ASSERT_NE(file, nullptr);
-  const long before = LiveAllocations();
-  char buffer[10] = {};
-  FailAllocation(1);
-  EXPECT_EQ(veskfsRead(file, buffer, 4), 4u);
-  EXPECT_TRUE(AllocationFailed()) << "the read made no buffer";
-  EXPECT_EQ(LiveAllocations(), before);
-  FailAllocation(0);
-  EXPECT_EQ(veskfsRead(file, buffer + 4, 6), 6u);
-  EXPECT_EQ(std::string(buffer, 10), "0123456789");
-  EXPECT_EQ(LiveAllocations(), before + 1) << "the buffer, made by this read";
-  EXPECT_EQ(veskfsRead(file, buffer, 1), 0u);
-  EXPECT_EQ(veskfsError(file), 1);
-  veskfsCloseFile(file);
+  for (const int32_t mode : {0, 3, 5}) {
+    SCOPED_TRACE(mode);
+    temp_.WriteFile("f.bin", "0123456789");
+    veskfsFileHandle* file = veskfsCreateFile((temp_ / "f.bin").c_str(), mode);
+    ASSERT_NE(file, nullptr);
+    const long before = LiveAllocations();
+    char buffer[10] = {};
+    FailAllocation(1);
+    EXPECT_EQ(veskfsRead(file, buffer, 4), 4u);
+    EXPECT_TRUE(AllocationFailed()) << "the read made no buffer";
+    EXPECT_EQ(LiveAllocations(), before);
+    FailAllocation(0);
+    EXPECT_EQ(veskfsRead(file, buffer + 4, 6), 6u);
+    EXPECT_EQ(std::string(buffer, 10), "0123456789");
+    EXPECT_EQ(LiveAllocations(), before + 1) << "the buffer, made by this read";
+    EXPECT_EQ(veskfsRead(file, buffer, 1), 0u);
+    EXPECT_EQ(veskfsError(file), 1);
+    veskfsCloseFile(file);
+  }
+}
+
+// A file makes no buffer before its first write, and makes it at its first
+// small write. When it cannot be made, that write goes straight to the
+// system: nothing is lost and nothing is left allocated; the next small write
+// tries again. The same in every mode that writes.
+TEST_F(AllocSweep, WriteWithoutRoomForABuffer) {
+  for (const int32_t mode : {1, 2, 3, 4, 5}) {
+    SCOPED_TRACE(mode);
+    temp_.WriteFile("f.bin", "");
+    const long before = LiveAllocations();
+    veskfsFileHandle* file = veskfsCreateFile((temp_ / "f.bin").c_str(), mode);
+    ASSERT_NE(file, nullptr);
+    const long opened = LiveAllocations();
+    FailAllocation(1);
+    EXPECT_EQ(veskfsWrite(file, "0123", 4), 4u);
+    EXPECT_TRUE(AllocationFailed()) << "the write made no buffer";
+    EXPECT_EQ(LiveAllocations(), opened);
+    EXPECT_EQ(temp_.ReadFile("f.bin"), "0123") << "written straight to the system";
+    FailAllocation(0);
+    EXPECT_EQ(veskfsWrite(file, "456789", 6), 6u);
+    EXPECT_EQ(LiveAllocations(), opened + 1) << "the buffer, made by this write";
+    EXPECT_EQ(temp_.ReadFile("f.bin"), "0123") << "a small write waits in the buffer";
+    EXPECT_EQ(veskfsCloseFileChecked(file), 1);
+    EXPECT_EQ(LiveAllocations(), before);
+    EXPECT_EQ(temp_.ReadFile("f.bin"), "0123456789");
+  }
 }
 
 TEST_F(AllocSweep, CreateFileMakingDirectories) {

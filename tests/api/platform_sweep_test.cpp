@@ -312,6 +312,11 @@ class FileOpSweep : public PlatformSweepTest {
     temp_.WriteFile("real/data.bin", data_);
     file_ = veskfsCreateFile((temp_ / "real/data.bin").c_str(), 3);
     ASSERT_NE(file_, nullptr);
+    // The handle's buffer, made by its first read, is the handle's for its
+    // life: made here, before any sweep counts what is left.
+    char byte;
+    ASSERT_EQ(veskfsRead(file_, &byte, 1), 1u);
+    ASSERT_EQ(veskfsSeek(file_, 0, 0), 0);
   }
   void TearDown() override {
     veskfsCloseFile(file_);
@@ -342,28 +347,41 @@ TEST_F(FileOpSweep, Read) {
   SweepPlatformCalls(sweep);
 }
 
+// A write is taken into the handle's buffer and reaches the OS at the flush:
+// both are swept, on a handle of each run's own (a failed write is remembered
+// for the handle's life). The count is what was taken; what reached the file
+// is a start of it, and the rest of the file is as it was.
 TEST_F(FileOpSweep, Write) {
   const std::string other(64, '#');
+  veskfsFileHandle* file = nullptr;
   uint32_t got = 0;
   PlatformSweep sweep;
-  sweep.prepare = [&] { ASSERT_EQ(veskfsSeek(file_, 0, 0), 0); };
+  sweep.prepare = [&] {
+    temp_.WriteFile("real/data.bin", data_);
+    file = veskfsCreateFile((temp_ / "real/data.bin").c_str(), 3);
+    ASSERT_NE(file, nullptr);
+  };
   sweep.attempt = [&] {
-    got = veskfsWrite(file_, other.data(), static_cast<uint32_t>(other.size()));
-    return got == other.size();
+    got = veskfsWrite(file, other.data(), static_cast<uint32_t>(other.size()));
+    return got == other.size() && veskfsFlush(file) == 1;
   };
-  sweep.check = [&](bool) {
+  sweep.check = [&](bool succeeded) {
     ASSERT_LE(got, other.size());
-    EXPECT_EQ(veskfsTell(file_), static_cast<int32_t>(got));
-    // What was counted was written, and what was not is as it was.
-    ASSERT_EQ(veskfsSeek(file_, 0, 0), 0);
-    std::string back(64, '\0');
-    ASSERT_EQ(veskfsRead(file_, &back[0], 64), 64u);
-    EXPECT_EQ(back, other.substr(0, got) + data_.substr(got));
+    EXPECT_EQ(veskfsTell(file), static_cast<int32_t>(got));
+    // What reached the file is a start of what was counted, and the rest is as
+    // it was.
+    const std::string back = temp_.ReadFile("real/data.bin");
+    ASSERT_EQ(back.size(), data_.size());
+    size_t written = 0;
+    while (written < got && back[written] == '#') ++written;
+    EXPECT_EQ(back, other.substr(0, written) + data_.substr(written));
+    if (succeeded) {
+      EXPECT_EQ(written, other.size());
+    } else {
+      EXPECT_EQ(veskfsFlush(file), 0) << "a failed write was forgotten";
+    }
   };
-  sweep.cleanup = [&] {
-    ASSERT_EQ(veskfsSeek(file_, 0, 0), 0);
-    ASSERT_EQ(veskfsWrite(file_, data_.data(), 64), 64u);
-  };
+  sweep.cleanup = [&] { veskfsCloseFile(file); };
   SweepPlatformCalls(sweep);
 }
 
@@ -380,6 +398,7 @@ TEST_F(FileOpSweep, TellAndSeek) {
       EXPECT_EQ(told, -1);
     }
   };
+  tell.makesNoCalls = true;  // the library keeps a file's position
   SweepPlatformCalls(tell, "tell");
 
   int32_t result = 0;
@@ -392,6 +411,7 @@ TEST_F(FileOpSweep, TellAndSeek) {
   seek.check = [&](bool succeeded) {
     EXPECT_EQ(veskfsTell(file_), succeeded ? 20 : 5) << "a failed seek moved the position";
   };
+  seek.makesNoCalls = true;
   SweepPlatformCalls(seek, "seek");
 }
 
@@ -402,13 +422,18 @@ TEST_F(FileOpSweep, TellAndSeek) {
 // seek) and a reason, and leaves the position where it was.
 TEST_F(FileOpSweep, SixtyFourBitPositionAndSize) {
   int64_t value = 0;
-  const std::function<bool()> calls[] = {
-      [&] { return (value = veskfsTell64(file_)) == 10; },
-      [&] { return (value = veskfsSeek64(file_, 20, 0)) == 0; },
-      [&] { return (value = veskfsSize(file_)) == 64; },
+  // The position is the library's own: only the size asks the OS.
+  const struct {
+    std::function<bool()> call;
+    bool makesNoCalls;
+  } calls[] = {
+      {[&] { return (value = veskfsTell64(file_)) == 10; }, true},
+      {[&] { return (value = veskfsSeek64(file_, 20, 0)) == 0; }, true},
+      {[&] { return (value = veskfsSize(file_)) == 64; }, false},
   };
-  for (const auto& call : calls) {
+  for (const auto& [call, makesNoCalls] : calls) {
     PlatformSweep sweep;
+    sweep.makesNoCalls = makesNoCalls;
     sweep.prepare = [&] {
       ASSERT_EQ(veskfsSeek(file_, 10, 0), 0);
       veskfsClearError();

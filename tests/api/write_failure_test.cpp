@@ -49,7 +49,8 @@ class WriteFailure : public ::testing::Test {
 // A short write: the count says what went, and from then on nothing is taken
 // until a seek. The flush and the close report the loss for good.
 TEST_F(WriteFailure, ShortWriteStopsWritingUntilASeek) {
-  const std::string data(64, 'w');
+  // A buffer's worth (4 KiB) or more goes straight to the OS.
+  const std::string data(8192, 'w');
   for (const Way& way : kWays) {
     SCOPED_TRACE(way.label);
     std::unique_ptr<Access> file = Open(way, temp_.path(), "f.bin", 4);
@@ -57,7 +58,7 @@ TEST_F(WriteFailure, ShortWriteStopsWritingUntilASeek) {
     {
       const PlatformFaults faults;
       ArmPlatformFault(1, FaultKind::kTransient);
-      EXPECT_EQ(file->Write(data.data(), 64), 32u) << "the failing write moves half";
+      EXPECT_EQ(file->Write(data.data(), 8192), 4096u) << "the failing write moves half";
       ArmPlatformFault(0, FaultKind::kTransient);
       EXPECT_EQ(file->Write(data.data(), 10), 0u) << "taken after a failed write";
       EXPECT_EQ(PlatformCallsCounted(), 0) << "the refused write reached the runtime";
@@ -70,7 +71,7 @@ TEST_F(WriteFailure, ShortWriteStopsWritingUntilASeek) {
     EXPECT_EQ(file->Write("after", 5), 5u) << "a seek puts the stream at a known place";
     EXPECT_FALSE(file->Flush()) << "the earlier loss is forgotten";
     EXPECT_FALSE(file->Close());
-    EXPECT_EQ(temp_.ReadFile("f.bin"), data.substr(0, 32) + "after");
+    EXPECT_EQ(temp_.ReadFile("f.bin"), data.substr(0, 4096) + "after");
   }
 }
 
@@ -150,11 +151,13 @@ TEST_F(WriteFailure, SoundFilesFlushAndCloseTrue) {
   }
 }
 
-// Each read and write is one call of the runtime while the direction stays;
-// a change of direction adds the one seek C asks for, and a refused direction
-// makes none. A file that only reads makes one call for the first small read,
-// which fills its buffer, and none for the reads the buffer serves. (Here for
-// the counting shims this binary links.)
+// The OS is asked only where the buffer needs it: a file that reads makes one
+// call for the first small read, which fills its buffer, and none for the
+// reads the buffer serves; small writes wait in the buffer; a change of
+// direction writes out what waits (placing the OS's position first) and the
+// read after it refills; a refused direction makes none; a tell asks nothing,
+// except after an appending write, which is written out and then told from
+// the file's length. (Here for the counting shims this binary links.)
 using RuntimeCalls = WriteFailure;
 TEST_F(RuntimeCalls, OnePerOperationWhileTheDirectionStays) {
   enum Op { kRead, kWrite, kTell };
@@ -164,12 +167,12 @@ TEST_F(RuntimeCalls, OnePerOperationWhileTheDirectionStays) {
     std::vector<long> calls;  // counted for each op
   } cases[] = {
       {0, {kRead, kRead, kRead, kTell}, {1, 0, 0, 0}},
-      {1, {kWrite, kWrite, kTell, kWrite}, {1, 1, 1, 1}},
-      {3, {kRead, kRead, kWrite, kWrite, kRead, kRead}, {1, 1, 2, 1, 2, 1}},
+      {1, {kWrite, kWrite, kTell, kWrite}, {0, 0, 0, 0}},
+      {3, {kRead, kRead, kWrite, kWrite, kRead, kRead}, {1, 0, 0, 0, 3, 0}},
       {0, {kRead, kWrite, kRead}, {1, 0, 0}},
-      {1, {kWrite, kRead, kWrite}, {1, 0, 1}},
+      {1, {kWrite, kRead, kWrite}, {0, 0, 0}},
       // An appending write is written out before it is told.
-      {5, {kWrite, kTell, kTell}, {1, 2, 1}},
+      {5, {kWrite, kTell, kTell}, {0, 2, 0}},
   };
   for (const Way& way : kWays) {
     SCOPED_TRACE(way.label);

@@ -42,10 +42,12 @@ TEST(DecodeOpenMode, ReadsTheLowThreeBitsOfEveryNumberThatIsNotNegative) {
       EXPECT_EQ(mode.access, m.access);
       EXPECT_EQ(mode.writes(), m.access != OpenAccess::kRead);
       EXPECT_EQ(mode.appends, m.appends);
+      EXPECT_EQ(mode.creates, m.stream[0] != 'r');
+      EXPECT_EQ(mode.empties, m.stream[0] == 'w');
       EXPECT_EQ(mode.makesDirectories, above == 0 ? m.makesDirectories : true);
     }
     for (const int32_t none : {above + 6, above + 7}) {
-      OpenMode mode{"untouched", OpenAccess::kReadWrite, true, true};
+      OpenMode mode{"untouched", OpenAccess::kReadWrite, true, true, true, true};
       EXPECT_FALSE(DecodeOpenMode(none, &mode)) << none;
       EXPECT_EQ(Stream(mode), "untouched") << "a number that names no mode writes nothing";
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -385,8 +386,6 @@ TEST(HostUnload, EndsTheMountsAndLeavesAStubsFileOpen) {
   ASSERT_FALSE(HasFailure());
   mount("app:", (temp / "app").c_str());
   mount("other:", (temp / "other").c_str());
-  // A file opened for reading and writing is a stream of the C runtime (one
-  // only read is a handle of the library's own, which no host can reach).
   StreamStub* abandoned = createStub("f.bin", 3);
   ASSERT_NE(abandoned, nullptr);
   ASSERT_EQ(exclusiveOpen(), DWORD{ERROR_SHARING_VIOLATION}) << "the stub's file is not open";
@@ -395,10 +394,27 @@ TEST(HostUnload, EndsTheMountsAndLeavesAStubsFileOpen) {
   EXPECT_EQ(::GetModuleHandleW(L"veskfs.dll"), nullptr) << "the library stayed loaded";
   EXPECT_EQ(exclusiveOpen(), DWORD{ERROR_SHARING_VIOLATION}) << "unloading closed the stub's file";
 
-  // The stream belongs to the C runtime (msvcrt.dll) that the library shares
-  // with this program, so the host can still close it, and the directory can
-  // be removed.
-  ::_fcloseall();
+  // The file is a handle of the process: found by its final path and closed
+  // here, so that the directory can be removed.
+  auto finalPath = [](HANDLE handle) {
+    wchar_t path[1024];
+    const DWORD units = ::GetFinalPathNameByHandleW(handle, path, 1024, FILE_NAME_NORMALIZED);
+    return units > 0 && units < 1024 ? std::wstring(path, units) : std::wstring();
+  };
+  const HANDLE probe = ::CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(probe, INVALID_HANDLE_VALUE);
+  const std::wstring wanted = finalPath(probe);
+  ::CloseHandle(probe);
+  ASSERT_FALSE(wanted.empty());
+  int closed = 0;
+  for (uintptr_t value = 4; value < 0x10000; value += 4) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(value);
+    if (::GetFileType(handle) != FILE_TYPE_DISK || finalPath(handle) != wanted) continue;
+    if (::CloseHandle(handle) != 0) ++closed;
+  }
+  EXPECT_EQ(closed, 1) << "the stub's file is one handle";
   EXPECT_EQ(exclusiveOpen(), DWORD{0});
 #endif
 }

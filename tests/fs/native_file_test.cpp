@@ -92,8 +92,7 @@ TEST_F(NativeFileTest, SeekOrigins) {
   }
 }
 
-// The runtime would crash on a null buffer with a count; nothing is read or
-// written instead.
+// A null buffer with a count reads and writes nothing.
 TEST_F(NativeFileTest, NullBufferReadsAndWritesNothing) {
   FilePtr file = Open("abc", 3);
   ASSERT_NE(file, nullptr);
@@ -109,18 +108,19 @@ TEST_F(NativeFileTest, NullBufferReadsAndWritesNothing) {
   EXPECT_EQ(tmp_.ReadFile("f.bin"), "abc");
 }
 
-// The position the fake tell reports; a negative one is its failure.
+// The position the fake seek reports; a negative one is its failure.
 int64_t gPosition = 0;
-ErrorCode FakeTell(std::FILE*, int64_t* position) {
+ErrorCode FakeSeekFile(platform::FileHandle, int64_t, int, int64_t* position) {
   if (gPosition < 0) return ErrorCode::kIo;
   *position = gPosition;
   return ErrorCode::kNone;
 }
 
 // A position that does not fit 32 bits is a failure, never a wrapped number
-// that would pass for a valid position (a stream's, told by the runtime).
+// that would pass for a valid position: here where an appending write left
+// the position, as the OS reports it.
 TEST_F(NativeFileTest, TellFailsBeyondTheLargest32BitPosition) {
-  FilePtr file = Open("x", 3);
+  FilePtr file = Open("x", 5);
   ASSERT_NE(file, nullptr);
   const struct {
     int64_t reported;
@@ -133,16 +133,17 @@ TEST_F(NativeFileTest, TellFailsBeyondTheLargest32BitPosition) {
       {int64_t{1} << 32, -1},        // would wrap to 0
       {-1, -1},
   };
-  const test::ReplacedCall tell(&platform::Syscalls::tellStream, FakeTell);
   for (const auto& c : cases) {
+    ASSERT_EQ(file->Write("y", 1), 1u);
+    ASSERT_TRUE(file->Flush());
     gPosition = c.reported;
+    const test::ReplacedCall seek(&platform::Syscalls::seekFile, FakeSeekFile);
     EXPECT_EQ(file->Tell(), c.told) << c.reported;
   }
 }
 
-// The same through a real file, in a mode that reads through a stream and in
-// the one that reads through the library's own buffer: a seek past the end
-// uses no disk.
+// The same through a real file, in a mode that only reads and in one that
+// reads and writes: a seek past the end uses no disk.
 TEST_F(NativeFileTest, TellFailsPastTwoGibibytesOnARealFile) {
   for (const int32_t mode : {0, 3}) {
     SCOPED_TRACE(mode);

@@ -158,9 +158,8 @@ TEST_F(ArchiveMount, WhatIsNoArchiveIsNotMounted) {
 // reason (here a refusal the platform table reports), not a guess.
 TEST_F(ArchiveMount, AnArchiveThatCannotBeOpenedFailsWithTheSystemsReason) {
   platform::Syscalls& os = platform::Calls();
-  os.openFile = [](const platform::PathUnit*, platform::FileHandle*) {
-    return ErrorCode::kPermissionDenied;
-  };
+  os.openFile = [](const platform::PathUnit*, const platform::OpenRequest&, platform::FileHandle*,
+                   int64_t*) { return ErrorCode::kPermissionDenied; };
   veskfsClearError();
   const bool mounted = MountWith("locked:", zip_, 0);
   const int32_t error = veskfsLastError();

@@ -383,9 +383,9 @@ ErrorCode ClosedStatPath(const platform::PathUnit* path, FileInfo* info) {
   if (!InClosed(path)) return platform::DefaultCalls().statPath(path, info);
   return ErrorCode::kPermissionDenied;
 }
-ErrorCode ClosedOpenRead(const platform::PathUnit* path, platform::FileHandle* file,
-                         int64_t* size) {
-  if (!InClosed(path)) return platform::DefaultCalls().openRead(path, file, size);
+ErrorCode ClosedOpenFile(const platform::PathUnit* path, const platform::OpenRequest& request,
+                         platform::FileHandle* file, int64_t* size) {
+  if (!InClosed(path)) return platform::DefaultCalls().openFile(path, request, file, size);
   return ErrorCode::kPermissionDenied;
 }
 platform::FindHandle ClosedFindFirst(const char* directory, const char* prefix,
@@ -410,8 +410,8 @@ class ClosedFirstRoot : public MountTest {
                                                                     ClosedPathType};
   const ReplacedCall<decltype(platform::Syscalls::statPath)> stats_{&platform::Syscalls::statPath,
                                                                     ClosedStatPath};
-  const ReplacedCall<decltype(platform::Syscalls::openRead)> reads_{&platform::Syscalls::openRead,
-                                                                    ClosedOpenRead};
+  const ReplacedCall<decltype(platform::Syscalls::openFile)> opens_{&platform::Syscalls::openFile,
+                                                                    ClosedOpenFile};
   const ReplacedCall<decltype(platform::Syscalls::findFirst)> finds_{&platform::Syscalls::findFirst,
                                                                      ClosedFindFirst};
 };

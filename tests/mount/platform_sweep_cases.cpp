@@ -224,6 +224,10 @@ TEST_F(MountPlatformSweep, StubCallbacks) {
   void* const file = stub->file;
   const std::string content = kContent;
   const auto length = static_cast<uint32_t>(content.size());
+  // The file's buffer, made by its first read, is the file's for its life:
+  // made here, before any sweep counts what is left.
+  char first;
+  ASSERT_EQ(stub->read(file, &first, 1), 1u);
 
   char buffer[64];
   uint32_t got = 0;
@@ -240,22 +244,34 @@ TEST_F(MountPlatformSweep, StubCallbacks) {
   };
   SweepPlatformCalls(read, "read");
 
+  // A write reaches the OS at the flush: both are swept, on a stub of each
+  // run's own (a failed write is remembered for the file's life). What reached
+  // the file is a start of what was counted.
+  StreamStub* writer = nullptr;
   PlatformSweep write;
-  write.prepare = [&] { ASSERT_EQ(stub->seek(file, 0, 0), 0); };
-  write.attempt = [&] {
-    got = stub->write(file, "########", 8);
-    return got == 8;
+  write.prepare = [&] {
+    writer = veskFSCreateStub("app:f.bin", 3);
+    ASSERT_NE(writer, nullptr);
   };
-  write.check = [&](bool) {
+  write.attempt = [&] {
+    got = writer->write(writer->file, "########", 8);
+    return got == 8 && veskFSFlushStub(writer) == 1;
+  };
+  write.check = [&](bool succeeded) {
     ASSERT_LE(got, 8u);
-    EXPECT_EQ(stub->tell(file), static_cast<int32_t>(got));
-    ASSERT_EQ(stub->seek(file, 0, 0), 0);
-    ASSERT_EQ(stub->read(file, buffer, length), length);
-    EXPECT_EQ(std::string(buffer, length), std::string(got, '#') + content.substr(got));
+    EXPECT_EQ(writer->tell(writer->file), static_cast<int32_t>(got));
+    const std::string back = temp_.ReadFile("d/f.bin");
+    ASSERT_EQ(back.size(), content.size());
+    size_t written = 0;
+    while (written < got && back[written] == '#') ++written;
+    EXPECT_EQ(back, std::string(written, '#') + content.substr(written));
+    if (succeeded) {
+      EXPECT_EQ(written, 8u);
+    }
   };
   write.cleanup = [&] {
-    ASSERT_EQ(stub->seek(file, 0, 0), 0);
-    ASSERT_EQ(stub->write(file, content.data(), length), length);
+    veskFSDeleteStub(writer);
+    temp_.WriteFile("d/f.bin", content);
   };
   SweepPlatformCalls(write, "write");
 
@@ -269,7 +285,7 @@ TEST_F(MountPlatformSweep, StubCallbacks) {
   seek.check = [&](bool succeeded) {
     EXPECT_EQ(stub->tell(file), succeeded ? static_cast<int32_t>(length) - 3 : 2);
   };
-  SweepPlatformCalls(seek, "seek");
+  SweepPlatformCalls(seek, "seek");  // from the end: the OS is asked for the length
 
   PlatformSweep tell;
   tell.prepare = [&] { ASSERT_EQ(stub->seek(file, 4, 0), 0); };
@@ -282,6 +298,7 @@ TEST_F(MountPlatformSweep, StubCallbacks) {
       EXPECT_EQ(result, -1);
     }
   };
+  tell.makesNoCalls = true;  // the library keeps a file's position
   SweepPlatformCalls(tell, "tell");
 }
 

@@ -1,4 +1,4 @@
-// Type query, directory creation and streams of the platform table, with the
+// Type query, directory creation and files of the platform table, with the
 // results the library expects of the Windows calls on every OS.
 #include <gtest/gtest.h>
 
@@ -100,96 +100,150 @@ TEST_F(PlatformFiles, CreateDirectoryMakesOneLevelOnly) {
   EXPECT_EQ(tmp_.ReadFile("file.txt"), "x");
 }
 
-// What each mode string allows. Probed on a file holding "hello": read from the
-// start, then write "XY" after seeking to the start.
+// What each open mode asks of the OS, and what it then allows. Probed on a
+// file holding "hello": read from the start, then write "XY" after seeking to
+// the start.
 struct ModeCase {
-  const char16_t* mode;
+  const char* name;
   bool creates;    // opens a missing file, making it
   bool truncates;  // empties an existing file
   bool reads;
   bool writes;
   bool appends;  // every write lands at the end, wherever the position stood
+
+  OpenRequest request() const { return RequestOf(name); }
 };
 
 constexpr ModeCase kModes[] = {
-    {u"rb", false, false, true, false, false}, {u"wb", true, true, false, true, false},
-    {u"ab", true, false, false, true, true},   {u"rb+", false, false, true, true, false},
-    {u"wb+", true, true, true, true, false},   {u"ab+", true, false, true, true, true},
+    {"rb", false, false, true, false, false}, {"wb", true, true, false, true, false},
+    {"ab", true, false, false, true, true},   {"rb+", false, false, true, true, false},
+    {"wb+", true, true, true, true, false},   {"ab+", true, false, true, true, true},
 };
 
-std::string Narrow(const char16_t* text) {
-  std::string out;
-  while (*text != 0) out += static_cast<char>(*text++);
-  return out;
-}
-
-TEST_F(PlatformFiles, OpenStreamModesOnExistingFile) {
+TEST_F(PlatformFiles, OpenFileModesOnExistingFile) {
   const TestCalls& os = calls();
   for (const ModeCase& c : kModes) {
-    SCOPED_TRACE(Narrow(c.mode));
+    SCOPED_TRACE(c.name);
     test::TempDir dir;
     dir.WriteFile("old.bin", "hello");
-    std::FILE* stream = os.openStream(ToPath(dir / "old.bin").c_str(), c.mode);
-    ASSERT_NE(stream, nullptr);
+    const FileHandle file = os.openFile(ToPath(dir / "old.bin").c_str(), c.request());
+    ASSERT_NE(file, kNoFile);
 
     char buffer[16] = {};
-    ASSERT_EQ(os.seekStream(stream, 0, SEEK_SET), 0);
-    const size_t wantRead = c.reads && !c.truncates ? 5 : 0;
-    EXPECT_EQ(os.readStream(buffer, 1, sizeof buffer, stream), wantRead);
-    EXPECT_EQ(std::string(buffer, wantRead), std::string("hello", wantRead));
+    ASSERT_EQ(os.seekFile(file, 0, SEEK_SET), 0);
+    const int64_t wantRead = c.reads ? (c.truncates ? 0 : 5) : -1;
+    EXPECT_EQ(os.readNext(file, buffer, sizeof buffer), wantRead);
+    if (wantRead > 0) {
+      EXPECT_EQ(std::string(buffer, 5), "hello");
+    }
 
-    ASSERT_EQ(os.seekStream(stream, 0, SEEK_SET), 0);
-    EXPECT_EQ(os.writeStream("XY", 1, 2, stream), c.writes ? 2u : 0u);
+    ASSERT_EQ(os.seekFile(file, 0, SEEK_SET), 0);
+    EXPECT_EQ(os.writeNext(file, "XY", 2), c.writes ? 2 : -1);
 
     const std::string base = c.truncates ? "" : "hello";
     std::string expected = base;
     if (c.writes)
       expected = c.appends ? base + "XY" : "XY" + base.substr(std::min<size_t>(2, base.size()));
-    if (c.reads && c.writes) {  // the stream itself reads back what it wrote
-      ASSERT_EQ(os.seekStream(stream, 0, SEEK_SET), 0);
-      const size_t got = os.readStream(buffer, 1, sizeof buffer, stream);
-      EXPECT_EQ(std::string(buffer, got), expected);
+    if (c.reads && c.writes) {  // the file itself reads back what it wrote
+      ASSERT_EQ(os.seekFile(file, 0, SEEK_SET), 0);
+      const int64_t got = os.readNext(file, buffer, sizeof buffer);
+      ASSERT_GE(got, 0);
+      EXPECT_EQ(std::string(buffer, static_cast<size_t>(got)), expected);
     }
-    const int closed = os.closeStream(stream);
-#ifdef _WIN32
-    // Wine's runtime reports the refused write of a read-only stream once more
-    // when it closes; the library never looks at that result.
-    if (c.writes) {
-      EXPECT_EQ(closed, 0);
-    }
-#else
-    EXPECT_EQ(closed, 0);
-#endif
+    EXPECT_EQ(os.fileSize(file), static_cast<int64_t>(expected.size()));
+    EXPECT_EQ(os.closeFile(file), 0);
     EXPECT_EQ(dir.ReadFile("old.bin"), expected);
   }
 }
 
-TEST_F(PlatformFiles, OpenStreamModesOnMissingFile) {
+TEST_F(PlatformFiles, OpenFileModesOnMissingFile) {
   for (const ModeCase& c : kModes) {
-    SCOPED_TRACE(Narrow(c.mode));
+    SCOPED_TRACE(c.name);
     test::TempDir dir;
-    std::FILE* stream = calls().openStream(ToPath(dir / "new.bin").c_str(), c.mode);
-    EXPECT_EQ(stream != nullptr, c.creates);
-    if (stream != nullptr) calls().closeStream(stream);
+    const FileHandle file = calls().openFile(ToPath(dir / "new.bin").c_str(), c.request());
+    EXPECT_EQ(file != kNoFile, c.creates);
+    if (file != kNoFile) calls().closeFile(file);
+    if (!c.creates) {
+      EXPECT_EQ(calls().lastError(), ErrorCode::kNotFound);
+    }
     EXPECT_EQ(dir.Exists("new.bin"), c.creates);
     if (c.creates) {
       EXPECT_EQ(dir.ReadFile("new.bin"), "");
     }
     // Opening never makes a missing parent.
-    EXPECT_EQ(calls().openStream(ToPath(dir / "sub/new.bin").c_str(), c.mode), nullptr);
+    EXPECT_EQ(calls().openFile(ToPath(dir / "sub/new.bin").c_str(), c.request()), kNoFile);
     EXPECT_FALSE(dir.Exists("sub"));
   }
 }
 
+// An exclusive create makes a missing file and refuses an existing one,
+// leaving it as it was; a truncate without create empties only an existing
+// file. A request with neither direction opens nothing.
+TEST_F(PlatformFiles, OpenFileExclusiveAndTruncate) {
+  const TestCalls& os = calls();
+  tmp_.WriteFile("old.bin", "hello");
+  OpenRequest exclusive;
+  exclusive.write = exclusive.create = exclusive.exclusive = true;
+  const FileHandle made = os.openFile(W("new.bin").c_str(), exclusive);
+  ASSERT_NE(made, kNoFile);
+  EXPECT_EQ(os.writeNext(made, "n", 1), 1);
+  EXPECT_EQ(os.closeFile(made), 0);
+  EXPECT_EQ(tmp_.ReadFile("new.bin"), "n");
+  for (const char* name : {"old.bin", "new.bin"}) {
+    EXPECT_EQ(os.openFile(W(name).c_str(), exclusive), kNoFile) << name;
+    EXPECT_EQ(os.lastError(), ErrorCode::kExists) << name;
+  }
+  EXPECT_EQ(tmp_.ReadFile("old.bin"), "hello");
+
+  OpenRequest truncate;
+  truncate.write = truncate.truncate = true;
+  EXPECT_EQ(os.openFile(W("missing.bin").c_str(), truncate), kNoFile);
+  EXPECT_EQ(os.lastError(), ErrorCode::kNotFound);
+  EXPECT_FALSE(tmp_.Exists("missing.bin"));
+  const FileHandle emptied = os.openFile(W("old.bin").c_str(), truncate);
+  ASSERT_NE(emptied, kNoFile);
+  EXPECT_EQ(os.closeFile(emptied), 0);
+  EXPECT_EQ(tmp_.ReadFile("old.bin"), "");
+
+  EXPECT_EQ(os.openFile(W("new.bin").c_str(), OpenRequest{}), kNoFile);
+  EXPECT_EQ(os.lastError(), ErrorCode::kBadArgument);
+}
+
+// An appending write lands at the end of the file as the OS finds it at that
+// write: after another handle made the file longer, and after another handle
+// emptied it, whatever the appending handle's own position.
+TEST_F(PlatformFiles, AppendingWritesLandAtTheEndOtherHandlesLeft) {
+  const TestCalls& os = calls();
+  tmp_.WriteFile("log.bin", "abc");
+  const FileHandle appender = os.openFile(W("log.bin").c_str(), kModes[5].request());
+  ASSERT_NE(appender, kNoFile);
+  const FileHandle other = os.openFile(W("log.bin").c_str(), kModes[3].request());
+  ASSERT_NE(other, kNoFile);
+  ASSERT_EQ(os.seekFile(other, 0, SEEK_END), 3);
+  ASSERT_EQ(os.writeNext(other, "defg", 4), 4);
+  ASSERT_EQ(os.seekFile(appender, 1, SEEK_SET), 1);
+  ASSERT_EQ(os.writeNext(appender, "X", 1), 1);
+  EXPECT_EQ(tmp_.ReadFile("log.bin"), "abcdefgX");
+
+  const FileHandle emptier = os.openFile(W("log.bin").c_str(), kModes[1].request());
+  ASSERT_NE(emptier, kNoFile);
+  EXPECT_EQ(os.closeFile(emptier), 0);
+  ASSERT_EQ(os.writeNext(appender, "YZ", 2), 2);
+  EXPECT_EQ(tmp_.ReadFile("log.bin"), "YZ");
+  EXPECT_EQ(os.closeFile(other), 0);
+  EXPECT_EQ(os.closeFile(appender), 0);
+}
+
 // A C runtime on POSIX opens a directory for reading; the layer must not.
-TEST_F(PlatformFiles, OpenStreamRefusesADirectoryInEveryMode) {
+TEST_F(PlatformFiles, OpenFileRefusesADirectoryInEveryMode) {
   tmp_.MakeDir("dir");
   for (const ModeCase& c : kModes) {
-    SCOPED_TRACE(Narrow(c.mode));
+    SCOPED_TRACE(c.name);
     for (const std::string& name : {std::string("dir"), std::string("dir/")}) {
-      std::FILE* stream = calls().openStream(W(name).c_str(), c.mode);
-      EXPECT_EQ(stream, nullptr) << name;
-      if (stream != nullptr) calls().closeStream(stream);
+      const FileHandle file = calls().openFile(W(name).c_str(), c.request());
+      EXPECT_EQ(file, kNoFile) << name;
+      EXPECT_EQ(calls().lastError(), ErrorCode::kIsADirectory) << name;
+      if (file != kNoFile) calls().closeFile(file);
     }
   }
   EXPECT_TRUE(tmp_.IsDir("dir"));
@@ -197,20 +251,17 @@ TEST_F(PlatformFiles, OpenStreamRefusesADirectoryInEveryMode) {
 
 // Seeking past the end writes nothing, so positions beyond 2 GiB and 4 GiB can
 // be told without using the disk.
-TEST_F(PlatformFiles, TellGivesTheFull64BitPosition) {
+TEST_F(PlatformFiles, SeekGivesTheFull64BitPosition) {
   const TestCalls& os = calls();
   tmp_.WriteFile("small.bin", "x");
-  std::FILE* stream = os.openStream(W("small.bin").c_str(), u"rb");
-  ASSERT_NE(stream, nullptr);
-  EXPECT_EQ(os.tellStream(stream), 0);
-  ASSERT_EQ(os.seekStream(stream, INT32_MAX, SEEK_SET), 0);
-  EXPECT_EQ(os.tellStream(stream), int64_t{INT32_MAX});
-  ASSERT_EQ(os.seekStream(stream, 1, SEEK_CUR), 0);
-  EXPECT_EQ(os.tellStream(stream), int64_t{1} << 31);
-  ASSERT_EQ(os.seekStream(stream, INT32_MAX, SEEK_CUR), 0);
-  ASSERT_EQ(os.seekStream(stream, INT32_MAX, SEEK_CUR), 0);
-  EXPECT_EQ(os.tellStream(stream), (int64_t{1} << 31) + 2 * int64_t{INT32_MAX});
-  EXPECT_EQ(os.closeStream(stream), 0);
+  const FileHandle file = os.openFile(W("small.bin").c_str());
+  ASSERT_NE(file, kNoFile);
+  EXPECT_EQ(os.seekFile(file, 0, SEEK_CUR), 0);
+  EXPECT_EQ(os.seekFile(file, INT32_MAX, SEEK_SET), int64_t{INT32_MAX});
+  EXPECT_EQ(os.seekFile(file, 1, SEEK_CUR), int64_t{1} << 31);
+  ASSERT_GE(os.seekFile(file, INT32_MAX, SEEK_CUR), 0);
+  EXPECT_EQ(os.seekFile(file, INT32_MAX, SEEK_CUR), (int64_t{1} << 31) + 2 * int64_t{INT32_MAX});
+  EXPECT_EQ(os.closeFile(file), 0);
   EXPECT_EQ(tmp_.ReadFile("small.bin"), "x");
 }
 
@@ -227,173 +278,56 @@ TEST_F(PlatformFiles, NonUtf8NameReachesTheSameFile) {
   }
   ASSERT_TRUE(std::filesystem::exists(tmp_ / name));
   ExpectKind(calls().pathType(W(name).c_str()), Kind::kFile);
-  std::FILE* stream = calls().openStream(W(name).c_str(), u"rb+");
-  ASSERT_NE(stream, nullptr);
+  const FileHandle file = calls().openFile(W(name).c_str(), kModes[3].request());
+  ASSERT_NE(file, kNoFile);
   char buffer[8] = {};
-  EXPECT_EQ(calls().readStream(buffer, 1, sizeof buffer, stream), 3u);
+  EXPECT_EQ(calls().readNext(file, buffer, sizeof buffer), 3);
   EXPECT_EQ(std::string(buffer, 3), "raw");
-  calls().closeStream(stream);
+  calls().closeFile(file);
 
   EXPECT_NE(calls().createDirectory(W("dir\x80").c_str()), 0);
   EXPECT_TRUE(std::filesystem::is_directory(tmp_ / "dir\x80"));
 #endif
 }
 
-// A stream opened for reading reads, seeks and tells alike over many buffers'
-// worth of a file, in steps smaller and larger than a buffer.
-TEST_F(PlatformFiles, ReadStreamOverManyBuffers) {
-  std::string content(200 * 1024 + 123, '\0');
-  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 131 + i / 7);
-  tmp_.WriteFile("big.bin", content);
+// A file opened in one direction refuses the other, and the file stays as it
+// was.
+TEST_F(PlatformFiles, FileRefusesTheDirectionItWasNotOpenedFor) {
   const TestCalls& os = calls();
-  std::FILE* stream = os.openStream(W("big.bin").c_str(), u"rb");
-  ASSERT_NE(stream, nullptr);
-  std::string got;
-  std::vector<char> buffer(64 * 1024 + 3);
-  for (size_t step : {size_t{1}, size_t{100}, size_t{4096}, buffer.size(), size_t{7}}) {
-    for (int i = 0; i < 5; ++i) {
-      const size_t n = os.readStream(buffer.data(), 1, step, stream);
-      got.append(buffer.data(), n);
-    }
-  }
-  ASSERT_EQ(got, content.substr(0, got.size()));
-  EXPECT_EQ(os.tellStream(stream), static_cast<int64_t>(got.size()));
-  ASSERT_EQ(os.seekStream(stream, 1000, SEEK_SET), 0);
-  ASSERT_EQ(os.readStream(buffer.data(), 1, 10, stream), 10u);
-  EXPECT_EQ(std::string(buffer.data(), 10), content.substr(1000, 10));
-  ASSERT_EQ(os.seekStream(stream, -5, SEEK_END), 0);
-  EXPECT_EQ(os.readStream(buffer.data(), 1, buffer.size(), stream), 5u);
-  EXPECT_EQ(std::string(buffer.data(), 5), content.substr(content.size() - 5));
-  EXPECT_NE(os.eofStream(stream), 0);
-  ASSERT_EQ(os.seekStream(stream, 0, SEEK_SET), 0);
-  EXPECT_EQ(os.eofStream(stream), 0);
-  EXPECT_EQ(os.readStream(buffer.data(), 1, 3, stream), 3u);
-  EXPECT_EQ(std::string(buffer.data(), 3), content.substr(0, 3));
-  EXPECT_EQ(os.writeStream("x", 1, 1, stream), 0u) << "opened for reading only";
-  EXPECT_EQ(os.closeStream(stream), 0);
-  EXPECT_EQ(tmp_.ReadFile("big.bin"), content);
-}
-
-// Reads, writes and seeks in every mode that can do both or one of them, over a
-// file longer than any stream buffer, against a model of the file: each read
-// gives the model's bytes, each position is the model's, and the file ends as
-// the model does. The seeks fall inside and outside what a buffer would hold,
-// before and after reads that fill it, so that a buffer changed or given up
-// along the way would show.
-TEST_F(PlatformFiles, StreamsFollowAModelAcrossSeeks) {
-  const TestCalls& os = calls();
-  constexpr size_t kSize = 200 * 1024 + 123;
-  std::string original(kSize, '\0');
-  for (size_t i = 0; i < kSize; ++i) original[i] = static_cast<char>(i * 131 + i / 7);
-  enum Op { kRead, kWrite, kSeekSet, kSeekCur, kSeekEnd };
-  const std::vector<std::pair<Op, int64_t>> script = {
-      {kRead, 10},      {kRead, 70000},    {kSeekCur, 5}, {kRead, 3},        {kSeekSet, 150000},
-      {kRead, 100},     {kSeekCur, -4000}, {kRead, 4096}, {kSeekEnd, -7},    {kRead, 20},
-      {kSeekSet, 4096}, {kWrite, 5000},    {kSeekCur, 0}, {kRead, 66000},    {kSeekSet, 1},
-      {kWrite, 70000},  {kSeekEnd, 0},     {kWrite, 3},   {kSeekSet, 65530}, {kRead, 12},
-      {kSeekSet, 0},    {kRead, 300000},
-  };
-  const struct {
-    const char16_t* mode;
-    bool reads, writes, truncates;
-    size_t size;  // of the file before
-  } cases[] = {
-      {u"rb", true, false, false, kSize}, {u"rb", true, false, false, 10000},
-      {u"rb+", true, true, false, kSize}, {u"wb+", true, true, true, kSize},
-      {u"wb", false, true, true, kSize},
-  };
-  std::string chunk(70000, '\0');
-  for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<char>('A' + i % 23);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(Narrow(c.mode) + " on " + std::to_string(c.size) + " bytes");
-    test::TempDir dir;
-    dir.WriteFile("f.bin", original.substr(0, c.size));
-    std::string model = c.truncates ? std::string() : original.substr(0, c.size);
-    std::FILE* stream = os.openStream(ToPath(dir / "f.bin").c_str(), c.mode);
-    ASSERT_NE(stream, nullptr);
-    std::vector<char> buffer(300000);
-    size_t at = 0;
-    for (size_t step = 0; step < script.size(); ++step) {
-      SCOPED_TRACE("step " + std::to_string(step));
-      const auto [op, n] = script[step];
-      if (op == kRead && c.reads) {
-        const size_t got = os.readStream(buffer.data(), 1, static_cast<size_t>(n), stream);
-        const size_t expected = at < model.size() ? std::min<size_t>(n, model.size() - at) : 0;
-        ASSERT_EQ(got, expected);
-        if (got > 0) {
-          ASSERT_EQ(std::string(buffer.data(), got), model.substr(at, got));
-        }
-        at += got;
-      } else if (op == kWrite && c.writes) {
-        ASSERT_EQ(os.writeStream(chunk.data(), 1, static_cast<size_t>(n), stream),
-                  static_cast<size_t>(n));
-        if (model.size() < at + n) model.resize(at + n);
-        model.replace(at, static_cast<size_t>(n), chunk, 0, static_cast<size_t>(n));
-        at += n;
-      } else if (op == kSeekSet || op == kSeekCur || op == kSeekEnd) {
-        const int origin = op == kSeekSet ? SEEK_SET : op == kSeekCur ? SEEK_CUR : SEEK_END;
-        const int64_t base = op == kSeekSet   ? 0
-                             : op == kSeekCur ? static_cast<int64_t>(at)
-                                              : static_cast<int64_t>(model.size());
-        if (base + n < 0) continue;  // before the start: not part of this test
-        ASSERT_EQ(os.seekStream(stream, n, origin), 0);
-        at = static_cast<size_t>(base + n);
-      }
-      ASSERT_EQ(os.tellStream(stream), static_cast<int64_t>(at));
-    }
-    EXPECT_EQ(os.closeStream(stream), 0);
-    EXPECT_EQ(dir.ReadFile("f.bin"), model);
-  }
-}
-
-// Straight after an operation in the direction a stream was opened for, the
-// other direction moves nothing: no write into the buffer of what was read, no
-// read of the buffer's unwritten room.
-TEST_F(PlatformFiles, StreamRefusesTheDirectionItWasNotOpenedFor) {
-  const TestCalls& os = calls();
-  const struct {
-    const char16_t* mode;
-    bool readsFirst;
-    std::string after;
-  } cases[] = {
-      {u"rb", true, "hello"},
-      {u"wb", false, "XY"},
-      {u"ab", false, "helloXY"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(Narrow(c.mode));
+  for (const ModeCase& c : {kModes[0], kModes[1], kModes[2]}) {
+    SCOPED_TRACE(c.name);
     test::TempDir dir;
     dir.WriteFile("f.bin", "hello");
-    std::FILE* stream = os.openStream(ToPath(dir / "f.bin").c_str(), c.mode);
-    ASSERT_NE(stream, nullptr);
+    const FileHandle file = os.openFile(ToPath(dir / "f.bin").c_str(), c.request());
+    ASSERT_NE(file, kNoFile);
     char buffer[8] = {};
-    if (c.readsFirst) {
-      EXPECT_EQ(os.readStream(buffer, 1, 2, stream), 2u);
-      EXPECT_EQ(os.writeStream("XY", 1, 2, stream), 0u);
-      EXPECT_EQ(os.readStream(buffer, 1, 2, stream), 2u) << "reading goes on where it stood";
+    if (c.reads) {
+      EXPECT_EQ(os.readNext(file, buffer, 2), 2);
+      EXPECT_EQ(os.writeNext(file, "XY", 2), -1);
+      EXPECT_EQ(os.readNext(file, buffer, 2), 2) << "reading goes on where it stood";
       EXPECT_EQ(std::string(buffer, 2), "ll");
     } else {
-      EXPECT_EQ(os.writeStream("XY", 1, 2, stream), 2u);
-      EXPECT_EQ(os.readStream(buffer, 1, sizeof buffer, stream), 0u);
+      EXPECT_EQ(os.writeNext(file, "XY", 2), 2);
+      EXPECT_EQ(os.readNext(file, buffer, sizeof buffer), -1);
       EXPECT_EQ(std::string(buffer, sizeof buffer), std::string(sizeof buffer, '\0'));
-      EXPECT_EQ(os.flushStream(stream), 0);
     }
-    os.closeStream(stream);
-    EXPECT_EQ(dir.ReadFile("f.bin"), c.after);
+    EXPECT_EQ(os.closeFile(file), 0);
+    EXPECT_EQ(dir.ReadFile("f.bin"), c.reads ? "hello" : c.appends ? "helloXY" : "XY");
   }
 }
 
 // A device opens for reading like a file.
-TEST_F(PlatformFiles, ReadStreamOnADevice) {
+TEST_F(PlatformFiles, ReadOnADevice) {
 #ifdef _WIN32
   GTEST_SKIP() << "POSIX device path";
 #else
-  std::FILE* stream = calls().openStream(ToPath("/dev/null").c_str(), u"rb");
-  ASSERT_NE(stream, nullptr);
+  int64_t size = 0;
+  const FileHandle file = calls().openFile(ToPath("/dev/null").c_str(), kModes[0].request(), &size);
+  ASSERT_NE(file, kNoFile);
+  EXPECT_EQ(size, -1) << "a device has no length";
   char buffer[16];
-  EXPECT_EQ(calls().readStream(buffer, 1, sizeof buffer, stream), 0u);
-  EXPECT_NE(calls().eofStream(stream), 0);
-  EXPECT_EQ(calls().closeStream(stream), 0);
+  EXPECT_EQ(calls().readNext(file, buffer, sizeof buffer), 0);
+  EXPECT_EQ(calls().closeFile(file), 0);
 #endif
 }
 
@@ -413,12 +347,12 @@ TEST_F(PlatformFiles, LongPathsReachTheirEntries) {
     ExpectKind(calls().pathType(W(relative).c_str()), Kind::kDirectory);
     ExpectKind(calls().pathType(W(relative + "missing").c_str()), Kind::kMissing);
 
-    std::FILE* stream = calls().openStream(W(relative + "f.txt").c_str(), u"wb");
-    ASSERT_NE(stream, nullptr);
-    EXPECT_EQ(calls().writeStream("long", 1, 4, stream), 4u);
-    EXPECT_EQ(calls().closeStream(stream), 0);
+    const FileHandle file = calls().openFile(W(relative + "f.txt").c_str(), kModes[1].request());
+    ASSERT_NE(file, kNoFile);
+    EXPECT_EQ(calls().writeNext(file, "long", 4), 4);
+    EXPECT_EQ(calls().closeFile(file), 0);
     EXPECT_EQ(tmp_.ReadFile(relative + "f.txt"), "long");
-    EXPECT_EQ(calls().openStream(W(relative).c_str(), u"rb"), nullptr) << "a directory";
+    EXPECT_EQ(calls().openFile(W(relative).c_str()), kNoFile) << "a directory";
 
     EXPECT_NE(calls().createDirectory(W(relative + "made").c_str()), 0);
     EXPECT_TRUE(tmp_.IsDir(relative + "made"));
@@ -428,7 +362,7 @@ TEST_F(PlatformFiles, LongPathsReachTheirEntries) {
 
 // The positional reads archives use: only an existing file opens, a read is
 // short only at the end, and the open file locks nothing (it is rewritten
-// while open, as a stream's file can be).
+// while open, as any file the library opens can be).
 TEST_F(PlatformFiles, FilesReadAtOffsets) {
   const TestCalls& os = calls();
   tmp_.WriteFile("file.bin", "0123456789");
@@ -461,25 +395,24 @@ TEST_F(PlatformFiles, FilesReadAtOffsets) {
   EXPECT_EQ(os.closeFile(file), 0);
 }
 
-// Files opened for reading through the library's own buffer: a regular file
-// gives its length, a directory is refused with the reason, and the file's own
-// position reads in turn and seeks from every origin.
+// Files opened for reading: a regular file gives its length, a directory is refused with the
+// reason, and the file's own position reads in turn and seeks from every origin.
 TEST_F(PlatformFiles, FilesReadInTurn) {
   const TestCalls& os = calls();
   tmp_.WriteFile("file.bin", "0123456789");
   tmp_.MakeDir("dir");
   int64_t size = 99;
-  EXPECT_EQ(os.openRead(W("missing").c_str(), &size), kNoFile);
+  EXPECT_EQ(os.openFile(W("missing").c_str(), kModes[0].request(), &size), kNoFile);
   EXPECT_EQ(os.lastError(), ErrorCode::kNotFound);
   for (const char* name : {"dir", "dir/"}) {
-    EXPECT_EQ(os.openRead(W(name).c_str(), &size), kNoFile) << name;
+    EXPECT_EQ(os.openFile(W(name).c_str(), kModes[0].request(), &size), kNoFile) << name;
     EXPECT_EQ(os.lastError(), ErrorCode::kIsADirectory) << name;
   }
-  EXPECT_EQ(os.openRead(W("file.bin/x").c_str(), &size), kNoFile);
+  EXPECT_EQ(os.openFile(W("file.bin/x").c_str(), kModes[0].request(), &size), kNoFile);
   EXPECT_EQ(os.lastError(), ErrorCode::kNotADirectory);
   EXPECT_EQ(size, 99) << "no size for what did not open";
 
-  const FileHandle file = os.openRead(W("file.bin").c_str(), &size);
+  const FileHandle file = os.openFile(W("file.bin").c_str(), kModes[0].request(), &size);
   ASSERT_NE(file, kNoFile);
   EXPECT_TRUE(size == 10 || size == kUnmeasured) << size;
   EXPECT_EQ(os.fileSize(file), 10);

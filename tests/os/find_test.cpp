@@ -149,12 +149,13 @@ TEST_F(PlatformFind, ListedNamesCanBeReachedAgain) {
     ASSERT_EQ(listing.count(name), 1u);
     const std::basic_string<platform::PathUnit> wide = test::ToPath(root + name);
     EXPECT_NE(calls().pathType(wide.c_str()), FileType::kMissing);
-    std::FILE* stream = calls().openStream(wide.c_str(), u"rb");
-    ASSERT_NE(stream, nullptr);
+    const FileHandle file = calls().openFile(wide.c_str());
+    ASSERT_NE(file, kNoFile);
     char buffer[32] = {};
-    const size_t got = calls().readStream(buffer, 1, sizeof buffer, stream);
-    EXPECT_EQ(std::string(buffer, got), name);
-    calls().closeStream(stream);
+    const int64_t got = calls().readNext(file, buffer, sizeof buffer);
+    ASSERT_GE(got, 0);
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(got)), name);
+    calls().closeFile(file);
   }
 }
 

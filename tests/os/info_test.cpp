@@ -1,4 +1,4 @@
-// What the platform table tells of an entry (statPath, findInfo, sizeStream)
+// What the platform table tells of an entry (statPath, findInfo, fileSize)
 // and the reasons it gives for a failure (lastError), the same on every OS.
 #include <gtest/gtest.h>
 
@@ -133,27 +133,25 @@ TEST_F(PlatformInfo, FindInfoAgreesWithStat) {
   EXPECT_EQ(checked, 2);
 }
 
-// sizeStream counts what is still in the stream's buffer and moves nothing.
-TEST_F(PlatformInfo, SizeStreamCountsBufferedBytesAndKeepsThePosition) {
+// fileSize counts every byte written and moves nothing.
+TEST_F(PlatformInfo, FileSizeCountsWrittenBytesAndKeepsThePosition) {
   const TestCalls& os = calls();
-  std::FILE* stream = os.openStream(W("grow.bin").c_str(), u"wb+");
-  ASSERT_NE(stream, nullptr);
-  EXPECT_EQ(os.sizeStream(stream), 0);
-  ASSERT_EQ(os.writeStream("hello", 1, 5, stream), 5u);
-  EXPECT_EQ(os.sizeStream(stream), 5);
-  EXPECT_EQ(os.tellStream(stream), 5);
-  ASSERT_EQ(os.seekStream(stream, 1, SEEK_SET), 0);
+  const FileHandle file = os.openFile(W("grow.bin").c_str(), RequestOf("wb+"));
+  ASSERT_NE(file, kNoFile);
+  EXPECT_EQ(os.fileSize(file), 0);
+  ASSERT_EQ(os.writeNext(file, "hello", 5), 5);
+  EXPECT_EQ(os.fileSize(file), 5);
+  EXPECT_EQ(os.seekFile(file, 0, SEEK_CUR), 5);
+  ASSERT_EQ(os.seekFile(file, 1, SEEK_SET), 1);
   char c = 0;
-  ASSERT_EQ(os.readStream(&c, 1, 1, stream), 1u);
+  ASSERT_EQ(os.readNext(file, &c, 1), 1);
   EXPECT_EQ(c, 'e');
-  EXPECT_EQ(os.sizeStream(stream), 5);
-  EXPECT_EQ(os.tellStream(stream), 2);
-  ASSERT_EQ(os.seekStream(stream, 0, SEEK_END), 0);
-  ASSERT_EQ(os.readStream(&c, 1, 1, stream), 0u);
-  ASSERT_NE(os.eofStream(stream), 0);
-  EXPECT_EQ(os.sizeStream(stream), 5);
-  EXPECT_NE(os.eofStream(stream), 0) << "the end-of-file state stays";
-  EXPECT_EQ(os.closeStream(stream), 0);
+  EXPECT_EQ(os.fileSize(file), 5);
+  EXPECT_EQ(os.seekFile(file, 0, SEEK_CUR), 2);
+  ASSERT_EQ(os.seekFile(file, 0, SEEK_END), 5);
+  ASSERT_EQ(os.readNext(file, &c, 1), 0);
+  EXPECT_EQ(os.fileSize(file), 5);
+  EXPECT_EQ(os.closeFile(file), 0);
 }
 
 // The reason of a failing call, read straight after it.
@@ -162,20 +160,20 @@ TEST_F(PlatformInfo, LastErrorGivesTheReasonOfAFailedOpen) {
   tmp_.WriteFile("file.bin", "x");
   const struct {
     const char* relative;
-    const char16_t* mode;
+    const char* mode;
     ErrorCode reason;
   } cases[] = {
-      {"missing.bin", u"rb", ErrorCode::kNotFound}, {"missing/x.bin", u"wb", ErrorCode::kNotFound},
-      {"dir", u"rb", ErrorCode::kIsADirectory},     {"dir", u"wb", ErrorCode::kIsADirectory},
-      {"dir", u"rb+", ErrorCode::kIsADirectory},
+      {"missing.bin", "rb", ErrorCode::kNotFound}, {"missing/x.bin", "wb", ErrorCode::kNotFound},
+      {"dir", "rb", ErrorCode::kIsADirectory},     {"dir", "wb", ErrorCode::kIsADirectory},
+      {"dir", "rb+", ErrorCode::kIsADirectory},
   };
   const TestCalls& os = calls();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.relative);
-    std::FILE* stream = os.openStream(W(c.relative).c_str(), c.mode);
+    const FileHandle file = os.openFile(W(c.relative).c_str(), RequestOf(c.mode));
     const ErrorCode reason = os.lastError();
-    EXPECT_EQ(stream, nullptr);
-    if (stream != nullptr) os.closeStream(stream);
+    EXPECT_EQ(file, kNoFile);
+    if (file != kNoFile) os.closeFile(file);
     EXPECT_EQ(reason, c.reason);
   }
 }
@@ -183,15 +181,15 @@ TEST_F(PlatformInfo, LastErrorGivesTheReasonOfAFailedOpen) {
 TEST_F(PlatformInfo, LastErrorGivesTheReasonOfAFailedSeek) {
   tmp_.WriteFile("file.bin", "abc");
   const TestCalls& os = calls();
-  std::FILE* stream = os.openStream(W("file.bin").c_str(), u"rb");
-  ASSERT_NE(stream, nullptr);
-  ASSERT_EQ(os.seekStream(stream, 2, SEEK_SET), 0);
-  EXPECT_NE(os.seekStream(stream, -3, SEEK_CUR), 0);
+  const FileHandle file = os.openFile(W("file.bin").c_str());
+  ASSERT_NE(file, kNoFile);
+  ASSERT_EQ(os.seekFile(file, 2, SEEK_SET), 2);
+  EXPECT_EQ(os.seekFile(file, -3, SEEK_CUR), -1);
   EXPECT_EQ(os.lastError(), ErrorCode::kBadArgument);
-  EXPECT_EQ(os.tellStream(stream), 2) << "a failed seek leaves the position";
-  EXPECT_NE(os.seekStream(stream, 0, 3), 0);
+  EXPECT_EQ(os.seekFile(file, 0, SEEK_CUR), 2) << "a failed seek leaves the position";
+  EXPECT_EQ(os.seekFile(file, 0, 3), -1);
   EXPECT_EQ(os.lastError(), ErrorCode::kBadArgument);
-  os.closeStream(stream);
+  os.closeFile(file);
 }
 
 }  // namespace

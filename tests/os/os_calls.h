@@ -1,5 +1,5 @@
 // The platform table's entries as these tests read them: each result in one
-// value (a stream or null, a count, a position or -1, 0 or -1 for a status),
+// value (a file or kNoFile, a count, a position or -1, 0 or -1 for a status),
 // and the reason of the last failed call kept for lastError(). Every call goes
 // to the table's entry of the same name; a search takes the pattern the
 // directory search is asked for (a directory up to its last '/', the start of
@@ -9,12 +9,24 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "os/os.h"
 
 namespace veskfs::platform {
+
+// The request the library makes for one of C's mode names: "rb", "wb", "ab",
+// "rb+", "wb+", "ab+".
+inline OpenRequest RequestOf(const std::string& mode) {
+  OpenRequest request;
+  const bool both = mode.size() == 3;
+  request.read = mode[0] == 'r' || both;
+  request.write = mode[0] != 'r' || both;
+  request.create = mode[0] != 'r';
+  request.truncate = mode[0] == 'w';
+  request.append = mode[0] == 'a';
+  return request;
+}
 
 class TestCalls {
  public:
@@ -27,43 +39,6 @@ class TestCalls {
   }
   int createDirectory(const PathUnit* path) const {
     return Keep(Calls().createDirectory(path)) == ErrorCode::kNone ? 1 : 0;
-  }
-
-  std::FILE* openStream(const PathUnit* path, const char16_t* mode) const {
-    std::string narrow;
-    for (; *mode != 0; ++mode) narrow += static_cast<char>(*mode);
-    std::FILE* stream = nullptr;
-    return Keep(Calls().openStream(path, narrow.c_str(), &stream)) == ErrorCode::kNone ? stream
-                                                                                       : nullptr;
-  }
-  size_t readStream(void* buffer, size_t size, size_t count, std::FILE* stream) const {
-    size_t done = 0;
-    Keep(Calls().readStream(buffer, size, count, stream, &done));
-    return done;
-  }
-  size_t writeStream(const void* buffer, size_t size, size_t count, std::FILE* stream) const {
-    size_t done = 0;
-    Keep(Calls().writeStream(buffer, size, count, stream, &done));
-    return done;
-  }
-  int64_t tellStream(std::FILE* stream) const {
-    int64_t position = -1;
-    return Keep(Calls().tellStream(stream, &position)) == ErrorCode::kNone ? position : -1;
-  }
-  int seekStream(std::FILE* stream, int64_t offset, int origin) const {
-    return Keep(Calls().seekStream(stream, offset, origin)) == ErrorCode::kNone ? 0 : -1;
-  }
-  int eofStream(std::FILE* stream) const { return Calls().eofStream(stream); }
-  int64_t sizeStream(std::FILE* stream) const {
-    int64_t size = -1;
-    return Keep(Calls().sizeStream(stream, &size)) == ErrorCode::kNone ? size : -1;
-  }
-  int flushStream(std::FILE* stream) const {
-    return Keep(Calls().flushStream(stream)) == ErrorCode::kNone ? 0 : EOF;
-  }
-  int errorStream(std::FILE* stream) const { return Calls().errorStream(stream); }
-  int closeStream(std::FILE* stream) const {
-    return Keep(Calls().closeStream(stream)) == ErrorCode::kNone ? 0 : EOF;
   }
 
   FindHandle findFirst(const char* pattern, FindRecord* record) const {
@@ -86,9 +61,21 @@ class TestCalls {
     return Keep(Calls().statPath(path, info)) == ErrorCode::kNone ? 0 : -1;
   }
 
-  FileHandle openFile(const PathUnit* path) const {
+  // Opened as the request asks; *size, when given, receives what the open
+  // told of the length.
+  FileHandle openFile(const PathUnit* path, const OpenRequest& request,
+                      int64_t* size = nullptr) const {
     FileHandle file = kNoFile;
-    return Keep(Calls().openFile(path, &file)) == ErrorCode::kNone ? file : kNoFile;
+    int64_t length = 0;
+    const bool opened = Keep(Calls().openFile(path, request, &file, &length)) == ErrorCode::kNone;
+    if (opened && size != nullptr) *size = length;
+    return opened ? file : kNoFile;
+  }
+  // Opened for reading only.
+  FileHandle openFile(const PathUnit* path) const {
+    OpenRequest request;
+    request.read = true;
+    return openFile(path, request);
   }
   int64_t fileSize(FileHandle file) const {
     int64_t size = -1;
@@ -96,18 +83,23 @@ class TestCalls {
   }
   int64_t readAt(FileHandle file, void* buffer, uint32_t count, uint64_t offset) const {
     uint32_t done = 0;
-    return Keep(Calls().readAt(file, buffer, count, offset, &done)) == ErrorCode::kNone ? done : -1;
+    return Keep(Calls().readAt(file, buffer, count, offset, &done)) == ErrorCode::kNone
+               ? int64_t{done}
+               : -1;
   }
   int closeFile(FileHandle file) const {
     return Keep(Calls().closeFile(file)) == ErrorCode::kNone ? 0 : -1;
   }
-  FileHandle openRead(const PathUnit* path, int64_t* size) const {
-    FileHandle file = kNoFile;
-    return Keep(Calls().openRead(path, &file, size)) == ErrorCode::kNone ? file : kNoFile;
-  }
   int64_t readNext(FileHandle file, void* buffer, uint32_t count) const {
     uint32_t done = 0;
-    return Keep(Calls().readNext(file, buffer, count, &done)) == ErrorCode::kNone ? done : -1;
+    return Keep(Calls().readNext(file, buffer, count, &done)) == ErrorCode::kNone ? int64_t{done}
+                                                                                  : -1;
+  }
+  // The bytes written; -1 when the OS refused (some may have been written).
+  int64_t writeNext(FileHandle file, const void* buffer, uint32_t count) const {
+    uint32_t done = 0;
+    return Keep(Calls().writeNext(file, buffer, count, &done)) == ErrorCode::kNone ? int64_t{done}
+                                                                                   : -1;
   }
   int64_t seekFile(FileHandle file, int64_t offset, int origin) const {
     int64_t position = -1;

@@ -56,37 +56,6 @@ ErrorCode FaultyPathType(const PathUnit* path, FileType* type) {
 ErrorCode FaultyCreateDirectory(const PathUnit* path) {
   return Fail() ? kInjected : gReal.createDirectory(path);
 }
-ErrorCode FaultyOpen(const PathUnit* path, const char* mode, std::FILE** stream) {
-  return Fail() ? kInjected : gReal.openStream(path, mode, stream);
-}
-ErrorCode FaultyRead(void* buffer, size_t size, size_t count, std::FILE* stream, size_t* done) {
-  if (!Fail()) return gReal.readStream(buffer, size, count, stream, done);
-  gReal.readStream(buffer, size, count / 2, stream, done);
-  return kInjected;
-}
-ErrorCode FaultyWrite(const void* buffer, size_t size, size_t count, std::FILE* stream,
-                      size_t* done) {
-  if (!Fail()) return gReal.writeStream(buffer, size, count, stream, done);
-  gReal.writeStream(buffer, size, count / 2, stream, done);
-  return kInjected;
-}
-ErrorCode FaultyTell(std::FILE* stream, int64_t* position) {
-  return Fail() ? kInjected : gReal.tellStream(stream, position);
-}
-ErrorCode FaultySeek(std::FILE* stream, int64_t offset, int origin) {
-  return Fail() ? kInjected : gReal.seekStream(stream, offset, origin);
-}
-ErrorCode FaultySize(std::FILE* stream, int64_t* size) {
-  return Fail() ? kInjected : gReal.sizeStream(stream, size);
-}
-ErrorCode FaultyFlush(std::FILE* stream) {
-  return Fail() ? kInjected : gReal.flushStream(stream);
-}
-ErrorCode FaultyClose(std::FILE* stream) {
-  const bool fail = Fail();
-  const ErrorCode result = gReal.closeStream(stream);
-  return fail ? kInjected : result;
-}
 FindHandle FaultyFindFirst(const char* directory, const char* prefix, FindRecord* record) {
   return Fail() ? platform::kNoSearch : gReal.findFirst(directory, prefix, record);
 }
@@ -104,8 +73,9 @@ ErrorCode FaultyFindInfo(FindHandle handle, const FindRecord* record, FileInfo* 
 ErrorCode FaultyStat(const PathUnit* path, FileInfo* info) {
   return Fail() ? kInjected : gReal.statPath(path, info);
 }
-ErrorCode FaultyOpenFile(const PathUnit* path, platform::FileHandle* file) {
-  return Fail() ? kInjected : gReal.openFile(path, file);
+ErrorCode FaultyOpenFile(const PathUnit* path, const platform::OpenRequest& request,
+                         platform::FileHandle* file, int64_t* size) {
+  return Fail() ? kInjected : gReal.openFile(path, request, file, size);
 }
 ErrorCode FaultyFileSize(platform::FileHandle file, int64_t* size) {
   return Fail() ? kInjected : gReal.fileSize(file, size);
@@ -119,11 +89,14 @@ ErrorCode FaultyCloseFile(platform::FileHandle file) {
   const ErrorCode result = gReal.closeFile(file);
   return fail ? kInjected : result;
 }
-ErrorCode FaultyOpenRead(const PathUnit* path, platform::FileHandle* file, int64_t* size) {
-  return Fail() ? kInjected : gReal.openRead(path, file, size);
-}
 ErrorCode FaultyReadNext(platform::FileHandle file, void* buffer, uint32_t count, uint32_t* done) {
   return Fail() ? kInjected : gReal.readNext(file, buffer, count, done);
+}
+ErrorCode FaultyWriteNext(platform::FileHandle file, const void* buffer, uint32_t count,
+                          uint32_t* done) {
+  if (!Fail()) return gReal.writeNext(file, buffer, count, done);
+  gReal.writeNext(file, buffer, count / 2, done);
+  return kInjected;
 }
 ErrorCode FaultySeekFile(platform::FileHandle file, int64_t offset, int origin, int64_t* position) {
   return Fail() ? kInjected : gReal.seekFile(file, offset, origin, position);
@@ -206,14 +179,6 @@ PlatformFaults::PlatformFaults() {
   Syscalls& table = platform::Calls();
   table.pathType = FaultyPathType;
   table.createDirectory = FaultyCreateDirectory;
-  table.openStream = FaultyOpen;
-  table.readStream = FaultyRead;
-  table.writeStream = FaultyWrite;
-  table.tellStream = FaultyTell;
-  table.seekStream = FaultySeek;
-  table.sizeStream = FaultySize;
-  table.flushStream = FaultyFlush;
-  table.closeStream = FaultyClose;
   table.findFirst = FaultyFindFirst;
   table.findNext = FaultyFindNext;
   table.findClose = FaultyFindClose;
@@ -223,8 +188,8 @@ PlatformFaults::PlatformFaults() {
   table.fileSize = FaultyFileSize;
   table.readAt = FaultyReadAt;
   table.closeFile = FaultyCloseFile;
-  table.openRead = FaultyOpenRead;
   table.readNext = FaultyReadNext;
+  table.writeNext = FaultyWriteNext;
   table.seekFile = FaultySeekFile;
   table.entryIdentity = FaultyEntryIdentity;
   table.walkUpIdentities = FaultyWalkUpIdentities;
@@ -235,7 +200,6 @@ PlatformFaults::PlatformFaults() {
   table.executablePath = FaultyExecutablePath;
   table.directoryStamp = FaultyDirectoryStamp;
   table.listDirectory = FaultyListDirectory;
-  // eofStream and errorStream stay as they are: see the header.
 }
 
 PlatformFaults::~PlatformFaults() {

@@ -5,13 +5,10 @@
 // A failing shim gives its entry's failure without calling the OS, with the
 // reason kIo (no reason of the OS's is behind it): pathType a missing entry,
 // findFirst no search, findNext false, every other entry its reason alone.
-// readStream and writeStream fail short: they move half the elements asked
-// for (none of one). closeStream, findClose and closeFile release what they
-// were given, as the OS does when it reports a failed close, and then report
-// the failure. eofStream and errorStream only answer a question about what
-// they are given; they have no failure to report and are passed through
-// uncounted. (Conversions, comparisons and case folding are plain functions,
-// not OS calls: nothing to fail.)
+// writeNext fails short: it writes half the bytes asked for (none of one).
+// findClose and closeFile release what they were given, as the OS does when
+// it reports a failed close, and then report the failure. (Conversions, comparisons and case
+// folding are plain functions, not OS calls: nothing to fail.)
 //
 // Link platform_fault.cpp together with alloc_fault.cpp: the sweep also checks
 // that a failing call leaves no block allocated.

@@ -7,7 +7,6 @@
 #include "core/open_mode.h"
 #include "fs/native/native_file.h"
 #include "fs/native/native_file_enum.h"
-#include "fs/native/native_read_file.h"
 #include "fs/native/unreachable_directory.h"
 #include "os/os.h"
 #include "os/os_path.h"
@@ -71,32 +70,28 @@ FileType NativeFileSystem::ConvertedTypeOf(const char* path, size_t bytes) const
 
 namespace {
 
-// One open of the full path in the mode: a file opened for reading only is
-// read through the library's own buffer, any other through a runtime stream.
-// Null, the thread's last error set, when the OS refused it.
+// What the OS is asked for to open a file in the mode.
+platform::OpenRequest RequestOf(const OpenMode& mode) {
+  platform::OpenRequest request;
+  request.read = mode.access != OpenAccess::kWrite;
+  request.write = mode.writes();
+  request.create = mode.creates;
+  request.truncate = mode.empties;
+  request.append = mode.appends;
+  return request;
+}
+
+// One open of the full path in the mode, read and written through the
+// library's own buffer. Null, the thread's last error set, when the OS
+// refused it.
 std::unique_ptr<IFile> OpenOnce(const platform::PathUnit* full, const OpenMode& mode) {
-  const platform::Syscalls& os = platform::Calls();
-  ErrorCode refused;
-  if (mode.access == OpenAccess::kRead) {
-    auto file = std::make_unique<NativeReadFile>();
-    int64_t size = -1;
-    platform::FileHandle opened = platform::kNoFile;
-    refused = os.openRead(full, &opened, &size);
-    if (refused == ErrorCode::kNone) {
-      file->SetFile(opened, size);
-      return file;
-    }
-  } else {
-    auto file = std::make_unique<NativeFile>(mode.access, mode.appends);
-    std::FILE* stream = nullptr;
-    refused = os.openStream(full, mode.stream, &stream);
-    if (refused == ErrorCode::kNone) {
-      file->SetStream(stream);
-      return file;
-    }
-  }
-  SetError(refused);
-  return nullptr;
+  auto file = std::make_unique<NativeFile>(mode.access, mode.appends);
+  platform::FileHandle opened = platform::kNoFile;
+  int64_t size = -1;
+  const ErrorCode refused = platform::Calls().openFile(full, RequestOf(mode), &opened, &size);
+  if (refused != ErrorCode::kNone) return Fail(refused, nullptr);
+  file->SetFile(opened, size);
+  return file;
 }
 
 }  // namespace
