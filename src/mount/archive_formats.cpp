@@ -2,6 +2,8 @@
 
 #include "core/error.h"
 #include "fs/zip/zip_file_system.h"
+// 7z
+#include "fs/sevenzip/sevenzip_file_system.h"
 
 namespace veskfs {
 namespace {
@@ -13,9 +15,20 @@ std::unique_ptr<IFileSystem> OpenZip(std::shared_ptr<const ByteSource> source, b
   return zip;
 }
 
+// 7z: a signature at offset 0.
+std::unique_ptr<IFileSystem> OpenSevenZip(std::shared_ptr<const ByteSource> source,
+                                          bool* recognised) {
+  SevenZipStatus status;
+  std::unique_ptr<IFileSystem> archive = OpenSevenZipBackend(std::move(source), &status);
+  *recognised = archive != nullptr || status != SevenZipStatus::kNotArchive;
+  return archive;
+}
+
 }  // namespace
 
 const ArchiveFormat kArchiveFormats[] = {
+    // 7z
+    {"7z", OpenSevenZip},
     {"zip", OpenZip},
 };
 const size_t kArchiveFormatCount = sizeof(kArchiveFormats) / sizeof(kArchiveFormats[0]);

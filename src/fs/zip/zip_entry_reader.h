@@ -21,6 +21,7 @@
 
 #include "fs/byte_source.h"
 #include "fs/file_system.h"
+#include "fs/lzma/lzma_decoder.h"
 #include "fs/zip/zip_index.h"
 #include "fs/zip/zip_inflater.h"
 #include "fs/zip/zip_status.h"
@@ -30,8 +31,8 @@ namespace veskfs {
 class ZipEntryReader final : public IFile {
  public:
   // A reader of entry (a file of the archive's index), or null with *status
-  // saying why: kNotSupported for encryption or a method other than stored and
-  // deflated, kCorrupt when the index found it damaged (ZipEntry::kDamaged)
+  // saying why: kNotSupported for encryption, a method other than stored,
+  // deflated and LZMA, or LZMA properties not taken, kCorrupt when the index found it damaged (ZipEntry::kDamaged)
   // or its local header or its data lie outside the file, kIoError when the
   // header cannot be read.
   static std::unique_ptr<ZipEntryReader> Open(std::shared_ptr<const ByteSource> archive,
@@ -77,6 +78,8 @@ class ZipEntryReader final : public IFile {
   bool Closed() const { return archive_ == nullptr; }
   // Takes the decoder to position_.
   bool DecodeUpTo();
+  // Reads count bytes at position_ of an LZMA entry into out.
+  bool ReadLzma(unsigned char* out, uint32_t count);
   void Fail(ZipStatus status);
 
   std::shared_ptr<const ByteSource> archive_;  // null once closed
@@ -110,6 +113,8 @@ class ZipEntryReader final : public IFile {
   bool keepCheckpoints_ = false;         // set by the first seek back
   std::vector<Checkpoint> checkpoints_;  // by decoded
   std::unique_ptr<unsigned char[]> input_;
+
+  std::unique_ptr<LzmaDecoder> lzma_;  // LZMA entries only
 };
 
 }  // namespace veskfs

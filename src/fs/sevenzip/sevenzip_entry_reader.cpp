@@ -1,0 +1,152 @@
+#include "fs/sevenzip/sevenzip_entry_reader.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <new>
+
+#include "core/open_mode.h"
+
+namespace veskfs {
+
+std::unique_ptr<SevenZipEntryReader> SevenZipEntryReader::Open(
+    std::shared_ptr<SolidBlockCache> cache, uint32_t stream, SevenZipStatus* status) {
+  *status = SevenZipStatus::kOk;
+  if (stream == kNoSevenZipStream) {
+    return std::unique_ptr<SevenZipEntryReader>(
+        new SevenZipEntryReader(std::move(cache), stream, 0));
+  }
+  const SevenZipArchive& archive = cache->archive();
+  const SevenZipStream& info = archive.streams[stream];
+  const SevenZipFolder& folder = archive.folders[info.folder];
+  std::unique_ptr<FolderDecoder> own;
+  if (folder.method == SevenZipMethod::kOther) {
+    *status = SevenZipStatus::kNotSupported;
+    return nullptr;
+  }
+  if (!SolidBlockCache::Caches(folder)) {
+    own = FolderDecoder::Open(cache->source(), folder, status);
+    if (!own) return nullptr;
+  }
+  std::unique_ptr<SevenZipEntryReader> reader(
+      new SevenZipEntryReader(std::move(cache), stream, info.size));
+  reader->own_ = std::move(own);
+  return reader;
+}
+
+void SevenZipEntryReader::Fail(SevenZipStatus status) {
+  SetError(ErrorCodeOf(status));
+  if (status == SevenZipStatus::kCorrupt) damaged_ = true;
+}
+
+SevenZipStatus SevenZipEntryReader::ReadOwn(unsigned char* out, uint32_t count) {
+  const SevenZipStream& info = cache_->archive().streams[stream_];
+  SevenZipStatus status = SevenZipStatus::kOk;
+  if (position_ < decoded_) {
+    own_->Restart();
+    decoded_ = 0;
+    crc_ = 0;
+  }
+  if (decoded_ == 0 && own_->Produced() < info.offset)
+    status = own_->Skip(info.offset - own_->Produced());
+  // Forward to the position through the same reads as the file's bytes, so
+  // that the CRC covers them.
+  unsigned char scratch[8 * 1024];
+  while (status == SevenZipStatus::kOk && decoded_ < position_ + count) {
+    const bool skipping = decoded_ < position_;
+    const uint64_t want = skipping ? position_ - decoded_ : position_ + count - decoded_;
+    uint64_t piece = skipping && want > sizeof(scratch) ? sizeof(scratch) : want;
+    unsigned char* to = skipping ? scratch : out + (decoded_ - position_);
+    status = own_->Read(to, static_cast<size_t>(piece));
+    if (status != SevenZipStatus::kOk) break;
+    crc_ = static_cast<uint32_t>(crc32(crc_, to, static_cast<uInt>(piece)));
+    decoded_ += piece;
+    if (decoded_ == size_ && info.hasCrc && crc_ != info.crc) status = SevenZipStatus::kCorrupt;
+  }
+  return status;
+}
+
+uint32_t SevenZipEntryReader::Read(void* buffer, uint32_t count) {
+  if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, 0u);
+  if (buffer == nullptr || count == 0) return 0;
+  if (damaged_) return veskfs::Fail(ErrorCode::kIo, 0u);
+  if (position_ >= size_) {
+    atEnd_ = true;
+    return 0;
+  }
+  const uint64_t left = size_ - position_;
+  const uint32_t wanted = left < count ? static_cast<uint32_t>(left) : count;
+  auto* out = static_cast<unsigned char*>(buffer);
+  // Called straight from the exports: no exception may leave.
+  try {
+    const SevenZipStatus status =
+        own_ ? ReadOwn(out, wanted) : cache_->Read(stream_, position_, out, wanted);
+    if (status != SevenZipStatus::kOk) {
+      Fail(status);
+      return 0;
+    }
+  } catch (const std::bad_alloc&) {
+    return veskfs::Fail(ErrorCode::kOutOfMemory, 0u);
+  }
+  position_ += wanted;
+  if (wanted < count) atEnd_ = true;
+  return wanted;
+}
+
+uint32_t SevenZipEntryReader::Write(const void*, uint32_t) {
+  return veskfs::Fail(ErrorCode::kReadOnlyFileSystem, 0u);
+}
+
+int32_t SevenZipEntryReader::Tell() {
+  return ClassicTell(Tell64());
+}
+
+int32_t SevenZipEntryReader::Seek(int32_t offset, int32_t origin) {
+  return Seek64(offset, origin);
+}
+
+int64_t SevenZipEntryReader::Tell64() {
+  if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, int64_t{-1});
+  return static_cast<int64_t>(position_);
+}
+
+// Any place at or after the start, past the end included, as a file's stream
+// allows.
+int32_t SevenZipEntryReader::Seek64(int64_t offset, int32_t origin) {
+  if (Closed() || !IsSeekOrigin(origin)) return veskfs::Fail(ErrorCode::kBadArgument, -1);
+  const uint64_t base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? position_ : size_;
+  if (offset < 0 && static_cast<uint64_t>(-(offset + 1)) + 1 > base)
+    return veskfs::Fail(ErrorCode::kBadArgument, -1);
+  if (offset > 0 && static_cast<uint64_t>(offset) > UINT64_MAX / 2 - base)
+    return veskfs::Fail(ErrorCode::kBadArgument, -1);
+  position_ = offset < 0 ? base - (static_cast<uint64_t>(-(offset + 1)) + 1)
+                         : base + static_cast<uint64_t>(offset);
+  atEnd_ = false;
+  return 0;
+}
+
+int64_t SevenZipEntryReader::Size() {
+  if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, int64_t{-1});
+  return static_cast<int64_t>(size_);
+}
+
+int32_t SevenZipEntryReader::AtEnd() {
+  return atEnd_ ? 1 : 0;
+}
+
+bool SevenZipEntryReader::Resize(uint32_t) {
+  return veskfs::Fail(ErrorCode::kReadOnlyFileSystem, false);
+}
+
+bool SevenZipEntryReader::Flush() {
+  return Closed() ? veskfs::Fail(ErrorCode::kBadArgument, false) : true;
+}
+
+bool SevenZipEntryReader::Close() {
+  if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, false);
+  own_.reset();
+  cache_.reset();
+  return true;
+}
+
+}  // namespace veskfs
