@@ -33,8 +33,7 @@ ISzAlloc gSdkAlloc = {SdkAlloc, SdkFree};
 // of two, 40 for the largest the format has.
 bool Lzma2DictionarySize(unsigned char property, uint64_t* size) {
   if (property > 40) return false;
-  *size = property == 40 ? 0xFFFFFFFFu
-                         : (uint64_t{2} | (property & 1u)) << (property / 2u + 11u);
+  *size = property == 40 ? 0xFFFFFFFFu : (uint64_t{2} | (property & 1u)) << (property / 2u + 11u);
   return true;
 }
 
@@ -222,8 +221,7 @@ std::unique_ptr<LzmaDecoder> LzmaDecoder::Create(LzmaKind kind, const unsigned c
     dictionarySize = static_cast<uint64_t>(properties[1]) | (uint64_t{properties[2]} << 8) |
                      (uint64_t{properties[3]} << 16) | (uint64_t{properties[4]} << 24);
   } else {
-    if (propertiesSize != 1 || !Lzma2DictionarySize(properties[0], &dictionarySize))
-      return nullptr;
+    if (propertiesSize != 1 || !Lzma2DictionarySize(properties[0], &dictionarySize)) return nullptr;
     // Probabilities for the largest literal coder LZMA2 allows (lc + lp = 4);
     // each chunk that sets properties sets lc, lp and pb.
     sdkProperties[0] = 4;
@@ -249,9 +247,8 @@ std::unique_ptr<LzmaDecoder> LzmaDecoder::Create(LzmaKind kind, const unsigned c
   const SRes made = LzmaDec_AllocateProbs(&state->dec, sdkProperties, LZMA_PROPS_SIZE, &gSdkAlloc);
   if (made == SZ_ERROR_MEM) throw std::bad_alloc();
   if (made != SZ_OK) return nullptr;
-  const uint64_t first =
-      state->dictionaryTarget < kFirstDictionaryBytes ? state->dictionaryTarget
-                                                      : kFirstDictionaryBytes;
+  const uint64_t first = state->dictionaryTarget < kFirstDictionaryBytes ? state->dictionaryTarget
+                                                                         : kFirstDictionaryBytes;
   state->dictionary.reset(new unsigned char[static_cast<size_t>(first)]);
   state->dec.dic = state->dictionary.get();
   state->dec.dicBufSize = static_cast<SizeT>(first);

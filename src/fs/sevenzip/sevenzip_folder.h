@@ -19,8 +19,7 @@ class FolderDecoder {
   // method or a chain of coders not read, kCorrupt for properties that do not
   // make sense. Throws std::bad_alloc.
   static std::unique_ptr<FolderDecoder> Open(std::shared_ptr<const ByteSource> source,
-                                             const SevenZipFolder& folder,
-                                             SevenZipStatus* status);
+                                             const SevenZipFolder& folder, SevenZipStatus* status);
 
   // The next count bytes of output; kOk when all of them were produced.
   SevenZipStatus Read(unsigned char* out, size_t count);

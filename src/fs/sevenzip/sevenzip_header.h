@@ -66,7 +66,7 @@ constexpr uint32_t kNoSevenZipStream = UINT32_MAX;
 struct SevenZipFile {
   std::string name;  // UTF-8, as stored ('\' not yet taken as '/')
   bool directory = false;
-  bool anti = false;  // a deletion marker of an update, not a file
+  bool anti = false;                    // a deletion marker of an update, not a file
   uint32_t stream = kNoSevenZipStream;  // none: an empty file or a directory
   int64_t modified = 0;                 // seconds since 1970 (UTC)
 };

@@ -52,7 +52,8 @@ SevenZipIndex::SevenZipIndex(const SevenZipArchive& archive) {
     for (;;) {
       const size_t slash = full.find('/', start);
       const bool last = slash == std::string_view::npos;
-      const std::string_view leaf = full.substr(start, last ? std::string_view::npos : slash - start);
+      const std::string_view leaf =
+          full.substr(start, last ? std::string_view::npos : slash - start);
       const auto key = std::make_pair(parent, leaf);
       const auto found = byLeaf.find(key);
       SevenZipEntry entry;
@@ -128,9 +129,9 @@ const SevenZipEntry* SevenZipIndex::Find(std::string_view path) const {
     if (!ChildRange(parent, &first, &last)) return nullptr;
     const auto begin = sorted_.begin() + static_cast<std::ptrdiff_t>(first);
     const auto end = sorted_.begin() + static_cast<std::ptrdiff_t>(last);
-    const auto at = std::lower_bound(begin, end, parts.part(), [this](uint32_t i, std::string_view leaf) {
-      return Leaf(entries_[i]) < leaf;
-    });
+    const auto at = std::lower_bound(
+        begin, end, parts.part(),
+        [this](uint32_t i, std::string_view leaf) { return Leaf(entries_[i]) < leaf; });
     if (at == end || Leaf(entries_[*at]) != parts.part()) return nullptr;
     found = &entries_[*at];
     parent = *at + 1;
@@ -150,12 +151,10 @@ std::pair<size_t, size_t> SevenZipIndex::Children(std::string_view dir,
   if (!ChildRange(parent, &first, &last)) return {0, 0};
   const auto begin = sorted_.begin() + static_cast<std::ptrdiff_t>(first);
   const auto end = sorted_.begin() + static_cast<std::ptrdiff_t>(last);
-  const auto from = std::lower_bound(begin, end, prefix, [this](uint32_t i, std::string_view p) {
-    return Leaf(entries_[i]) < p;
-  });
-  const auto to = std::partition_point(from, end, [&](uint32_t i) {
-    return Leaf(entries_[i]).substr(0, prefix.size()) == prefix;
-  });
+  const auto from = std::lower_bound(
+      begin, end, prefix, [this](uint32_t i, std::string_view p) { return Leaf(entries_[i]) < p; });
+  const auto to = std::partition_point(
+      from, end, [&](uint32_t i) { return Leaf(entries_[i]).substr(0, prefix.size()) == prefix; });
   return {static_cast<size_t>(from - sorted_.begin()), static_cast<size_t>(to - sorted_.begin())};
 }
 

@@ -28,9 +28,9 @@ namespace veskfs {
 struct SevenZipEntry {
   uint32_t nameOffset = 0;  // into the index's names
   uint32_t nameLength = 0;
-  uint32_t leafOffset = 0;                // where the last part starts within the name
-  uint32_t file = kNoSevenZipStream;      // in the archive's files; none for an implied directory
-  uint32_t parent = 0;                    // 1 + the entry of its directory; 0 at the top
+  uint32_t leafOffset = 0;                 // where the last part starts within the name
+  uint32_t file = kNoSevenZipStream;       // in the archive's files; none for an implied directory
+  uint32_t parent = 0;                     // 1 + the entry of its directory; 0 at the top
   uint32_t childFirst = 0, childLast = 0;  // its entries, a range of the sorted table
   bool directory = false;
 };

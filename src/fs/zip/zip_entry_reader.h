@@ -32,8 +32,8 @@ class ZipEntryReader final : public IFile {
  public:
   // A reader of entry (a file of the archive's index), or null with *status
   // saying why: kNotSupported for encryption, a method other than stored,
-  // deflated and LZMA, or LZMA properties not taken, kCorrupt when the index found it damaged (ZipEntry::kDamaged)
-  // or its local header or its data lie outside the file, kIoError when the
+  // deflated and LZMA, or LZMA properties not taken, kCorrupt when the index found it damaged
+  // (ZipEntry::kDamaged) or its local header or its data lie outside the file, kIoError when the
   // header cannot be read.
   static std::unique_ptr<ZipEntryReader> Open(std::shared_ptr<const ByteSource> archive,
                                               const ZipEntry& entry, ZipStatus* status);
