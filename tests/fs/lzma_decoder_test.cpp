@@ -1,7 +1,7 @@
 // The LZMA decoder's own checks, on streams small enough to write by hand:
 // LZMA2's chunk layer (stored chunks, resets, the end marker) and the bounds
 // on what a stream's properties may ask for.
-#include "fs/lzma/lzma_decoder.h"
+#include "fs/lzma_decoder.h"
 
 #include <gtest/gtest.h>
 

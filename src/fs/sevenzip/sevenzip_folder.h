@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "fs/byte_source.h"
-#include "fs/lzma/lzma_decoder.h"
+#include "fs/lzma_decoder.h"
 #include "fs/sevenzip/sevenzip_header.h"
 
 namespace veskfs {

@@ -21,7 +21,7 @@
 
 #include "fs/byte_source.h"
 #include "fs/file_system.h"
-#include "fs/lzma/lzma_decoder.h"
+#include "fs/lzma_decoder.h"
 #include "fs/zip/zip_index.h"
 #include "fs/zip/zip_inflater.h"
 #include "fs/zip/zip_status.h"

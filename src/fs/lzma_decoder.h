@@ -10,8 +10,8 @@
 // refused as not supported. The decoder's probability tables take at most
 // 6 MiB (LZMA's largest literal coder, lc + lp = 12); LZMA2 allows 24 KiB.
 // Input is read 16 KiB at a time.
-#ifndef VESKFS_FS_LZMA_LZMA_DECODER_H
-#define VESKFS_FS_LZMA_LZMA_DECODER_H
+#ifndef VESKFS_FS_LZMA_DECODER_H
+#define VESKFS_FS_LZMA_DECODER_H
 
 #include <cstddef>
 #include <cstdint>
@@ -67,4 +67,4 @@ class LzmaDecoder {
 
 }  // namespace veskfs
 
-#endif  // VESKFS_FS_LZMA_LZMA_DECODER_H
+#endif  // VESKFS_FS_LZMA_DECODER_H

@@ -1,12 +1,16 @@
-#include "fs/lzma/lzma_decoder.h"
+#include "fs/lzma_decoder.h"
 
 #include <cstring>
 #include <new>
 
 #ifdef _WIN32
 // The SDK's Types.h brings in windows.h: none of its macros are wanted here.
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #endif
 #include <LzmaDec.h>
 
