@@ -35,6 +35,7 @@ class SevenZipFileSystem final : public IFileSystem {
   bool Stat(const char* path, FileInfo* info) override;
 
   SolidBlockCache& cache() const { return *cache_; }
+  const SevenZipIndex& index() const { return *index_; }
 
  private:
   struct Target {
