@@ -2,10 +2,7 @@
 
 #include <zlib.h>
 
-#include <cstdio>
 #include <new>
-
-#include "core/open_mode.h"
 
 namespace veskfs {
 
@@ -70,12 +67,8 @@ uint32_t SevenZipEntryReader::Read(void* buffer, uint32_t count) {
   if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, 0u);
   if (buffer == nullptr || count == 0) return 0;
   if (damaged_) return veskfs::Fail(ErrorCode::kIo, 0u);
-  if (position_ >= size_) {
-    atEnd_ = true;
-    return 0;
-  }
-  const uint64_t left = size_ - position_;
-  const uint32_t wanted = left < count ? static_cast<uint32_t>(left) : count;
+  const uint32_t wanted = Wanted(count);
+  if (wanted == 0) return 0;
   auto* out = static_cast<unsigned char*>(buffer);
   // Called straight from the exports: no exception may leave.
   try {
@@ -88,65 +81,13 @@ uint32_t SevenZipEntryReader::Read(void* buffer, uint32_t count) {
   } catch (const std::bad_alloc&) {
     return veskfs::Fail(ErrorCode::kOutOfMemory, 0u);
   }
-  position_ += wanted;
-  if (wanted < count) atEnd_ = true;
+  Advance(wanted, count);
   return wanted;
 }
 
-uint32_t SevenZipEntryReader::Write(const void*, uint32_t) {
-  return veskfs::Fail(ErrorCode::kReadOnlyFileSystem, 0u);
-}
-
-int32_t SevenZipEntryReader::Tell() {
-  return ClassicTell(Tell64());
-}
-
-int32_t SevenZipEntryReader::Seek(int32_t offset, int32_t origin) {
-  return Seek64(offset, origin);
-}
-
-int64_t SevenZipEntryReader::Tell64() {
-  if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, int64_t{-1});
-  return static_cast<int64_t>(position_);
-}
-
-// Any place at or after the start, past the end included, as a file's stream
-// allows.
-int32_t SevenZipEntryReader::Seek64(int64_t offset, int32_t origin) {
-  if (Closed() || !IsSeekOrigin(origin)) return veskfs::Fail(ErrorCode::kBadArgument, -1);
-  const uint64_t base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? position_ : size_;
-  if (offset < 0 && static_cast<uint64_t>(-(offset + 1)) + 1 > base)
-    return veskfs::Fail(ErrorCode::kBadArgument, -1);
-  if (offset > 0 && static_cast<uint64_t>(offset) > UINT64_MAX / 2 - base)
-    return veskfs::Fail(ErrorCode::kBadArgument, -1);
-  position_ = offset < 0 ? base - (static_cast<uint64_t>(-(offset + 1)) + 1)
-                         : base + static_cast<uint64_t>(offset);
-  atEnd_ = false;
-  return 0;
-}
-
-int64_t SevenZipEntryReader::Size() {
-  if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, int64_t{-1});
-  return static_cast<int64_t>(size_);
-}
-
-int32_t SevenZipEntryReader::AtEnd() {
-  return atEnd_ ? 1 : 0;
-}
-
-bool SevenZipEntryReader::Resize(uint32_t) {
-  return veskfs::Fail(ErrorCode::kReadOnlyFileSystem, false);
-}
-
-bool SevenZipEntryReader::Flush() {
-  return Closed() ? veskfs::Fail(ErrorCode::kBadArgument, false) : true;
-}
-
-bool SevenZipEntryReader::Close() {
-  if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, false);
+void SevenZipEntryReader::Release() {
   own_.reset();
   cache_.reset();
-  return true;
 }
 
 }  // namespace veskfs

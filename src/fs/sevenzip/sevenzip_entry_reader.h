@@ -13,14 +13,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "fs/file_system.h"
+#include "fs/archive_entry_file.h"
 #include "fs/sevenzip/sevenzip_block_cache.h"
 #include "fs/sevenzip/sevenzip_folder.h"
 #include "fs/sevenzip/sevenzip_header.h"
 
 namespace veskfs {
 
-class SevenZipEntryReader final : public IFile {
+class SevenZipEntryReader final : public ArchiveEntryFile {
  public:
   // A reader of the file with stream (kNoSevenZipStream for an empty file),
   // or null with *status saying why (kNotSupported for a folder's coders not
@@ -29,30 +29,17 @@ class SevenZipEntryReader final : public IFile {
                                                    uint32_t stream, SevenZipStatus* status);
 
   uint32_t Read(void* buffer, uint32_t count) override;
-  uint32_t Write(const void* buffer, uint32_t count) override;
-  int32_t Tell() override;
-  int32_t Seek(int32_t offset, int32_t origin) override;
-  int64_t Tell64() override;
-  int32_t Seek64(int64_t offset, int32_t origin) override;
-  int64_t Size() override;
-  int32_t AtEnd() override;
-  bool Resize(uint32_t size) override;
-  bool Flush() override;
-  bool Close() override;
 
  private:
   SevenZipEntryReader(std::shared_ptr<SolidBlockCache> cache, uint32_t stream, uint64_t size)
-      : cache_(std::move(cache)), stream_(stream), size_(size) {}
-  bool Closed() const { return cache_ == nullptr; }
+      : ArchiveEntryFile(size), cache_(std::move(cache)), stream_(stream) {}
+  void Release() override;
   // From the decoder of its own: count bytes at position_.
   SevenZipStatus ReadOwn(unsigned char* out, uint32_t count);
   void Fail(SevenZipStatus status);
 
   std::shared_ptr<SolidBlockCache> cache_;  // null once closed
   const uint32_t stream_;
-  const uint64_t size_;
-  uint64_t position_ = 0;
-  bool atEnd_ = false;
   bool damaged_ = false;
 
   std::unique_ptr<FolderDecoder> own_;  // for a folder too large to cache

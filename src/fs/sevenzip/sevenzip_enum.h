@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "core/text.h"
-#include "fs/file_system.h"
+#include "fs/archive_enum.h"
 #include "fs/sevenzip/sevenzip_header.h"
 #include "fs/sevenzip/sevenzip_index.h"
 
@@ -17,34 +17,24 @@ namespace veskfs {
 // What the archive says of an entry, as FileInfo: an archive is read-only.
 FileInfo SevenZipEntryInfo(const SevenZipArchive& archive, const SevenZipEntry& entry);
 
-class SevenZipEnum final : public IFileEnum {
+class SevenZipEnum final : public ArchiveEnum {
  public:
   SevenZipEnum(std::shared_ptr<const SevenZipArchive> archive,
                std::shared_ptr<const SevenZipIndex> index, size_t first, size_t last,
                PathString relPath)
-      : archive_(std::move(archive)),
-        index_(std::move(index)),
-        first_(first),
-        last_(last),
-        relPath_(std::move(relPath)) {}
-
-  bool MoveNext() override;
-  void Reset() override;
-  bool GetName(char** name) override;
-  bool GetFullName(char** name) override;
-  bool IsDirectory() override;
-  bool GetInfo(FileInfo* info) override;
+      : ArchiveEnum(first, last, std::move(relPath)),
+        archive_(std::move(archive)),
+        index_(std::move(index)) {}
 
  private:
-  bool Positioned() const { return started_ && current_ < last_; }
+  std::string_view LeafAt(size_t place) const override { return index_->Leaf((*index_)[place]); }
+  bool IsDirectoryAt(size_t place) const override { return (*index_)[place].directory; }
+  FileInfo InfoAt(size_t place) const override {
+    return SevenZipEntryInfo(*archive_, (*index_)[place]);
+  }
 
   const std::shared_ptr<const SevenZipArchive> archive_;
   const std::shared_ptr<const SevenZipIndex> index_;
-  const size_t first_;
-  const size_t last_;
-  const PathString relPath_;
-  bool started_ = false;
-  size_t current_ = 0;
 };
 
 }  // namespace veskfs

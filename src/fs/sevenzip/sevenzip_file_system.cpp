@@ -1,8 +1,6 @@
 #include "fs/sevenzip/sevenzip_file_system.h"
 
-#include "core/open_mode.h"
-#include "core/path.h"
-#include "core/text.h"
+#include "fs/archive_lookup.h"
 #include "fs/sevenzip/sevenzip_entry_reader.h"
 #include "fs/sevenzip/sevenzip_enum.h"
 
@@ -23,22 +21,13 @@ std::unique_ptr<IFileSystem> OpenSevenZipBackend(std::shared_ptr<const ByteSourc
 // that would leave the archive names nothing.
 SevenZipFileSystem::Target SevenZipFileSystem::Locate(std::string_view path) const {
   Target target;
-  PathString scratch;
-  std::string_view resolved;
-  if (!ResolveDots(path, scratch, &resolved)) return target;
-  if (resolved.empty()) {
-    target.top = true;
-  } else {
-    target.entry = index_->Find(resolved);
-  }
+  target.entry = LocateInArchive<SevenZipEntry>(
+      path, &target.top, [this](std::string_view resolved) { return index_->Find(resolved); });
   return target;
 }
 
 IFile* SevenZipFileSystem::CreateFile(const char* path, int32_t mode) {
-  if (mode < 0) return veskfs::Fail(ErrorCode::kBadArgument, nullptr);
-  OpenMode decoded;
-  if (!DecodeOpenMode(mode, &decoded) || decoded.writes())
-    return veskfs::Fail(ErrorCode::kReadOnlyFileSystem, nullptr);
+  if (!IsArchiveReadMode(mode)) return nullptr;
   const Target target = Locate(path);
   if (target.entry == nullptr) return veskfs::Fail(ErrorCode::kNotFound, nullptr);
   if (target.IsDirectory()) return veskfs::Fail(ErrorCode::kIsADirectory, nullptr);
@@ -58,14 +47,11 @@ IFileEnum* SevenZipFileSystem::CreateEnum(const char* path) {
     return veskfs::Fail(target.entry != nullptr ? ErrorCode::kNotADirectory : ErrorCode::kNotFound,
                         nullptr);
   }
-  const size_t slash = text.rfind('/');
-  const std::string_view dir =
-      slash == std::string_view::npos ? std::string_view() : text.substr(0, slash);
-  const std::string_view prefix = slash == std::string_view::npos ? text : text.substr(slash + 1);
   PathString scratch;
-  std::string_view resolved;
-  if (!ResolveDots(dir, scratch, &resolved)) return veskfs::Fail(ErrorCode::kNotFound, nullptr);
-  const std::pair<size_t, size_t> range = index_->Children(resolved, prefix);
+  std::string_view dir, prefix;
+  if (!SplitArchiveListing(text, scratch, &dir, &prefix))
+    return veskfs::Fail(ErrorCode::kNotFound, nullptr);
+  const std::pair<size_t, size_t> range = index_->Children(dir, prefix);
   return new SevenZipEnum(archive_, index_, range.first, range.second, PathString(text));
 }
 
@@ -87,8 +73,7 @@ bool SevenZipFileSystem::Stat(const char* path, FileInfo* info) {
   const Target target = Locate(path);
   FileInfo result;
   if (target.top) {
-    result.type = FileType::kDirectory;
-    result.flags = kInfoReadOnly;
+    result = ArchiveTopInfo();
   } else if (target.entry != nullptr) {
     result = SevenZipEntryInfo(*archive_, *target.entry);
   }

@@ -1,9 +1,7 @@
 #include "fs/zip/zip_entry_reader.h"
 
-#include <cstdio>
 #include <new>
 
-#include "core/open_mode.h"
 #include "fs/zip/zip_bytes.h"
 
 namespace veskfs {
@@ -99,10 +97,10 @@ std::unique_ptr<ZipEntryReader> ZipEntryReader::Open(std::shared_ptr<const ByteS
 
 ZipEntryReader::ZipEntryReader(std::shared_ptr<const ByteSource> archive, const ZipEntry& entry,
                                uint64_t dataStart)
-    : archive_(std::move(archive)),
+    : ArchiveEntryFile(entry.size),
+      archive_(std::move(archive)),
       dataStart_(dataStart),
       compressedSize_(entry.compressedSize),
-      size_(entry.size),
       expectedCrc_(entry.crc),
       deflated_(entry.method == kMethodDeflated) {}
 
@@ -245,12 +243,8 @@ uint32_t ZipEntryReader::Read(void* buffer, uint32_t count) {
   if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, 0u);
   if (buffer == nullptr || count == 0) return 0;
   if (damaged_) return veskfs::Fail(ErrorCode::kIo, 0u);
-  if (position_ >= size_) {
-    atEnd_ = true;
-    return 0;
-  }
-  const uint64_t left = size_ - position_;
-  const uint32_t wanted = left < count ? static_cast<uint32_t>(left) : count;
+  const uint32_t wanted = Wanted(count);
+  if (wanted == 0) return 0;
   auto* out = static_cast<unsigned char*>(buffer);
   if (deflated_) {
     // The decoder allocates its window at its first use. Read is called
@@ -275,77 +269,18 @@ uint32_t ZipEntryReader::Read(void* buffer, uint32_t count) {
     // The read that completes the sum gives nothing when it does not match.
     if (damaged_) return 0;
   }
-  position_ += wanted;
-  if (wanted < count) atEnd_ = true;
+  Advance(wanted, count);
   return wanted;
-}
-
-uint32_t ZipEntryReader::Write(const void*, uint32_t) {
-  return veskfs::Fail(ErrorCode::kReadOnlyFileSystem, 0u);
-}
-
-// Positions are 31-bit here; Tell64 tells one at or past 2 GiB.
-int32_t ZipEntryReader::Tell() {
-  return ClassicTell(Tell64());
-}
-
-void ZipEntryReader::SetPosition(uint64_t position) {
-  position_ = position;
-  atEnd_ = false;
-}
-
-bool ZipEntryReader::SeekBy(int64_t offset, int32_t origin) {
-  if (!IsSeekOrigin(origin)) return false;
-  const uint64_t base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? position_ : size_;
-  if (offset < 0 && static_cast<uint64_t>(-(offset + 1)) + 1 > base) return false;
-  if (offset > 0 && static_cast<uint64_t>(offset) > UINT64_MAX / 2 - base) return false;
-  SetPosition(offset < 0 ? base - (static_cast<uint64_t>(-(offset + 1)) + 1)
-                         : base + static_cast<uint64_t>(offset));
-  return true;
-}
-
-int32_t ZipEntryReader::Seek(int32_t offset, int32_t origin) {
-  return Seek64(offset, origin);
-}
-
-int64_t ZipEntryReader::Tell64() {
-  if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, int64_t{-1});
-  return static_cast<int64_t>(position_);
-}
-
-int32_t ZipEntryReader::Seek64(int64_t offset, int32_t origin) {
-  if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, -1);
-  return SeekBy(offset, origin) ? 0 : veskfs::Fail(ErrorCode::kBadArgument, -1);
-}
-
-int64_t ZipEntryReader::Size() {
-  if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, int64_t{-1});
-  return static_cast<int64_t>(size_);
-}
-
-int32_t ZipEntryReader::AtEnd() {
-  return atEnd_ ? 1 : 0;
-}
-
-// Nothing is ever written, so nothing waits to be handed on.
-bool ZipEntryReader::Flush() {
-  return Closed() ? veskfs::Fail(ErrorCode::kBadArgument, false) : true;
 }
 
 // Ends the decoder and lets go of the archive file (closed with the last of
 // its users).
-bool ZipEntryReader::Close() {
-  if (Closed()) return veskfs::Fail(ErrorCode::kBadArgument, false);
+void ZipEntryReader::Release() {
   checkpoints_.clear();
   inflater_.reset();
   lzma_.reset();
   input_.reset();
   archive_.reset();
-  return true;
-}
-
-bool ZipEntryReader::Resize(uint32_t) {
-  return veskfs::Fail(ErrorCode::kReadOnlyFileSystem, false);
 }
 
 }  // namespace veskfs

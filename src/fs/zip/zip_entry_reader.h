@@ -19,8 +19,8 @@
 #include <memory>
 #include <vector>
 
+#include "fs/archive_entry_file.h"
 #include "fs/byte_source.h"
-#include "fs/file_system.h"
 #include "fs/lzma_decoder.h"
 #include "fs/zip/zip_index.h"
 #include "fs/zip/zip_inflater.h"
@@ -28,7 +28,7 @@
 
 namespace veskfs {
 
-class ZipEntryReader final : public IFile {
+class ZipEntryReader final : public ArchiveEntryFile {
  public:
   // A reader of entry (a file of the archive's index), or null with *status
   // saying why: kNotSupported for encryption, a method other than stored,
@@ -43,24 +43,7 @@ class ZipEntryReader final : public IFile {
   ~ZipEntryReader() override;
 
   uint32_t Read(void* buffer, uint32_t count) override;
-  uint32_t Write(const void* buffer, uint32_t count) override;
-  int32_t Tell() override;
-  int32_t Seek(int32_t offset, int32_t origin) override;
-  int64_t Tell64() override;
-  int32_t Seek64(int64_t offset, int32_t origin) override;
-  int64_t Size() override;
-  int32_t AtEnd() override;
-  bool Resize(uint32_t size) override;
-  bool Flush() override;
-  bool Close() override;
 
-  uint64_t Position() const { return position_; }
-  // Any position at or after 0, past the end included (reads there give
-  // nothing), as a file's stream allows.
-  void SetPosition(uint64_t position);
-  // The position moved by offset from origin (SEEK_SET, SEEK_CUR, SEEK_END);
-  // false, moving nothing, for another origin or a place before the start.
-  bool SeekBy(int64_t offset, int32_t origin);
   // Whether the data was found damaged (see above).
   bool Damaged() const { return damaged_; }
 
@@ -75,22 +58,19 @@ class ZipEntryReader final : public IFile {
   // further; false when the data is damaged or cannot be read. Throws
   // std::bad_alloc when the decoder cannot allocate.
   bool Decode(unsigned char* out, uint32_t count);
-  bool Closed() const { return archive_ == nullptr; }
   // Takes the decoder to position_.
   bool DecodeUpTo();
   // Reads count bytes at position_ of an LZMA entry into out.
   bool ReadLzma(unsigned char* out, uint32_t count);
   void Fail(ZipStatus status);
+  void Release() override;
 
   std::shared_ptr<const ByteSource> archive_;  // null once closed
   const uint64_t dataStart_;
   const uint64_t compressedSize_;
-  const uint64_t size_;
   const uint32_t expectedCrc_;
   const bool deflated_;
 
-  uint64_t position_ = 0;
-  bool atEnd_ = false;  // a read asked for bytes past the end
   bool damaged_ = false;
   uint32_t crc_ = 0;  // over the bytes [0, summed_)
   uint64_t summed_ = 0;

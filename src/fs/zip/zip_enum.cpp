@@ -1,8 +1,5 @@
 #include "fs/zip/zip_enum.h"
 
-#include "core/error.h"
-#include "fs/name_array.h"
-
 namespace veskfs {
 
 FileInfo ZipEntryInfo(const ZipEntry& entry) {
@@ -12,48 +9,6 @@ FileInfo ZipEntryInfo(const ZipEntry& entry) {
   info.modified = entry.modified;
   info.flags = kInfoReadOnly;
   return info;
-}
-
-bool ZipEnum::MoveNext() {
-  if (!started_) {
-    started_ = true;
-    current_ = first_;
-  } else if (current_ < last_) {
-    ++current_;
-  }
-  return current_ < last_;
-}
-
-void ZipEnum::Reset() {
-  started_ = false;
-}
-
-// Outside an entry there is no such entry to name.
-bool ZipEnum::GetName(char** name) {
-  if (name == nullptr) return Fail(ErrorCode::kBadArgument, false);
-  if (!Positioned()) return Fail(ErrorCode::kNotFound, false);
-  const std::string_view leaf = index_->Leaf((*index_)[current_]);
-  *name = NewNameArray(leaf.data(), leaf.size());
-  return true;
-}
-
-bool ZipEnum::GetFullName(char** name) {
-  if (name == nullptr) return Fail(ErrorCode::kBadArgument, false);
-  if (!Positioned()) return Fail(ErrorCode::kNotFound, false);
-  const ZipEntry& entry = (*index_)[current_];
-  *name = NewFullNameArray(relPath_, index_->Leaf(entry), entry.IsDirectory());
-  return true;
-}
-
-bool ZipEnum::IsDirectory() {
-  return Positioned() && (*index_)[current_].IsDirectory();
-}
-
-bool ZipEnum::GetInfo(FileInfo* info) {
-  if (info == nullptr) return Fail(ErrorCode::kBadArgument, false);
-  if (!Positioned()) return Fail(ErrorCode::kNotFound, false);
-  *info = ZipEntryInfo((*index_)[current_]);
-  return true;
 }
 
 }  // namespace veskfs

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "core/text.h"
-#include "fs/file_system.h"
+#include "fs/archive_enum.h"
 #include "fs/zip/zip_index.h"
 
 namespace veskfs {
@@ -15,30 +15,19 @@ namespace veskfs {
 // What the index knows of an entry, as FileInfo: an archive is read-only.
 FileInfo ZipEntryInfo(const ZipEntry& entry);
 
-class ZipEnum final : public IFileEnum {
+class ZipEnum final : public ArchiveEnum {
  public:
   // Walks index entries [first, last); relPath is put in front of every full
   // name.
   ZipEnum(std::shared_ptr<const ZipIndex> index, size_t first, size_t last, PathString relPath)
-      : index_(std::move(index)), first_(first), last_(last), relPath_(std::move(relPath)) {}
-
-  bool MoveNext() override;
-  void Reset() override;
-  bool GetName(char** name) override;
-  bool GetFullName(char** name) override;
-  bool IsDirectory() override;
-  bool GetInfo(FileInfo* info) override;
+      : ArchiveEnum(first, last, std::move(relPath)), index_(std::move(index)) {}
 
  private:
-  // On an entry: after a MoveNext that returned true.
-  bool Positioned() const { return started_ && current_ < last_; }
+  std::string_view LeafAt(size_t place) const override { return index_->Leaf((*index_)[place]); }
+  bool IsDirectoryAt(size_t place) const override { return (*index_)[place].IsDirectory(); }
+  FileInfo InfoAt(size_t place) const override { return ZipEntryInfo((*index_)[place]); }
 
   const std::shared_ptr<const ZipIndex> index_;
-  const size_t first_;
-  const size_t last_;
-  const PathString relPath_;
-  bool started_ = false;
-  size_t current_ = 0;
 };
 
 }  // namespace veskfs

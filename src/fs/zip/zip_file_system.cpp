@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-#include "core/open_mode.h"
-#include "core/path.h"
+#include "fs/archive_lookup.h"
 #include "fs/file_source.h"
 #include "fs/zip/zip_entry_reader.h"
 #include "fs/zip/zip_enum.h"
@@ -30,24 +29,14 @@ std::unique_ptr<IFileSystem> OpenZipBackend(const char* path, ZipStatus* status)
 // worked out as text. A ".." that would leave the archive names nothing.
 ZipFileSystem::Target ZipFileSystem::Locate(std::string_view path) const {
   Target target;
-  PathString scratch;
-  std::string_view resolved;
-  if (!ResolveDots(path, scratch, &resolved)) return target;
-  if (resolved.empty()) {
-    target.top = true;
-  } else {
-    target.entry = index_->Find(resolved);
-  }
+  target.entry = LocateInArchive<ZipEntry>(
+      path, &target.top, [this](std::string_view resolved) { return index_->Find(resolved); });
   return target;
 }
 
 IFile* ZipFileSystem::CreateFile(const char* path, int32_t mode) {
-  // Read-only: nothing is made or changed. 6 and 7 (by the low three bits)
-  // are refused as the writing modes are.
-  if (mode < 0) return veskfs::Fail(ErrorCode::kBadArgument, nullptr);
-  OpenMode decoded;
-  if (!DecodeOpenMode(mode, &decoded) || decoded.writes())
-    return veskfs::Fail(ErrorCode::kReadOnlyFileSystem, nullptr);
+  // Read-only: nothing is made or changed.
+  if (!IsArchiveReadMode(mode)) return nullptr;
   const Target target = Locate(path);
   if (target.entry == nullptr) return veskfs::Fail(ErrorCode::kNotFound, nullptr);
   if (target.IsDirectory()) return veskfs::Fail(ErrorCode::kIsADirectory, nullptr);
@@ -67,14 +56,11 @@ IFileEnum* ZipFileSystem::CreateEnum(const char* path) {
     return veskfs::Fail(target.entry != nullptr ? ErrorCode::kNotADirectory : ErrorCode::kNotFound,
                         nullptr);
   }
-  const size_t slash = text.rfind('/');
-  const std::string_view dir =
-      slash == std::string_view::npos ? std::string_view() : text.substr(0, slash);
-  const std::string_view prefix = slash == std::string_view::npos ? text : text.substr(slash + 1);
   PathString scratch;
-  std::string_view resolved;
-  if (!ResolveDots(dir, scratch, &resolved)) return veskfs::Fail(ErrorCode::kNotFound, nullptr);
-  const std::pair<size_t, size_t> range = index_->Children(resolved, prefix);
+  std::string_view dir, prefix;
+  if (!SplitArchiveListing(text, scratch, &dir, &prefix))
+    return veskfs::Fail(ErrorCode::kNotFound, nullptr);
+  const std::pair<size_t, size_t> range = index_->Children(dir, prefix);
   return new ZipEnum(index_, range.first, range.second, PathString(text));
 }
 
@@ -96,8 +82,7 @@ bool ZipFileSystem::Stat(const char* path, FileInfo* info) {
   const Target target = Locate(path);
   FileInfo result;  // missing unless found
   if (target.top) {
-    result.type = FileType::kDirectory;
-    result.flags = kInfoReadOnly;
+    result = ArchiveTopInfo();
   } else if (target.entry != nullptr) {
     result = ZipEntryInfo(*target.entry);
   }
