@@ -22,6 +22,14 @@ bool SplitArchiveListing(std::string_view path, PathString& scratch, std::string
   return ResolveDots(stated, scratch, dir);
 }
 
+bool IsRefusedEntryNamePart(std::string_view part, bool first) {
+  if (part.empty() || IsDotOrDotDot(part)) return true;
+  if (!first) return false;
+  const char c = part[0];
+  const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  return part.back() == ':' || (part.size() >= 2 && letter && part[1] == ':');
+}
+
 FileInfo ArchiveTopInfo() {
   FileInfo info;
   info.type = FileType::kDirectory;

@@ -20,17 +20,16 @@ std::unique_ptr<IFileSystem> OpenSevenZipBackend(std::shared_ptr<const ByteSourc
 // "." and ".." worked out as text, as the OS reads a directory's path; a ".."
 // that would leave the archive names nothing.
 SevenZipFileSystem::Target SevenZipFileSystem::Locate(std::string_view path) const {
-  Target target;
-  target.entry = LocateInArchive<SevenZipEntry>(
-      path, &target.top, [this](std::string_view resolved) { return index_->Find(resolved); });
-  return target;
+  return LocateInArchive<SevenZipEntry>(
+      path, [this](std::string_view resolved) { return index_->Find(resolved); },
+      [](const SevenZipEntry& entry) { return entry.directory; });
 }
 
 IFile* SevenZipFileSystem::CreateFile(const char* path, int32_t mode) {
   if (!IsArchiveReadMode(mode)) return nullptr;
   const Target target = Locate(path);
   if (target.entry == nullptr) return veskfs::Fail(ErrorCode::kNotFound, nullptr);
-  if (target.IsDirectory()) return veskfs::Fail(ErrorCode::kIsADirectory, nullptr);
+  if (target.directory) return veskfs::Fail(ErrorCode::kIsADirectory, nullptr);
   const uint32_t stream = archive_->files[target.entry->file].stream;
   SevenZipStatus status;
   std::unique_ptr<SevenZipEntryReader> reader = SevenZipEntryReader::Open(cache_, stream, &status);
@@ -43,10 +42,7 @@ IFile* SevenZipFileSystem::CreateFile(const char* path, int32_t mode) {
 IFileEnum* SevenZipFileSystem::CreateEnum(const char* path) {
   const std::string_view text(path);
   const Target target = Locate(text);
-  if (!target.IsDirectory()) {
-    return veskfs::Fail(target.entry != nullptr ? ErrorCode::kNotADirectory : ErrorCode::kNotFound,
-                        nullptr);
-  }
+  if (!MayList(target)) return nullptr;
   PathString scratch;
   std::string_view dir, prefix;
   if (!SplitArchiveListing(text, scratch, &dir, &prefix))
@@ -56,16 +52,11 @@ IFileEnum* SevenZipFileSystem::CreateEnum(const char* path) {
 }
 
 bool SevenZipFileSystem::IsFileExist(const char* path, uint8_t* exists) {
-  if (exists == nullptr) return false;
-  const Target target = Locate(path);
-  *exists = target.entry != nullptr && !target.IsDirectory() ? 1 : 0;
-  return true;
+  return AnswerExists(Locate(path).IsFile(), exists);
 }
 
 bool SevenZipFileSystem::IsDirectoryExist(const char* path, uint8_t* exists) {
-  if (exists == nullptr) return false;
-  *exists = Locate(path).IsDirectory() ? 1 : 0;
-  return true;
+  return AnswerExists(Locate(path).directory, exists);
 }
 
 bool SevenZipFileSystem::Stat(const char* path, FileInfo* info) {

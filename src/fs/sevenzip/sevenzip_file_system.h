@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "fs/archive_lookup.h"
 #include "fs/byte_source.h"
 #include "fs/file_system.h"
 #include "fs/sevenzip/sevenzip_block_cache.h"
@@ -38,11 +39,7 @@ class SevenZipFileSystem final : public IFileSystem {
   const SevenZipIndex& index() const { return *index_; }
 
  private:
-  struct Target {
-    bool top = false;
-    const SevenZipEntry* entry = nullptr;
-    bool IsDirectory() const { return top || (entry != nullptr && entry->directory); }
-  };
+  using Target = ArchiveTarget<SevenZipEntry>;
   Target Locate(std::string_view path) const;
 
   const std::shared_ptr<const SevenZipArchive> archive_;

@@ -4,21 +4,12 @@
 #include <map>
 
 #include "core/path.h"
+#include "fs/archive_lookup.h"
 
 namespace veskfs {
 namespace {
 
 constexpr size_t kMaxNameBytes = 0xFFFF;
-
-// A first part that ends in ':' or starts with a letter and ':' names a
-// drive, on every OS alike.
-bool IsPartRefused(std::string_view part, bool first) {
-  if (part.empty() || IsDotOrDotDot(part)) return true;
-  if (!first) return false;
-  const char c = part[0];
-  const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-  return part.back() == ':' || (part.size() >= 2 && letter && part[1] == ':');
-}
 
 // The name kept for a stored one, or false when it is refused.
 bool MakeName(const std::string& stored, std::string& out) {
@@ -28,7 +19,7 @@ bool MakeName(const std::string& stored, std::string& out) {
   if (out.empty() || out.size() > kMaxNameBytes || out.find('\0') != std::string::npos)
     return false;
   for (PathComponents parts(out); parts.Next();)
-    if (IsPartRefused(parts.part(), parts.first())) return false;
+    if (IsRefusedEntryNamePart(parts.part(), parts.first())) return false;
   return true;
 }
 

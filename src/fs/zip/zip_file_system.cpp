@@ -28,10 +28,9 @@ std::unique_ptr<IFileSystem> OpenZipBackend(const char* path, ZipStatus* status)
 // The index names a path as the OS reads a directory's path: "." and ".."
 // worked out as text. A ".." that would leave the archive names nothing.
 ZipFileSystem::Target ZipFileSystem::Locate(std::string_view path) const {
-  Target target;
-  target.entry = LocateInArchive<ZipEntry>(
-      path, &target.top, [this](std::string_view resolved) { return index_->Find(resolved); });
-  return target;
+  return LocateInArchive<ZipEntry>(
+      path, [this](std::string_view resolved) { return index_->Find(resolved); },
+      [](const ZipEntry& entry) { return entry.IsDirectory(); });
 }
 
 IFile* ZipFileSystem::CreateFile(const char* path, int32_t mode) {
@@ -39,7 +38,7 @@ IFile* ZipFileSystem::CreateFile(const char* path, int32_t mode) {
   if (!IsArchiveReadMode(mode)) return nullptr;
   const Target target = Locate(path);
   if (target.entry == nullptr) return veskfs::Fail(ErrorCode::kNotFound, nullptr);
-  if (target.IsDirectory()) return veskfs::Fail(ErrorCode::kIsADirectory, nullptr);
+  if (target.directory) return veskfs::Fail(ErrorCode::kIsADirectory, nullptr);
   ZipStatus status;
   std::unique_ptr<ZipEntryReader> reader = ZipEntryReader::Open(archive_, *target.entry, &status);
   if (!reader) return veskfs::Fail(ErrorCodeOf(status), nullptr);
@@ -52,10 +51,7 @@ IFile* ZipFileSystem::CreateFile(const char* path, int32_t mode) {
 IFileEnum* ZipFileSystem::CreateEnum(const char* path) {
   const std::string_view text(path);
   const Target target = Locate(text);
-  if (!target.IsDirectory()) {
-    return veskfs::Fail(target.entry != nullptr ? ErrorCode::kNotADirectory : ErrorCode::kNotFound,
-                        nullptr);
-  }
+  if (!MayList(target)) return nullptr;
   PathString scratch;
   std::string_view dir, prefix;
   if (!SplitArchiveListing(text, scratch, &dir, &prefix))
@@ -65,16 +61,11 @@ IFileEnum* ZipFileSystem::CreateEnum(const char* path) {
 }
 
 bool ZipFileSystem::IsFileExist(const char* path, uint8_t* exists) {
-  if (exists == nullptr) return false;
-  const Target target = Locate(path);
-  *exists = target.entry != nullptr && !target.IsDirectory() ? 1 : 0;
-  return true;
+  return AnswerExists(Locate(path).IsFile(), exists);
 }
 
 bool ZipFileSystem::IsDirectoryExist(const char* path, uint8_t* exists) {
-  if (exists == nullptr) return false;
-  *exists = Locate(path).IsDirectory() ? 1 : 0;
-  return true;
+  return AnswerExists(Locate(path).directory, exists);
 }
 
 bool ZipFileSystem::Stat(const char* path, FileInfo* info) {

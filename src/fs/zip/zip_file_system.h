@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/text.h"
+#include "fs/archive_lookup.h"
 #include "fs/byte_source.h"
 #include "fs/file_system.h"
 #include "fs/zip/zip_index.h"
@@ -38,12 +39,7 @@ class ZipFileSystem final : public IFileSystem {
   const std::shared_ptr<const ByteSource>& archive() const { return archive_; }
 
  private:
-  // What a path names: is it the top directory, an entry, or nothing.
-  struct Target {
-    bool top = false;
-    const ZipEntry* entry = nullptr;
-    bool IsDirectory() const { return top || (entry != nullptr && entry->IsDirectory()); }
-  };
+  using Target = ArchiveTarget<ZipEntry>;
   Target Locate(std::string_view path) const;
 
   const std::shared_ptr<const ByteSource> archive_;

@@ -4,6 +4,7 @@
 
 #include "core/path.h"
 #include "core/utf8.h"
+#include "fs/archive_lookup.h"
 
 namespace veskfs {
 namespace {
@@ -22,16 +23,6 @@ constexpr uint16_t kCp437High[128] = {
     0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
-
-// A first part that ends in ':' or starts with a letter and ':' names a drive
-// ("C:", "C:drive.txt" on the drive's current directory), on every OS alike.
-bool IsPartRefused(std::string_view part, bool first) {
-  if (part.empty() || IsDotOrDotDot(part)) return true;
-  if (!first) return false;
-  const char c = part[0];
-  const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-  return part.back() == ':' || (part.size() >= 2 && letter && part[1] == ':');
-}
 
 }  // namespace
 
@@ -73,7 +64,7 @@ bool MakeZipEntryName(std::string_view stored, bool utf8, PathString& out, bool*
   if (out.empty() || out.size() > kMaxZipNameBytes) return false;
   if (out.find('\0') != PathString::npos) return false;
   for (PathComponents parts(out); parts.Next();) {
-    if (IsPartRefused(parts.part(), parts.first())) return false;
+    if (IsRefusedEntryNamePart(parts.part(), parts.first())) return false;
   }
   return true;
 }
