@@ -10,6 +10,14 @@
 #include "support/temp_dir.h"
 #include "support/zip_writer.h"
 
+// PhysicsFS 3.0.2 leaks blocks of its own when it reads 7z archives and zip
+// entries of a method it does not know (every frame of those reports is in
+// libphysfs): under LeakSanitizer they are its, not the library's, and are
+// not reported. The hook is read only by LeakSanitizer.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libphysfs.so\n";
+}
+
 namespace {
 
 using veskfs::test::ArchiveEntry;
