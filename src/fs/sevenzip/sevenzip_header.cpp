@@ -170,10 +170,15 @@ SevenZipStatus ReadPackInfo(Cursor& in, Streams& s) {
   s.packPos = in.Number();
   const uint64_t count = in.Count();
   s.packSizes.assign(static_cast<size_t>(count), 0);
+  // Each property once: a property given again would cost its work again for
+  // a byte of header, which many repeats make quadratic.
+  bool sized = false, summed = false;
   for (uint8_t id = in.Byte(); id != kEnd && in.ok(); id = in.Byte()) {
-    if (id == kSize) {
+    if (id == kSize && !sized) {
+      sized = true;
       for (uint64_t& size : s.packSizes) size = in.Number();
-    } else if (id == kCrc) {
+    } else if (id == kCrc && !summed) {
+      summed = true;
       std::vector<bool> defined;
       std::vector<uint32_t> crcs;
       ReadDigests(in, s.packSizes.size(), defined, crcs);
@@ -223,7 +228,9 @@ SevenZipStatus ReadFolder(Cursor& in, SevenZipFolder& folder, uint64_t* packedSt
       folder.properties = std::move(properties);
     }
   }
-  if (outTotal == 0 || outTotal > in.left() + 1 || inTotal > in.left() + outTotal)
+  // The bind pairs (two numbers each) must be there before the tables sized
+  // by the counts are made.
+  if (outTotal == 0 || (outTotal - 1) > in.left() / 2 || inTotal > in.left() + outTotal)
     return SevenZipStatus::kCorrupt;
   std::vector<bool> boundOut(static_cast<size_t>(outTotal), false);
   std::vector<bool> boundIn(static_cast<size_t>(inTotal), false);
@@ -280,8 +287,8 @@ SevenZipStatus ReadUnpackInfo(Cursor& in, Streams& s) {
       if (k == mains[i]) s.folders[i].unpackSize = size;
     }
   }
-  for (uint8_t id = in.Byte(); id != kEnd && in.ok(); id = in.Byte()) {
-    if (id != kCrc) return SevenZipStatus::kCorrupt;
+  for (uint8_t id = in.Byte(), seen = 0; id != kEnd && in.ok(); id = in.Byte(), ++seen) {
+    if (id != kCrc || seen > 0) return SevenZipStatus::kCorrupt;  // once, as in the pack info
     std::vector<bool> defined;
     std::vector<uint32_t> crcs;
     ReadDigests(in, s.folders.size(), defined, crcs);
@@ -336,8 +343,8 @@ SevenZipStatus ReadSubStreams(Cursor& in, Streams& s, bool present) {
     }
   }
   if (sizes) id = in.Byte();
-  for (; id != kEnd && in.ok(); id = in.Byte()) {
-    if (id != kCrc) return SevenZipStatus::kCorrupt;
+  for (int seen = 0; id != kEnd && in.ok(); id = in.Byte(), ++seen) {
+    if (id != kCrc || seen > 0) return SevenZipStatus::kCorrupt;  // once, as in the pack info
     size_t unknown = 0;
     for (const SevenZipStream& stream : s.streams) unknown += stream.hasCrc ? 0 : 1;
     std::vector<bool> defined;
