@@ -11,6 +11,8 @@
 #include "fs/slb/slb_archive.h"
 #include "fs/vdf/vdf_archive.h"
 #include "fs/wad/wad_archive.h"
+// 7z
+#include "fs/sevenzip/sevenzip_file_system.h"
 
 namespace veskfs {
 namespace {
@@ -53,6 +55,8 @@ const ArchiveFormat kArchiveFormats[] = {
     {"mvl", OpenBackend<OpenMvlBackend>},
     {"vdf", OpenBackend<OpenVdfBackend>},
     // (end of the flat archive formats)
+    // 7z: a signature at offset 0.
+    {"7z", OpenBackend<OpenSevenZipBackend>},
     // Formats found by a search.
     {"zip", OpenZip},
     // SLB has no signature, only a shape: tried after every format that has

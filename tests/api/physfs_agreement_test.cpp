@@ -15,6 +15,14 @@
 #include "support/temp_dir.h"
 #include "support/zip_writer.h"
 
+// PhysicsFS 3.0.2 leaks blocks of its own when it reads 7z archives and zip
+// entries of a method it does not know (every frame of those reports is in
+// libphysfs): under LeakSanitizer they are its, not the library's, and are
+// not reported. The hook is read only by LeakSanitizer.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libphysfs.so\n";
+}
+
 namespace {
 
 using veskfs::test::ArchiveEntry;
@@ -263,6 +271,57 @@ TEST(PhysfsAgreement, AWadNameOutsideAsciiIsCodePage437) {
   EXPECT_EQ(veskfs[0].path, "\xc3\xa4RGER");
   EXPECT_EQ(physfs[0].path, "\x84RGER");
   EXPECT_EQ(veskfs[0].hash, physfs[0].hash);
+}
+
+// 7z: the archives 7zz made at build time for the 7z backend's tests
+// (tests/fs/make_sevenzip_fixture.cmake), read by both.
+std::string SevenZipFixture(const char* name) {
+  return std::string(VESKFS_SEVENZIP_FIXTURE_DIR) + "/" + name;
+}
+
+TEST(PhysfsAgreement, SevenZipArchivesReadAlike) {
+  for (const char* name :
+       {"lzma2.7z", "lzma.7z", "nonsolid.7z", "plain-header.7z", "copy.7z", "huge.7z"}) {
+    SCOPED_TRACE(name);
+    ExpectSameEntries(SevenZipFixture(name));
+  }
+}
+
+// A BCJ filter before LZMA2 is a valid folder (two coders and a bind pair)
+// that neither reads: both list the entries and refuse their data.
+TEST(PhysfsAgreement, SevenZipFiltersAreReadByNeither) {
+  std::string physfsError, veskfsError;
+  EXPECT_TRUE(PhysfsEntries(SevenZipFixture("bcj.7z"), &physfsError).empty());
+  EXPECT_NE(physfsError.find("cannot open"), std::string::npos) << physfsError;
+  EXPECT_TRUE(VeskfsEntries(SevenZipFixture("bcj.7z"), &veskfsError).empty());
+  EXPECT_NE(veskfsError.find("not supported"), std::string::npos) << veskfsError;
+}
+
+// Zip entries of method 14 (LZMA), as 7zz writes them. Here the readers
+// differ and the format decides for the library: method 14 is LZMA (APPNOTE
+// 4.4.5), and an entry holds as many bytes as its central header's size
+// says. PhysicsFS 3.0.2 knows stored and deflated only, and gives a method-14
+// entry's compressed bytes, cut short, as its content. The library reads the
+// same entries and bytes as from the 7z archives of the same tree; the two
+// agree on the entries 7zz stored (small or empty files, directories).
+TEST(PhysfsAgreement, ZipLzmaEntriesAreLzmaAsTheFormatSays) {
+  std::string error;
+  const std::vector<ArchiveEntry> veskfs = VeskfsEntries(SevenZipFixture("lzma.zip"), &error);
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(veskfs, VeskfsEntries(SevenZipFixture("lzma2.7z"), &error));
+  EXPECT_EQ(veskfs, PhysfsEntries(SevenZipFixture("lzma2.7z"), &error));
+  const std::vector<ArchiveEntry> physfs = PhysfsEntries(SevenZipFixture("lzma.zip"), &error);
+  ASSERT_EQ(physfs.size(), veskfs.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < veskfs.size(); ++i) {
+    SCOPED_TRACE(veskfs[i].path);
+    EXPECT_EQ(physfs[i].path, veskfs[i].path);
+    if (physfs[i] == veskfs[i]) continue;
+    ++differing;
+    EXPECT_NE(physfs[i].size, veskfs[i].size);
+  }
+  // big.txt, raw.bin and leaf.txt: the entries 7zz compressed.
+  EXPECT_EQ(differing, 3u);
 }
 
 }  // namespace

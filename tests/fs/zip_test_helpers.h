@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -86,6 +90,44 @@ inline std::map<std::string, std::string> Tree(IFileSystem& fs, bool readContent
   std::map<std::string, std::string> out;
   WalkTree(fs, "", out, readContent);
   return out;
+}
+
+// Each file of expected read whole in one read of its size and one byte more
+// (which is not there): its content, and the end of the file met; then
+// checked further by after, when given.
+inline void ExpectFilesReadWhole(IFileSystem& fs,
+                                 const std::map<std::string, std::string>& expected,
+                                 const std::function<void(IFile&)>& after = nullptr) {
+  for (const auto& [name, content] : expected) {
+    if (name.back() == '/') continue;
+    SCOPED_TRACE(name);
+    FilePtr file(fs.CreateFile(name.c_str(), 0));
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->Size(), static_cast<int64_t>(content.size()));
+    std::string buffer(content.size() + 1, '\0');
+    ASSERT_EQ(file->Read(&buffer[0], static_cast<uint32_t>(buffer.size())), content.size());
+    buffer.pop_back();
+    EXPECT_TRUE(buffer == content);
+    EXPECT_NE(file->AtEnd(), 0);
+    if (after) after(*file);
+  }
+}
+
+// 60 reads of up to 70,000 bytes at positions of file chosen by a fixed seed,
+// each the bytes of content there, the position after it exact.
+inline void ExpectChunksAtRandomPositions(IFile& file, const std::string& content) {
+  std::mt19937 random(15);
+  for (int step = 0; step < 60; ++step) {
+    const uint32_t at = random() % static_cast<uint32_t>(content.size());
+    const uint32_t count = 1 + random() % 70000;
+    ASSERT_EQ(file.Seek(static_cast<int32_t>(at), SEEK_SET), 0);
+    std::string chunk(count, '\0');
+    const uint32_t expected = std::min<uint32_t>(count, static_cast<uint32_t>(content.size()) - at);
+    ASSERT_EQ(file.Read(&chunk[0], count), expected) << "at " << at;
+    chunk.resize(expected);
+    ASSERT_TRUE(chunk == content.substr(at, expected)) << "at " << at << ", " << count << " bytes";
+    EXPECT_EQ(file.Tell(), static_cast<int32_t>(at + expected));
+  }
 }
 
 }  // namespace veskfs::test

@@ -42,40 +42,17 @@ TEST_P(ZipToolArchiveTest, EveryEntryIsListedAndReadsAsOnDisk) {
   ASSERT_EQ(expected_.count(u8"names/\u00fcn\u00ef.txt"), 1u);
   EXPECT_EQ(test::Tree(*zip_), expected_);
   // Each file in one read of its size (and one byte more, which is not there).
-  for (const auto& [name, content] : expected_) {
-    if (name.back() == '/') continue;
-    SCOPED_TRACE(name);
-    FilePtr file(zip_->CreateFile(name.c_str(), 0));
-    ASSERT_NE(file, nullptr);
-    std::string buffer(content.size() + 1, '\0');
-    ASSERT_EQ(file->Read(&buffer[0], static_cast<uint32_t>(buffer.size())), content.size());
-    buffer.pop_back();
-    EXPECT_TRUE(buffer == content);
-    EXPECT_NE(file->AtEnd(), 0);
-    EXPECT_FALSE(static_cast<ZipEntryReader&>(*file).Damaged());
-  }
+  test::ExpectFilesReadWhole(*zip_, expected_, [](IFile& file) {
+    EXPECT_FALSE(static_cast<ZipEntryReader&>(file).Damaged());
+  });
 }
 
 TEST_P(ZipToolArchiveTest, ChunksAtRandomPositionsMatch) {
-  std::mt19937 random(15);
   for (const char* name : {"big/five.txt", "data/raw.bin", "data/deep/nested/leaf.txt"}) {
     SCOPED_TRACE(name);
-    const std::string& content = expected_.at(name);
     FilePtr file(zip_->CreateFile(name, 0));
     ASSERT_NE(file, nullptr);
-    for (int step = 0; step < 60; ++step) {
-      const uint32_t at = random() % static_cast<uint32_t>(content.size());
-      const uint32_t count = 1 + random() % 70000;
-      ASSERT_EQ(file->Seek(static_cast<int32_t>(at), SEEK_SET), 0);
-      std::string chunk(count, '\0');
-      const uint32_t expected =
-          std::min<uint32_t>(count, static_cast<uint32_t>(content.size()) - at);
-      ASSERT_EQ(file->Read(&chunk[0], count), expected) << "at " << at;
-      chunk.resize(expected);
-      ASSERT_TRUE(chunk == content.substr(at, expected))
-          << "at " << at << ", " << count << " bytes";
-      EXPECT_EQ(file->Tell(), static_cast<int32_t>(at + expected));
-    }
+    test::ExpectChunksAtRandomPositions(*file, expected_.at(name));
   }
 }
 

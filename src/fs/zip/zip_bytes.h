@@ -37,6 +37,10 @@ constexpr uint16_t kFlagUtf8 = 0x0800;
 
 constexpr uint16_t kMethodStored = 0;
 constexpr uint16_t kMethodDeflated = 8;
+// LZMA: the data starts with the coder's version (2 bytes) and the size of
+// its properties (2 bytes, 5), then the properties, then the LZMA stream.
+constexpr uint16_t kMethodLzma = 14;
+constexpr uint32_t kLzmaHeaderBytes = 4 + 5;
 
 }  // namespace veskfs::zip
 

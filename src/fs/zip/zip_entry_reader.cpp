@@ -38,6 +38,36 @@ constexpr uint64_t kCheckpointBytes = 40 * 1024;
 constexpr uint64_t kKeptBytes = 1792 * 1024;
 constexpr uint64_t kNoBlock = UINT64_MAX;
 
+ZipStatus StatusOf(LzmaResult result) {
+  switch (result) {
+    case LzmaResult::kOk:
+      return ZipStatus::kOk;
+    case LzmaResult::kNotSupported:
+      return ZipStatus::kNotSupported;
+    case LzmaResult::kIoError:
+      return ZipStatus::kIoError;
+    case LzmaResult::kCorrupt:
+      break;
+  }
+  return ZipStatus::kCorrupt;
+}
+
+// The decoder of an LZMA entry whose data starts at dataStart (inside the
+// file, as Open checked): its header read, its properties given to the
+// decoder.
+ZipStatus OpenLzma(const std::shared_ptr<const ByteSource>& archive, const ZipEntry& entry,
+                   uint64_t dataStart, std::unique_ptr<LzmaDecoder>* decoder) {
+  if (entry.storedSize < kLzmaHeaderBytes) return ZipStatus::kCorrupt;
+  unsigned char header[kLzmaHeaderBytes];
+  if (!archive->ReadExact(header, kLzmaHeaderBytes, dataStart)) return ZipStatus::kIoError;
+  if (Get16(header + 2) != kLzmaHeaderBytes - 4) return ZipStatus::kNotSupported;
+  LzmaResult result;
+  *decoder = LzmaDecoder::Create(LzmaKind::kLzma, header + 4, kLzmaHeaderBytes - 4, archive,
+                                 dataStart + kLzmaHeaderBytes, entry.storedSize - kLzmaHeaderBytes,
+                                 entry.size, &result);
+  return StatusOf(result);
+}
+
 }  // namespace
 
 std::unique_ptr<ZipEntryReader> ZipEntryReader::Open(std::shared_ptr<const ByteSource> archive,
@@ -47,7 +77,8 @@ std::unique_ptr<ZipEntryReader> ZipEntryReader::Open(std::shared_ptr<const ByteS
     return nullptr;
   }
   if ((entry.flags & ZipEntry::kEncrypted) != 0 ||
-      (entry.method != kMethodStored && entry.method != kMethodDeflated)) {
+      (entry.method != kMethodStored && entry.method != kMethodDeflated &&
+       entry.method != kMethodLzma)) {
     *status = ZipStatus::kNotSupported;
     return nullptr;
   }
@@ -69,7 +100,13 @@ std::unique_ptr<ZipEntryReader> ZipEntryReader::Open(std::shared_ptr<const ByteS
     *status = ZipStatus::kCorrupt;
     return nullptr;
   }
+  std::unique_ptr<LzmaDecoder> lzma;
+  if (entry.method == kMethodLzma) {
+    *status = OpenLzma(archive, entry, dataStart, &lzma);
+    if (*status != ZipStatus::kOk) return nullptr;
+  }
   std::unique_ptr<ZipEntryReader> reader(new ZipEntryReader(std::move(archive), entry, dataStart));
+  reader->lzma_ = std::move(lzma);
   if (reader->deflated_) {
     reader->input_.reset(new unsigned char[kInputBytes]);
     reader->inflater_ = Inflater::Start();
@@ -323,6 +360,28 @@ const ZipEntryReader::Block* ZipEntryReader::KeptBlock(uint64_t index) {
   return slot;
 }
 
+// No checkpoints: a seek back decodes again from the start.
+bool ZipEntryReader::ReadLzma(unsigned char* out, uint32_t count) {
+  const uint64_t position = Position();
+  if (position < lzma_->Produced()) lzma_->Restart();
+  unsigned char skipped[kSkipBytes];
+  LzmaResult result = LzmaResult::kOk;
+  while (result == LzmaResult::kOk && lzma_->Produced() < position) {
+    const uint64_t at = lzma_->Produced();
+    const uint64_t left = position - at;
+    const uint32_t piece = left < kSkipBytes ? static_cast<uint32_t>(left) : kSkipBytes;
+    result = lzma_->Read(skipped, piece);
+    if (result == LzmaResult::kOk) AddToCrc(skipped, piece, at);
+  }
+  if (result == LzmaResult::kOk) result = lzma_->Read(out, count);
+  if (result != LzmaResult::kOk) {
+    Fail(StatusOf(result));
+    return false;
+  }
+  AddToCrc(out, count, position);
+  return !damaged_;
+}
+
 // A null buffer with a count reads nothing, as a file's stream would not be
 // asked to.
 uint32_t ZipEntryReader::Read(void* buffer, uint32_t count) {
@@ -341,6 +400,12 @@ uint32_t ZipEntryReader::Read(void* buffer, uint32_t count) {
         Fail(ZipStatus::kCorrupt);
         return 0;
       }
+    } catch (const std::bad_alloc&) {
+      return veskfs::Fail(ErrorCode::kOutOfMemory, 0u);
+    }
+  } else if (lzma_) {
+    try {
+      if (!ReadLzma(out, wanted)) return 0;
     } catch (const std::bad_alloc&) {
       return veskfs::Fail(ErrorCode::kOutOfMemory, 0u);
     }
@@ -401,11 +466,12 @@ void ZipEntryReader::ReleaseState() {
   blocks_.clear();
   liveBlocks_ = 0;
   inflater_.reset();
+  lzma_.reset();
   input_.reset();
 }
 
 std::shared_ptr<const ByteSource> ZipEntryReader::StoredBytes() {
-  if (Closed() || deflated_) return nullptr;
+  if (Closed() || deflated_ || lzma_) return nullptr;
   return std::make_shared<SliceSource>(archiveSource(), dataStart_, size());
 }
 

@@ -1,8 +1,9 @@
 // ZipEntryReader: one entry of an archive, open for reading. Stored entries
 // are read from the archive's byte source (small reads through a buffer, as a
 // plain file's are: 4 KiB, or 64 KiB for reads in turn); deflated ones
-// through zlib's inflate. Each reader has its own position and decoder and shares only the
-// byte source, so it outlives the mount it came from.
+// through zlib's inflate; LZMA ones (method 14) through the LZMA decoder,
+// forward only (a seek back decodes again from the start). Each reader has its own position and
+// decoder and shares only the byte source, so it outlives the mount it came from.
 //
 // A seek only moves the position; the next read gets there, in a deflated
 // entry by decoding forward, or, when the position is behind the decoder, from
@@ -33,6 +34,7 @@
 #include "fs/archive_entry_file.h"
 #include "fs/archive_status.h"
 #include "fs/byte_source.h"
+#include "fs/lzma_decoder.h"
 #include "fs/zip/zip_index.h"
 #include "fs/zip/zip_inflater.h"
 
@@ -41,9 +43,9 @@ namespace veskfs {
 class ZipEntryReader final : public ArchiveEntryFile {
  public:
   // A reader of entry (a file of the archive's index), or null with *status
-  // saying why: kNotSupported for encryption or a method other than stored and
-  // deflated, kCorrupt when the index found it damaged (ZipEntry::kDamaged)
-  // or its local header or its data lie outside the file, kIoError when the
+  // saying why: kNotSupported for encryption, a method other than stored,
+  // deflated and LZMA, or LZMA properties not taken, kCorrupt when the index found it damaged
+  // (ZipEntry::kDamaged) or its local header or its data lie outside the file, kIoError when the
   // header cannot be read.
   static std::unique_ptr<ZipEntryReader> Open(std::shared_ptr<const ByteSource> archive,
                                               const ZipEntry& entry, ZipStatus* status);
@@ -54,7 +56,7 @@ class ZipEntryReader final : public ArchiveEntryFile {
 
   uint32_t Read(void* buffer, uint32_t count) override;
   // A stored entry's data, a range of the archive's source; null for a
-  // deflated one. Its CRC-32 is then not checked: an archive read in place
+  // deflated or LZMA one. Its CRC-32 is then not checked: an archive read in place
   // checks its own entries.
   std::shared_ptr<const ByteSource> StoredBytes() override;
   // Whether the data was found damaged (see above).
@@ -86,6 +88,9 @@ class ZipEntryReader final : public ArchiveEntryFile {
   // Read); false when the data is damaged or cannot be read. Throws
   // std::bad_alloc.
   bool ReadDeflated(unsigned char* out, uint32_t count);
+  // Fills out[0, count) from an LZMA entry's data at the position; false when
+  // the data is damaged or cannot be read. Throws std::bad_alloc.
+  bool ReadLzma(unsigned char* out, uint32_t count);
   void Fail(ZipStatus status);
 
   void ReleaseState() override;
@@ -141,6 +146,8 @@ class ZipEntryReader final : public ArchiveEntryFile {
   uint64_t bufferedAt_ = 0;
   uint32_t buffered_ = 0;
   uint32_t capacity_ = 0;  // of the stored entry's buffer
+
+  std::unique_ptr<LzmaDecoder> lzma_;  // LZMA entries only
 };
 
 }  // namespace veskfs
