@@ -13,6 +13,7 @@
 #include "fs/byte_source.h"
 #include "fs/sevenzip/sevenzip_file_system.h"
 #include "fuzz_tree.h"
+#include "index_tree.h"
 
 using namespace veskfs;
 
@@ -27,33 +28,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (fs) {
       auto& archive = static_cast<SevenZipFileSystem&>(*fs);
       const ArchiveIndex& index = archive.index();
-      size_t listed = 0;
-      for (size_t i = 0; i < index.size(); ++i) {
-        const ArchiveEntry& entry = index[i];
-        const std::string name(index.Name(entry));
-        FUZZ_CHECK(index.Find(name) == &entry);
-        if (entry.IsDirectory()) {
-          const auto range = index.Children(name, "");
-          for (size_t k = range.first; k < range.second; ++k)
-            FUZZ_CHECK(index.Name(index[k]).substr(0, name.size() + 1) == name + "/");
-          listed += range.second - range.first;
-          continue;
-        }
+      fuzz::CheckIndexTree(index, [&](const std::string& name) {
         std::unique_ptr<IFile> file(fs->CreateFile(name.c_str(), 0));
-        if (!file) continue;
+        if (!file) return;
         // A claimed size costs decoding up to it: files past 1 MiB are only
         // opened, so that a run stays within its time.
-        if (file->Size() > (1 << 20)) continue;
+        if (file->Size() > (1 << 20)) return;
         char buffer[4096];
         int64_t total = 0;
         for (uint32_t n; (n = file->Read(buffer, sizeof buffer)) > 0;) total += n;
         FUZZ_CHECK(total <= file->Size());
         if (file->Seek(-1, SEEK_END) == 0) file->Read(buffer, 16);
         FUZZ_CHECK(archive.cache().HeldBytes() <= kMaxSolidCacheBytes);
-      }
-      const auto top = index.Children("", "");
-      listed += top.second - top.first;
-      FUZZ_CHECK(listed == index.size());  // every entry is in exactly one directory
+      });
     }
   }
   FUZZ_CHECK(watched.expired());

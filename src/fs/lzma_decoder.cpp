@@ -304,4 +304,18 @@ LzmaResult LzmaDecoder::Read(unsigned char* out, size_t count) {
   return LzmaResult::kOk;
 }
 
+ArchiveStatus ArchiveStatusOf(LzmaResult result) {
+  switch (result) {
+    case LzmaResult::kOk:
+      return ArchiveStatus::kOk;
+    case LzmaResult::kNotSupported:
+      return ArchiveStatus::kNotSupported;
+    case LzmaResult::kIoError:
+      return ArchiveStatus::kIoError;
+    case LzmaResult::kCorrupt:
+      break;
+  }
+  return ArchiveStatus::kCorrupt;
+}
+
 }  // namespace veskfs

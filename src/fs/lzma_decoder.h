@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "fs/archive_status.h"
 #include "fs/byte_source.h"
 
 namespace veskfs {
@@ -35,6 +36,10 @@ enum class LzmaResult {
   kCorrupt,       // the data does not decode to the size expected
   kIoError,       // the source could not be read
 };
+
+// The archive status of a decoder's result, as every backend that decodes
+// LZMA reports it: data that does not decode is damage.
+ArchiveStatus ArchiveStatusOf(LzmaResult result);
 
 class LzmaDecoder {
  public:

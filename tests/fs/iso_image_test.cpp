@@ -57,18 +57,7 @@ TEST_P(IsoImageTest, EveryEntryIsListedUnderItsNameAndReadsAsOnDisk) {
   EXPECT_EQ(Index().names(), GetParam().names);
   EXPECT_EQ(test::Tree(*iso_), expected_);
   // Each file in one read of its size and one byte more, which is not there.
-  for (const auto& [name, content] : expected_) {
-    if (name.back() == '/') continue;
-    SCOPED_TRACE(name);
-    FilePtr file(iso_->CreateFile(name.c_str(), 0));
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(file->Size(), static_cast<int64_t>(content.size()));
-    std::string buffer(content.size() + 1, '\0');
-    ASSERT_EQ(file->Read(&buffer[0], static_cast<uint32_t>(buffer.size())), content.size());
-    buffer.pop_back();
-    EXPECT_TRUE(buffer == content);
-    EXPECT_NE(file->AtEnd(), 0);
-  }
+  test::ExpectFilesReadWhole(*iso_, expected_);
 }
 
 TEST_P(IsoImageTest, ChunksAtRandomPositionsMatch) {

@@ -1,23 +1,6 @@
 #include "fs/sevenzip/sevenzip_folder.h"
 
 namespace veskfs {
-namespace {
-
-SevenZipStatus StatusOf(LzmaResult result) {
-  switch (result) {
-    case LzmaResult::kOk:
-      return SevenZipStatus::kOk;
-    case LzmaResult::kNotSupported:
-      return SevenZipStatus::kNotSupported;
-    case LzmaResult::kIoError:
-      return SevenZipStatus::kIoError;
-    case LzmaResult::kCorrupt:
-      break;
-  }
-  return SevenZipStatus::kCorrupt;
-}
-
-}  // namespace
 
 std::unique_ptr<FolderDecoder> FolderDecoder::Open(std::shared_ptr<const ByteSource> source,
                                                    const SevenZipFolder& folder,
@@ -36,7 +19,7 @@ std::unique_ptr<FolderDecoder> FolderDecoder::Open(std::shared_ptr<const ByteSou
           folder.method == SevenZipMethod::kLzma ? LzmaKind::kLzma : LzmaKind::kLzma2, properties,
           folder.properties.size(), std::move(source), folder.packOffset, folder.packSize,
           folder.unpackSize, &result);
-      *status = StatusOf(result);
+      *status = ArchiveStatusOf(result);
       break;
     }
     case SevenZipMethod::kOther:
@@ -48,7 +31,7 @@ std::unique_ptr<FolderDecoder> FolderDecoder::Open(std::shared_ptr<const ByteSou
 }
 
 SevenZipStatus FolderDecoder::Read(unsigned char* out, size_t count) {
-  if (lzma_) return StatusOf(lzma_->Read(out, count));
+  if (lzma_) return ArchiveStatusOf(lzma_->Read(out, count));
   if (count > size_ - copied_) return SevenZipStatus::kCorrupt;
   if (!source_->ReadExact(out, count, packOffset_ + copied_)) return SevenZipStatus::kIoError;
   copied_ += count;

@@ -38,20 +38,6 @@ constexpr uint64_t kCheckpointBytes = 40 * 1024;
 constexpr uint64_t kKeptBytes = 1792 * 1024;
 constexpr uint64_t kNoBlock = UINT64_MAX;
 
-ZipStatus StatusOf(LzmaResult result) {
-  switch (result) {
-    case LzmaResult::kOk:
-      return ZipStatus::kOk;
-    case LzmaResult::kNotSupported:
-      return ZipStatus::kNotSupported;
-    case LzmaResult::kIoError:
-      return ZipStatus::kIoError;
-    case LzmaResult::kCorrupt:
-      break;
-  }
-  return ZipStatus::kCorrupt;
-}
-
 // The decoder of an LZMA entry whose data starts at dataStart (inside the
 // file, as Open checked): its header read, its properties given to the
 // decoder.
@@ -65,7 +51,7 @@ ZipStatus OpenLzma(const std::shared_ptr<const ByteSource>& archive, const ZipEn
   *decoder = LzmaDecoder::Create(LzmaKind::kLzma, header + 4, kLzmaHeaderBytes - 4, archive,
                                  dataStart + kLzmaHeaderBytes, entry.storedSize - kLzmaHeaderBytes,
                                  entry.size, &result);
-  return StatusOf(result);
+  return ArchiveStatusOf(result);
 }
 
 }  // namespace
@@ -375,7 +361,7 @@ bool ZipEntryReader::ReadLzma(unsigned char* out, uint32_t count) {
   }
   if (result == LzmaResult::kOk) result = lzma_->Read(out, count);
   if (result != LzmaResult::kOk) {
-    Fail(StatusOf(result));
+    Fail(ArchiveStatusOf(result));
     return false;
   }
   AddToCrc(out, count, position);
