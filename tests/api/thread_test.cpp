@@ -269,32 +269,36 @@ void TableWorker(int index, const std::string& shared, TableWork& work) {
 }
 
 // Runs worker(t) on kThreads threads and, beside them until every one has
-// ended, change() round after round on one more thread; all start at once.
+// ended, change() round after round on one more thread; all start at once. A
+// worker that ends before the first round of change() has ended runs again,
+// so that the table changes while the workers work however fast they are.
 // Returns the rounds of change() made.
 int WhileTheTableChanges(const std::function<void(int)>& worker,
                          const std::function<void()>& change) {
   std::atomic<bool> go{false};
   std::atomic<bool> stop{false};
+  std::atomic<int> rounds{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
-      worker(t);
+      do {
+        worker(t);
+      } while (rounds.load(std::memory_order_acquire) == 0);
     });
   }
-  int rounds = 0;
   std::thread changer([&] {
     while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
     while (!stop.load(std::memory_order_acquire)) {
       change();
-      ++rounds;
+      rounds.fetch_add(1, std::memory_order_release);
     }
   });
   go.store(true, std::memory_order_release);
   for (std::thread& thread : threads) thread.join();
   stop.store(true, std::memory_order_release);
   changer.join();
-  return rounds;
+  return rounds.load();
 }
 
 TEST_F(ThreadTest, WorkersOpenThroughTheTableWhileOneThreadMountsAndUnmounts) {
