@@ -37,6 +37,36 @@ constexpr bool kAbsoluteInsideFollowed = true;
 constexpr bool kAbsoluteInsideFollowed = false;
 #endif
 
+// A directory swapped for a link that leads out, between the check of the
+// path and its open (a replaced openBeneath makes the swap, then opens). The
+// swap renames, which a Windows program under Wine can do to links made on
+// the host's side: root/swap goes, and the link dir_out takes its name, so
+// that swap/o.txt then leads to outdir/o.txt.
+using OpenBeneathCall = decltype(platform::Syscalls::openBeneath);
+std::string gSwapBase;  // the tree's base
+bool gSwapped = false;
+OpenBeneathCall gOpenBeneath = nullptr;
+
+void SwapDirectoryForLink(bool toLink) {
+  if (gSwapped == toLink) return;
+  const auto at = [](const char* relative) { return U8(gSwapBase + "/" + relative); };
+  if (toLink) {
+    fs::rename(at("root/swap"), at("root/swap_was"));
+    fs::rename(at("root/dir_out"), at("root/swap"));
+  } else {
+    fs::rename(at("root/swap"), at("root/dir_out"));
+    fs::rename(at("root/swap_was"), at("root/swap"));
+  }
+  gSwapped = toLink;
+}
+
+ErrorCode SwapThenOpenBeneath(const platform::PathUnit* root, const platform::PathUnit* rest,
+                              uint32_t rules, const platform::OpenRequest& request,
+                              platform::FileHandle* file, int64_t* size) {
+  SwapDirectoryForLink(true);
+  return gOpenBeneath(root, rest, rules, request, file, size);
+}
+
 class ConfinedLinks : public MountTest {
  protected:
   void SetUp() override {
@@ -60,6 +90,7 @@ class ConfinedLinks : public MountTest {
     temp_.WriteFile("outdir/o.txt", "outdir");
     temp_.WriteFile("root/f.txt", "inside");
     temp_.WriteFile("root/sub/s.txt", "sub");
+    temp_.WriteFile("root/swap/o.txt", "swap");  // a directory a link takes the place of
     const struct {
       const char* at;      // inside root
       std::string target;  // as the link holds it
@@ -244,6 +275,29 @@ class ConfinedLinks : public MountTest {
       EXPECT_EQ(Content("nowhere.txt"), "(missing)");
     }
   }
+
+  // The swap at the open of swap/o.txt in every mode: refused, nothing
+  // outside read or changed; and the same open, unswapped, reads inside.
+  void CheckSwapBetweenCheckAndOpen(OpenBeneathCall inner) {
+    gSwapBase = base_;
+    gOpenBeneath = inner;
+    {
+      const ReplacedCall open(&platform::Syscalls::openBeneath, SwapThenOpenBeneath);
+      for (const int32_t mode : {0, 1, 2}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        veskfsClearError();
+        StubPtr stub = OpenStub("jail:swap/o.txt", mode);
+        EXPECT_TRUE(gSwapped);  // made after every check, before the open
+        EXPECT_FALSE(stub);
+        EXPECT_EQ(veskfsLastError(), VESKFS_ERR_PERMISSION_DENIED);
+        stub.reset();
+        SwapDirectoryForLink(false);
+        EXPECT_EQ(Content("outdir/o.txt"), "outdir");
+        EXPECT_EQ(Content("root/swap/o.txt"), "swap");
+      }
+    }
+    EXPECT_EQ(ReadThroughStub("jail:swap/o.txt"), "swap");
+  }
 };
 
 TEST_F(ConfinedLinks, ReadsStatsAndTranslationsFollowOnlyLinksThatStayInside) {
@@ -258,15 +312,30 @@ TEST_F(ConfinedLinks, WritesThroughALinkOutMakeNothingOutside) {
   CheckWrites();
 }
 
+TEST_F(ConfinedLinks, ADirectorySwappedForALinkAfterTheCheckIsNotFollowedOut) {
+  CheckSwapBetweenCheckAndOpen(platform::DefaultCalls().openBeneath);
+}
+
 #ifndef _WIN32
 // A kernel without openat2: the walk of one component at a time gives every
 // answer the kernel's resolution gives.
 ErrorCode NoOpenat2(const char*, const char*, uint32_t) {
   return ErrorCode::kNotSupported;
 }
+ErrorCode NoOpenat2ToOpen(const char*, const char*, uint32_t, const platform::OpenRequest&,
+                          platform::FileHandle*, int64_t*) {
+  return ErrorCode::kNotSupported;
+}
+
+// Both uses of openat2 faulted away: the check and the open.
+struct WithoutOpenat2 {
+  const ReplacedCall<decltype(platform::Syscalls::resolveBeneath)> resolve{
+      &platform::Syscalls::resolveBeneath, NoOpenat2};
+  const ReplacedCall<OpenBeneathCall> open{&platform::Syscalls::openBeneath, NoOpenat2ToOpen};
+};
 
 TEST_F(ConfinedLinks, TheWalkThatStandsInForOpenat2AnswersAlike) {
-  const ReplacedCall resolve(&platform::Syscalls::resolveBeneath, NoOpenat2);
+  const WithoutOpenat2 walk;
   CheckReads();
   CheckListings();
   CheckWrites();
@@ -288,14 +357,19 @@ TEST_F(ConfinedLinks, WithoutConfinementBothWaysClimbAboveTheRootAndFollowNoLink
     check();
   }
   SCOPED_TRACE("the walk");
-  const ReplacedCall resolve(&platform::Syscalls::resolveBeneath, NoOpenat2);
+  const WithoutOpenat2 walk;
   check();
+}
+
+TEST_F(ConfinedLinks, TheWalkOpensNoDirectorySwappedForALinkAfterTheCheck) {
+  const WithoutOpenat2 walk;
+  CheckSwapBetweenCheckAndOpen(NoOpenat2ToOpen);
 }
 
 TEST_F(ConfinedLinks, TheWalkRefusesALoopOfLinks) {
   fs::create_symlink("loop_b", U8(At("root/loop_a")));
   fs::create_symlink("loop_a", U8(At("root/loop_b")));
-  const ReplacedCall resolve(&platform::Syscalls::resolveBeneath, NoOpenat2);
+  const WithoutOpenat2 walk;
   ExpectRefused("jail:loop_a");
 }
 #endif
