@@ -17,6 +17,10 @@
 #include <string>
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "mount/mount_fixture.h"
 #include "os/os.h"
 #include "support/replaced_call.h"
@@ -38,24 +42,53 @@ constexpr bool kAbsoluteInsideFollowed = false;
 #endif
 
 // A directory swapped for a link that leads out, between the check of the
-// path and its open (a replaced openBeneath makes the swap, then opens). The
-// swap renames, which a Windows program under Wine can do to links made on
-// the host's side: root/swap goes, and the link dir_out takes its name, so
-// that swap/o.txt then leads to outdir/o.txt.
+// path and its open (a replaced openBeneath makes the swap, then opens): a
+// rename takes root/swap away, and the link dir_out takes its name, so that
+// swap/o.txt then leads to outdir/o.txt.
 using OpenBeneathCall = decltype(platform::Syscalls::openBeneath);
-std::string gSwapBase;  // the tree's base
+std::string gSwapBase;   // the tree's base
+bool gHostTree = false;  // made on the host's side, under Wine
 bool gSwapped = false;
 OpenBeneathCall gOpenBeneath = nullptr;
 
+#ifdef _WIN32
+// Under Wine a Windows program that renames a link renames what it leads to:
+// the host's own mv makes the swap, started as Wine starts a host program
+// (whose end cannot be waited for: what it made is waited for instead).
+void RenameOnHostSide(const std::string& from, const std::string& to, const std::string& gone) {
+  const auto host = [](const std::string& path) { return path.substr(2); };  // "Z:" left out
+  std::string command = "/bin/mv " + host(from) + " " + host(to);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  ASSERT_NE(::CreateProcessA("Z:\\bin\\mv", &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                             nullptr, &startup, &started),
+            0);
+  ::CloseHandle(started.hThread);
+  ::CloseHandle(started.hProcess);
+  std::error_code failed;
+  for (int waited = 0; fs::exists(fs::symlink_status(U8(gone), failed)) && waited < 10000; ++waited)
+    ::Sleep(1);
+  ASSERT_FALSE(fs::exists(fs::symlink_status(U8(gone), failed))) << gone;
+}
+#endif
+
+void Rename(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+  if (gHostTree) return RenameOnHostSide(from, to, from);
+#endif
+  fs::rename(U8(from), U8(to));
+}
+
 void SwapDirectoryForLink(bool toLink) {
   if (gSwapped == toLink) return;
-  const auto at = [](const char* relative) { return U8(gSwapBase + "/" + relative); };
+  const auto at = [](const char* relative) { return gSwapBase + "/" + relative; };
   if (toLink) {
-    fs::rename(at("root/swap"), at("root/swap_was"));
-    fs::rename(at("root/dir_out"), at("root/swap"));
+    Rename(at("root/swap"), at("root/swap_was"));
+    Rename(at("root/dir_out"), at("root/swap"));
   } else {
-    fs::rename(at("root/swap"), at("root/dir_out"));
-    fs::rename(at("root/swap_was"), at("root/swap"));
+    Rename(at("root/swap"), at("root/dir_out"));
+    Rename(at("root/swap_was"), at("root/swap"));
   }
   gSwapped = toLink;
 }
@@ -280,6 +313,7 @@ class ConfinedLinks : public MountTest {
   // outside read or changed; and the same open, unswapped, reads inside.
   void CheckSwapBetweenCheckAndOpen(OpenBeneathCall inner) {
     gSwapBase = base_;
+    gHostTree = hostTree_;
     gOpenBeneath = inner;
     {
       const ReplacedCall open(&platform::Syscalls::openBeneath, SwapThenOpenBeneath);
