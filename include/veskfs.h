@@ -632,9 +632,13 @@ VESKFS_API void VESKFS_CALL veskFSMountPath(const char* name, const char* system
  * the root's directory, where an absolute target has no meaning); on Windows
  * the final path of the entry reached decides. A refused path fails with
  * VESKFS_ERR_PERMISSION_DENIED, tests of its existence find nothing and
- * veskFSVeskToSyspath gives 0. The limits: the check is made just before each
- * use of the path, so a link another process changes in between is not seen;
- * and a hard link is a file like any
+ * veskFSVeskToSyspath gives 0. Opening a file keeps the rule in the open
+ * itself (Linux: the open is made beneath the root's directory; Windows: the
+ * opened handle's final path decides), so a link another process puts in
+ * place after the check is not followed out. The limits: stat, existence
+ * tests, translation, listings and the directories a writing mode makes check
+ * the path just before each use, so a link another process changes in between
+ * is not seen there; and a hard link is a file like any
  * other, and one made inside the root to a file outside reads and writes that
  * file. */
 #define VESKFS_MOUNT_CONFINED 0x4u

@@ -182,6 +182,17 @@ struct Syscalls {
   // beneath root's descriptor, and kNotSupported where the kernel lacks openat2 (CheckLinks then
   // walks instead); on Windows, the final path of the nearest existing entry against root's.
   ErrorCode (*resolveBeneath)(const PathUnit* root, const PathUnit* rest, uint32_t rules);
+  // Opens rest (as resolveBeneath takes it) beneath the directory root as
+  // openFile opens a path, the link rules kept by the open itself, so that no
+  // link put in place after a check can lead it out: the handle is the very
+  // one the rules were checked on. kPermissionDenied, nothing opened, when the
+  // open would break them (what the open may have made on the way to finding
+  // that out is left). On Linux one openat2 beneath root's descriptor with the
+  // request's flags, and kNotSupported where the kernel lacks openat2
+  // (OpenBeneath then walks instead); on Windows the opened handle's
+  // final path against root's, the handle closed when it lies outside.
+  ErrorCode (*openBeneath)(const PathUnit* root, const PathUnit* rest, uint32_t rules,
+                           const OpenRequest& request, FileHandle* file, int64_t* size);
   // The identity of the entry at path, links followed: stat; on Windows a
   // handle opened with FILE_FLAG_BACKUP_SEMANTICS (directories too) and full
   // sharing, then GetFileInformationByHandle.
@@ -244,6 +255,13 @@ constexpr uint32_t kNoLinks = 2;      // no component is a link
 // link, each link's target (a relative one; an absolute one is refused) walked
 // in its place.
 ErrorCode CheckLinks(const PathUnit* root, const PathUnit* rest, uint32_t rules);
+
+// openBeneath, or where the OS cannot open beneath a directory itself, the
+// walk of CheckLinks, which then opens the last component beneath the
+// directory it stands in without following a link (O_NOFOLLOW): a link put in
+// its place after the look is refused, not followed.
+ErrorCode OpenBeneath(const PathUnit* root, const PathUnit* rest, uint32_t rules,
+                      const OpenRequest& request, FileHandle* file, int64_t* size);
 
 // What the classic end-of-file call gives once a read has met the end: 1 on
 // POSIX builds, and on Windows the value hosts of the DLL have always seen

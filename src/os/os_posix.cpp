@@ -219,14 +219,10 @@ int OpenFlags(const OpenRequest& request) {
   return flags | O_CLOEXEC;
 }
 
-ErrorCode posixOpenFile(const char* path, const OpenRequest& request, FileHandle* file,
-                        int64_t* size) {
-  if (path == nullptr || (!request.read && !request.write)) return ErrorCode::kBadArgument;
-  int fd;
-  do {
-    fd = ::open(path, OpenFlags(request), 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return LastErrno();
+// What was opened as a file the library reads and writes: a directory is
+// refused, and a regular file's length given. The descriptor is closed on
+// failure.
+ErrorCode KeepOpened(int fd, FileHandle* file, int64_t* size) {
   struct stat st;
   const bool looked = ::fstat(fd, &st) == 0;
   if (!looked || S_ISDIR(st.st_mode)) {
@@ -237,6 +233,17 @@ ErrorCode posixOpenFile(const char* path, const OpenRequest& request, FileHandle
   *size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1;
   *file = static_cast<FileHandle>(fd);
   return ErrorCode::kNone;
+}
+
+ErrorCode posixOpenFile(const char* path, const OpenRequest& request, FileHandle* file,
+                        int64_t* size) {
+  if (path == nullptr || (!request.read && !request.write)) return ErrorCode::kBadArgument;
+  int fd;
+  do {
+    fd = ::open(path, OpenFlags(request), 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return LastErrno();
+  return KeepOpened(fd, file, size);
 }
 
 ErrorCode posixFileSize(FileHandle file, int64_t* size) {
@@ -308,20 +315,24 @@ ErrorCode posixCloseFile(FileHandle file) {
   return ::close(static_cast<int>(file)) == 0 ? ErrorCode::kNone : LastErrno();
 }
 
-// One openat2 beneath the root's descriptor, the kernel keeping the rules at
-// every step of its own walk, links included. A rename elsewhere under the
-// root makes the kernel give up (EAGAIN) rather than answer wrongly: the walk
-// is tried again a few times, then the path is refused.
-ErrorCode posixResolveBeneath(const char* root, const char* rest, uint32_t rules) {
+// One openat2 of rest beneath the root's descriptor, the kernel keeping the
+// rules at every step of its own walk, links included; flags (and mode, for a
+// file it may make) as openat takes them. A rename elsewhere under the root
+// makes the kernel give up (EAGAIN) rather than answer wrongly: the walk is
+// tried again a few times. The descriptor, or -1 with errno set (ENOSYS where
+// the kernel lacks openat2). The root is opened at each use, not kept from the
+// mount: a host may mount more roots than it may hold descriptors.
+int OpenAt2Beneath(const char* root, const char* rest, uint32_t rules, int flags) {
 #if defined(__linux__) && defined(SYS_openat2)
   // The OS is handed root and rest as one path, where a '/' more between
   // them changes nothing; to openat2 a rest that starts with '/' is absolute.
   while (*rest == '/') ++rest;
   const int dir = ::open(root, O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return ErrorCode::kNone;  // the use of the path tells why
+  if (dir < 0) return -1;
   struct open_how how;
   std::memset(&how, 0, sizeof how);
-  how.flags = O_PATH | O_CLOEXEC;
+  how.flags = static_cast<uint64_t>(flags);
+  how.mode = (flags & O_CREAT) != 0 ? 0666 : 0;
   how.resolve = ((rules & kStayBeneath) != 0 ? RESOLVE_BENEATH : 0) |
                 ((rules & kNoLinks) != 0 ? RESOLVE_NO_SYMLINKS : 0);
   long fd = -1;
@@ -332,24 +343,44 @@ ErrorCode posixResolveBeneath(const char* root, const char* rest, uint32_t rules
     if (fd >= 0 || (error != EAGAIN && error != EINTR)) break;
   }
   ::close(dir);
+  errno = error;
+  return static_cast<int>(fd);
+#else
+  (void)root, (void)rest, (void)rules, (void)flags;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
+// What an openat2 beneath the root refused for breaking the rules: a step out
+// of the root (EXDEV), a link where none may be or a loop of links (ELOOP),
+// still racing with renames (EAGAIN).
+bool BrokeLinkRules(int error) {
+  return error == EXDEV || error == ELOOP || error == EAGAIN;
+}
+
+ErrorCode posixResolveBeneath(const char* root, const char* rest, uint32_t rules) {
+  const int fd = OpenAt2Beneath(root, rest, rules, O_PATH | O_CLOEXEC);
   if (fd >= 0) {
-    ::close(static_cast<int>(fd));
+    ::close(fd);
     return ErrorCode::kNone;
   }
-  switch (error) {
-    case ENOSYS:
-      return ErrorCode::kNotSupported;
-    case EXDEV:   // a step out of the root
-    case ELOOP:   // a link where none may be, or a loop of links
-    case EAGAIN:  // still racing with renames
-      return ErrorCode::kPermissionDenied;
-    default:  // a missing entry, or one that may not be entered: nothing led out
-      return ErrorCode::kNone;
-  }
-#else
-  (void)root, (void)rest, (void)rules;
-  return ErrorCode::kNotSupported;
-#endif
+  const int error = errno;
+  if (error == ENOSYS) return ErrorCode::kNotSupported;
+  // Anything else (a missing entry, one that may not be entered, a root that
+  // cannot be opened) led nowhere outside: the use of the path tells why.
+  return BrokeLinkRules(error) ? ErrorCode::kPermissionDenied : ErrorCode::kNone;
+}
+
+ErrorCode posixOpenBeneath(const char* root, const char* rest, uint32_t rules,
+                           const OpenRequest& request, FileHandle* file, int64_t* size) {
+  if (root == nullptr || rest == nullptr || (!request.read && !request.write))
+    return ErrorCode::kBadArgument;
+  const int fd = OpenAt2Beneath(root, rest, rules, OpenFlags(request));
+  if (fd >= 0) return KeepOpened(fd, file, size);
+  const int error = errno;
+  if (error == ENOSYS) return ErrorCode::kNotSupported;
+  return BrokeLinkRules(error) ? ErrorCode::kPermissionDenied : ErrorOf(error);
 }
 
 EntryIdentity IdentityOf(const struct stat& st) {
@@ -544,6 +575,7 @@ constexpr Syscalls kPosixCalls = [] {
   c.writeNext = posixWriteNext;
   c.seekFile = posixSeekFile;
   c.resolveBeneath = posixResolveBeneath;
+  c.openBeneath = posixOpenBeneath;
   c.entryIdentity = posixEntryIdentity;
   c.walkUpIdentities = posixWalkUpIdentities;
   c.removeFile = posixRemoveFile;
@@ -603,9 +635,18 @@ void PushComponents(const std::string& text, std::vector<std::string>& pending) 
 // As many links as Linux follows in one walk before it calls it a loop.
 constexpr int kMaxLinks = 40;
 
-ErrorCode WalkBeneath(const char* root, const char* rest, uint32_t rules) {
+// The walk of one component at a time, for a check (request null: kNone
+// where the walk stops at a missing entry, a file or a directory it may not
+// enter, since nothing led out) or for an open (request given: the last
+// component opened beneath the directory the walk stands in, never through a
+// link, into *opened; a step that cannot be made is the open's failure).
+ErrorCode WalkBeneath(const char* root, const char* rest, uint32_t rules,
+                      const OpenRequest* request, int* opened) {
+  const auto stopped = [request](int error) {
+    return request == nullptr ? ErrorCode::kNone : ErrorOf(error);
+  };
   const int rootFd = ::open(root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (rootFd < 0) return ErrorCode::kNone;  // the use of the path tells why
+  if (rootFd < 0) return stopped(errno);  // the use of the path tells why
   DirectoryStack at(rootFd);
   std::vector<std::string> pending;
   PushComponents(rest, pending);
@@ -618,13 +659,13 @@ ErrorCode WalkBeneath(const char* root, const char* rest, uint32_t rules) {
       if (!at.atRoot()) {
         at.pop();
       } else if ((rules & kStayBeneath) != 0 || !at.climb()) {
-        return (rules & kStayBeneath) != 0 ? ErrorCode::kPermissionDenied : ErrorCode::kNone;
+        return (rules & kStayBeneath) != 0 ? ErrorCode::kPermissionDenied : stopped(errno);
       }
       continue;
     }
     struct stat st;
-    if (::fstatat(at.top(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return ErrorCode::kNone;
-    if (S_ISLNK(st.st_mode)) {
+    const bool exists = ::fstatat(at.top(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && S_ISLNK(st.st_mode)) {
       if ((rules & kNoLinks) != 0 || ++links > kMaxLinks) return ErrorCode::kPermissionDenied;
       std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
       const ssize_t got = ::readlinkat(at.top(), name.c_str(), &target[0], target.size());
@@ -636,12 +677,28 @@ ErrorCode WalkBeneath(const char* root, const char* rest, uint32_t rules) {
       PushComponents(target, pending);
       continue;
     }
-    if (!S_ISDIR(st.st_mode)) return ErrorCode::kNone;  // a file: nothing is walked past it
+    if (request != nullptr && pending.empty()) {
+      // O_NOFOLLOW: a link put in the entry's place since the look is refused.
+      int fd;
+      do {
+        fd = ::openat(at.top(), name.c_str(), OpenFlags(*request) | O_NOFOLLOW, 0666);
+      } while (fd < 0 && errno == EINTR);
+      if (fd < 0) return errno == ELOOP ? ErrorCode::kPermissionDenied : ErrorOf(errno);
+      *opened = fd;
+      return ErrorCode::kNone;
+    }
+    if (!exists) return stopped(errno);
+    if (!S_ISDIR(st.st_mode)) return stopped(ENOTDIR);  // nothing is walked past a file
     const int next =
         ::openat(at.top(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0) return ErrorCode::kNone;  // it may not be entered: nothing led out
+    if (next < 0) return errno == ELOOP ? ErrorCode::kPermissionDenied : stopped(errno);
     at.push(next);
   }
+  if (request == nullptr) return ErrorCode::kNone;
+  // The path ended at a directory: opened, it is refused as one.
+  const int fd = ::openat(at.top(), ".", OpenFlags(*request));
+  if (fd < 0) return ErrorOf(errno);
+  *opened = fd;
   return ErrorCode::kNone;
 }
 
@@ -649,7 +706,17 @@ ErrorCode WalkBeneath(const char* root, const char* rest, uint32_t rules) {
 
 ErrorCode CheckLinks(const char* root, const char* rest, uint32_t rules) {
   const ErrorCode resolved = Calls().resolveBeneath(root, rest, rules);
-  return resolved == ErrorCode::kNotSupported ? WalkBeneath(root, rest, rules) : resolved;
+  return resolved == ErrorCode::kNotSupported ? WalkBeneath(root, rest, rules, nullptr, nullptr)
+                                              : resolved;
+}
+
+ErrorCode OpenBeneath(const char* root, const char* rest, uint32_t rules,
+                      const OpenRequest& request, FileHandle* file, int64_t* size) {
+  const ErrorCode opened = Calls().openBeneath(root, rest, rules, request, file, size);
+  if (opened != ErrorCode::kNotSupported) return opened;
+  int fd = -1;
+  const ErrorCode walked = WalkBeneath(root, rest, rules, &request, &fd);
+  return walked == ErrorCode::kNone ? KeepOpened(fd, file, size) : walked;
 }
 
 Syscalls& Calls() {

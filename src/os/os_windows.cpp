@@ -638,6 +638,46 @@ ErrorCode winResolveBeneath(const char16_t* root, const char16_t* rest, uint32_t
   return ErrorCode::kNone;
 }
 
+// The file opened first, its path resolved by the OS in one step, and then
+// where the opened handle lies: its final path against the root's, the handle
+// closed when it lies outside, so that what the host reads or writes is what
+// was checked. A link anywhere on the way (kNoLinks) is looked for before and
+// again after the open, by path: Windows tells no link of a handle's path.
+ErrorCode winOpenBeneath(const char16_t* root, const char16_t* rest, uint32_t rules,
+                         const OpenRequest& request, FileHandle* file, int64_t* size) {
+  if (root == nullptr || rest == nullptr) return ErrorCode::kBadArgument;
+  const std::wstring top(Wide(root));
+  const std::wstring path = top + Wide(rest);
+  if ((rules & kNoLinks) != 0 && !HasNoLinks(top, path)) return ErrorCode::kPermissionDenied;
+  // Emptied only once the handle is known to lie inside: an open through a
+  // link put in place since the check must not cut the file it leads to. (An
+  // appending handle may not set the end of its file: it is emptied by the
+  // open, as before.)
+  const bool emptyAfter = request.truncate && !request.append;
+  OpenRequest keeping = request;
+  keeping.truncate = request.truncate && !emptyAfter;
+  FileHandle opened = kNoFile;
+  int64_t measured = -1;
+  const ErrorCode failed =
+      winOpenFile(reinterpret_cast<const char16_t*>(path.c_str()), keeping, &opened, &measured);
+  if (failed != ErrorCode::kNone) return failed;
+  OwnedHandle owned(HandleOf(opened));
+  if ((rules & kStayBeneath) != 0) {
+    const std::wstring rootFinal = FinalPathOf(top);
+    const std::wstring final = FinalPath(HandleOf(opened));
+    if (rootFinal.empty() || final.empty() || !FinalPathIsUnder(final, rootFinal))
+      return ErrorCode::kPermissionDenied;
+  }
+  if ((rules & kNoLinks) != 0 && !HasNoLinks(top, path)) return ErrorCode::kPermissionDenied;
+  if (emptyAfter) {
+    if (::SetEndOfFile(HandleOf(opened)) == 0) return LastWin32();  // at 0, where it opened
+    if (measured >= 0) measured = 0;
+  }
+  *file = reinterpret_cast<FileHandle>(owned.Release());
+  *size = measured;
+  return ErrorCode::kNone;
+}
+
 // The identity of what handle names, and whether it is a directory; closes
 // the handle whatever it reports.
 ErrorCode ReadIdentity(HANDLE handle, EntryIdentity* identity, bool* directory) {
@@ -864,6 +904,7 @@ constexpr Syscalls kWindowsCalls = [] {
   c.writeNext = winWriteNext;
   c.seekFile = winSeekFile;
   c.resolveBeneath = winResolveBeneath;
+  c.openBeneath = winOpenBeneath;
   c.entryIdentity = winEntryIdentity;
   c.walkUpIdentities = winWalkUpIdentities;
   c.removeFile = winRemoveFile;
@@ -882,6 +923,11 @@ Syscalls gCalls = kWindowsCalls;
 
 ErrorCode CheckLinks(const char16_t* root, const char16_t* rest, uint32_t rules) {
   return Calls().resolveBeneath(root, rest, rules);
+}
+
+ErrorCode OpenBeneath(const char16_t* root, const char16_t* rest, uint32_t rules,
+                      const OpenRequest& request, FileHandle* file, int64_t* size) {
+  return Calls().openBeneath(root, rest, rules, request, file, size);
 }
 
 Syscalls& Calls() {

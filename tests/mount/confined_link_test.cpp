@@ -17,6 +17,10 @@
 #include <string>
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "mount/mount_fixture.h"
 #include "os/os.h"
 #include "support/replaced_call.h"
@@ -36,6 +40,65 @@ constexpr bool kAbsoluteInsideFollowed = true;
 #else
 constexpr bool kAbsoluteInsideFollowed = false;
 #endif
+
+// A directory swapped for a link that leads out, between the check of the
+// path and its open (a replaced openBeneath makes the swap, then opens): a
+// rename takes root/swap away, and the link dir_out takes its name, so that
+// swap/o.txt then leads to outdir/o.txt.
+using OpenBeneathCall = decltype(platform::Syscalls::openBeneath);
+std::string gSwapBase;   // the tree's base
+bool gHostTree = false;  // made on the host's side, under Wine
+bool gSwapped = false;
+OpenBeneathCall gOpenBeneath = nullptr;
+
+#ifdef _WIN32
+// Under Wine a Windows program that renames a link renames what it leads to:
+// the host's own mv makes the swap, started as Wine starts a host program
+// (whose end cannot be waited for: what it made is waited for instead).
+void RenameOnHostSide(const std::string& from, const std::string& to, const std::string& gone) {
+  const auto host = [](const std::string& path) { return path.substr(2); };  // "Z:" left out
+  std::string command = "/bin/mv " + host(from) + " " + host(to);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  ASSERT_NE(::CreateProcessA("Z:\\bin\\mv", &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                             nullptr, &startup, &started),
+            0);
+  ::CloseHandle(started.hThread);
+  ::CloseHandle(started.hProcess);
+  std::error_code failed;
+  for (int waited = 0; fs::exists(fs::symlink_status(U8(gone), failed)) && waited < 10000; ++waited)
+    ::Sleep(1);
+  ASSERT_FALSE(fs::exists(fs::symlink_status(U8(gone), failed))) << gone;
+}
+#endif
+
+void Rename(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+  if (gHostTree) return RenameOnHostSide(from, to, from);
+#endif
+  fs::rename(U8(from), U8(to));
+}
+
+void SwapDirectoryForLink(bool toLink) {
+  if (gSwapped == toLink) return;
+  const auto at = [](const char* relative) { return gSwapBase + "/" + relative; };
+  if (toLink) {
+    Rename(at("root/swap"), at("root/swap_was"));
+    Rename(at("root/dir_out"), at("root/swap"));
+  } else {
+    Rename(at("root/swap"), at("root/dir_out"));
+    Rename(at("root/swap_was"), at("root/swap"));
+  }
+  gSwapped = toLink;
+}
+
+ErrorCode SwapThenOpenBeneath(const platform::PathUnit* root, const platform::PathUnit* rest,
+                              uint32_t rules, const platform::OpenRequest& request,
+                              platform::FileHandle* file, int64_t* size) {
+  SwapDirectoryForLink(true);
+  return gOpenBeneath(root, rest, rules, request, file, size);
+}
 
 class ConfinedLinks : public MountTest {
  protected:
@@ -60,6 +123,7 @@ class ConfinedLinks : public MountTest {
     temp_.WriteFile("outdir/o.txt", "outdir");
     temp_.WriteFile("root/f.txt", "inside");
     temp_.WriteFile("root/sub/s.txt", "sub");
+    temp_.WriteFile("root/swap/o.txt", "swap");  // a directory a link takes the place of
     const struct {
       const char* at;      // inside root
       std::string target;  // as the link holds it
@@ -244,6 +308,30 @@ class ConfinedLinks : public MountTest {
       EXPECT_EQ(Content("nowhere.txt"), "(missing)");
     }
   }
+
+  // The swap at the open of swap/o.txt in every mode: refused, nothing
+  // outside read or changed; and the same open, unswapped, reads inside.
+  void CheckSwapBetweenCheckAndOpen(OpenBeneathCall inner) {
+    gSwapBase = base_;
+    gHostTree = hostTree_;
+    gOpenBeneath = inner;
+    {
+      const ReplacedCall open(&platform::Syscalls::openBeneath, SwapThenOpenBeneath);
+      for (const int32_t mode : {0, 1, 2}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        veskfsClearError();
+        StubPtr stub = OpenStub("jail:swap/o.txt", mode);
+        EXPECT_TRUE(gSwapped);  // made after every check, before the open
+        EXPECT_FALSE(stub);
+        EXPECT_EQ(veskfsLastError(), VESKFS_ERR_PERMISSION_DENIED);
+        stub.reset();
+        SwapDirectoryForLink(false);
+        EXPECT_EQ(Content("outdir/o.txt"), "outdir");
+        EXPECT_EQ(Content("root/swap/o.txt"), "swap");
+      }
+    }
+    EXPECT_EQ(ReadThroughStub("jail:swap/o.txt"), "swap");
+  }
 };
 
 TEST_F(ConfinedLinks, ReadsStatsAndTranslationsFollowOnlyLinksThatStayInside) {
@@ -258,15 +346,30 @@ TEST_F(ConfinedLinks, WritesThroughALinkOutMakeNothingOutside) {
   CheckWrites();
 }
 
+TEST_F(ConfinedLinks, ADirectorySwappedForALinkAfterTheCheckIsNotFollowedOut) {
+  CheckSwapBetweenCheckAndOpen(platform::DefaultCalls().openBeneath);
+}
+
 #ifndef _WIN32
 // A kernel without openat2: the walk of one component at a time gives every
 // answer the kernel's resolution gives.
 ErrorCode NoOpenat2(const char*, const char*, uint32_t) {
   return ErrorCode::kNotSupported;
 }
+ErrorCode NoOpenat2ToOpen(const char*, const char*, uint32_t, const platform::OpenRequest&,
+                          platform::FileHandle*, int64_t*) {
+  return ErrorCode::kNotSupported;
+}
+
+// Both uses of openat2 faulted away: the check and the open.
+struct WithoutOpenat2 {
+  const ReplacedCall<decltype(platform::Syscalls::resolveBeneath)> resolve{
+      &platform::Syscalls::resolveBeneath, NoOpenat2};
+  const ReplacedCall<OpenBeneathCall> open{&platform::Syscalls::openBeneath, NoOpenat2ToOpen};
+};
 
 TEST_F(ConfinedLinks, TheWalkThatStandsInForOpenat2AnswersAlike) {
-  const ReplacedCall resolve(&platform::Syscalls::resolveBeneath, NoOpenat2);
+  const WithoutOpenat2 walk;
   CheckReads();
   CheckListings();
   CheckWrites();
@@ -288,14 +391,19 @@ TEST_F(ConfinedLinks, WithoutConfinementBothWaysClimbAboveTheRootAndFollowNoLink
     check();
   }
   SCOPED_TRACE("the walk");
-  const ReplacedCall resolve(&platform::Syscalls::resolveBeneath, NoOpenat2);
+  const WithoutOpenat2 walk;
   check();
+}
+
+TEST_F(ConfinedLinks, TheWalkOpensNoDirectorySwappedForALinkAfterTheCheck) {
+  const WithoutOpenat2 walk;
+  CheckSwapBetweenCheckAndOpen(NoOpenat2ToOpen);
 }
 
 TEST_F(ConfinedLinks, TheWalkRefusesALoopOfLinks) {
   fs::create_symlink("loop_b", U8(At("root/loop_a")));
   fs::create_symlink("loop_a", U8(At("root/loop_b")));
-  const ReplacedCall resolve(&platform::Syscalls::resolveBeneath, NoOpenat2);
+  const WithoutOpenat2 walk;
   ExpectRefused("jail:loop_a");
 }
 #endif

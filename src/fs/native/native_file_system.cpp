@@ -81,20 +81,21 @@ platform::OpenRequest RequestOf(const OpenMode& mode) {
   return request;
 }
 
-// One open of the full path in the mode, read and written through the
-// library's own buffer. Null, the thread's last error set, when the OS
-// refused it.
-std::unique_ptr<IFile> OpenOnce(const platform::PathUnit* full, const OpenMode& mode) {
+}  // namespace
+
+std::unique_ptr<IFile> NativeFileSystem::OpenOnce(const OsPath& full, const OpenMode& mode) const {
   auto file = std::make_unique<NativeFile>(mode.access, mode.appends);
   platform::FileHandle opened = platform::kNoFile;
   int64_t size = -1;
-  const ErrorCode refused = platform::Calls().openFile(full, RequestOf(mode), &opened, &size);
+  const platform::Syscalls& os = platform::Calls();
+  const ErrorCode refused =
+      linkRules_ == 0 ? os.openFile(full.c_str(), RequestOf(mode), &opened, &size)
+                      : platform::OpenBeneath(root_.c_str(), full.c_str() + root_.size(),
+                                              linkRules_, RequestOf(mode), &opened, &size);
   if (refused != ErrorCode::kNone) return Fail(refused, nullptr);
   file->SetFile(opened, size);
   return file;
 }
-
-}  // namespace
 
 IFile* NativeFileSystem::CreateFile(const char* path, int32_t number) {
   OpenMode mode;
@@ -107,15 +108,8 @@ IFile* NativeFileSystem::CreateFile(const char* path, int32_t number) {
   // way: a directory that does not exist yet is no link.
   if (!KeepsLinkRules(full)) return nullptr;
   const ErrorOnEntry entry;  // the first open may fail for a directory still to make
-  std::unique_ptr<IFile> file = OpenOnce(full.c_str(), mode);
+  std::unique_ptr<IFile> file = OpenOnce(full, mode);
   if (!file && mode.makesDirectories) file = MakeDirectoriesAndOpen(full, mode);
-  // Asked again of what was opened: a link made or changed since the check,
-  // or one the OS did not show before it existed (Wine shows no link that
-  // leads nowhere), is caught before the host reads or writes a byte.
-  if (file && linkRules_ != 0 && !KeepsLinkRules(full)) {
-    file.reset();
-    return Fail<IFile*>(ErrorCode::kPermissionDenied, nullptr);
-  }
   return entry.Kept(file.release());
 }
 
@@ -132,7 +126,7 @@ std::unique_ptr<IFile> NativeFileSystem::MakeDirectoriesAndOpen(const OsPath& fu
     prefix.assign(full.c_str(), i + 1);
     os.createDirectory(prefix.c_str());
   }
-  return OpenOnce(full.c_str(), mode);
+  return OpenOnce(full, mode);
 }
 
 IFileEnum* NativeFileSystem::CreateEnum(const char* path) {

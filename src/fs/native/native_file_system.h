@@ -130,6 +130,11 @@ class NativeFileSystem final : public IFileSystem {
   // Whether the converted full path keeps the link rules; false, "permission
   // denied" set, when it breaks them.
   bool KeepsLinkRules(const OsPath& full) const;
+  // One open of the full path in the mode, read and written through the
+  // library's own buffer; with link rules, the open itself keeps them (the
+  // OS's openBeneath), so that a link put in place after the check cannot
+  // lead it out. Null, the thread's last error set, when the OS refused it.
+  std::unique_ptr<IFile> OpenOnce(const OsPath& full, const OpenMode& mode) const;
   // After a writing open failed: every ancestor the relative part names made,
   // shortest first, and the open tried once more.
   std::unique_ptr<IFile> MakeDirectoriesAndOpen(const OsPath& full, const OpenMode& mode) const;
