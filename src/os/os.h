@@ -173,6 +173,12 @@ struct Syscalls {
   ErrorCode (*seekFile)(FileHandle file, int64_t offset, int origin, int64_t* position);
   // Releases the file, whatever it reports.
   ErrorCode (*closeFile)(FileHandle file);
+  // Makes what was written to the file durable, its length included: fsync,
+  // FlushFileBuffers.
+  ErrorCode (*syncFile)(FileHandle file);
+  // Sets the file's length, cutting it or adding zeros: ftruncate; on Windows
+  // SetEndOfFile at that length, the file's own position put back after.
+  ErrorCode (*setFileSize)(FileHandle file, int64_t size);
 
   // Whether the walk the OS makes to rest (relative, '/'-separated, in the
   // OS's form) from the directory root (ending in '/') keeps the link rules: with kStayBeneath

@@ -303,6 +303,24 @@ ErrorCode posixSeekFile(FileHandle file, int64_t offset, int origin, int64_t* po
   return ErrorCode::kNone;
 }
 
+// A signal may cut either call short before it did anything: both are tried
+// again then.
+ErrorCode posixSyncFile(FileHandle file) {
+  if (file == kNoFile) return ErrorCode::kBadArgument;
+  while (::fsync(static_cast<int>(file)) != 0) {
+    if (errno != EINTR) return LastErrno();
+  }
+  return ErrorCode::kNone;
+}
+
+ErrorCode posixSetFileSize(FileHandle file, int64_t size) {
+  if (file == kNoFile || size < 0) return ErrorCode::kBadArgument;
+  while (::ftruncate(static_cast<int>(file), static_cast<off_t>(size)) != 0) {
+    if (errno != EINTR) return LastErrno();
+  }
+  return ErrorCode::kNone;
+}
+
 ErrorCode posixCloseFile(FileHandle file) {
   if (file == kNoFile) return ErrorCode::kBadArgument;
   return ::close(static_cast<int>(file)) == 0 ? ErrorCode::kNone : LastErrno();
@@ -540,6 +558,8 @@ constexpr Syscalls kPosixCalls = [] {
   c.fileSize = posixFileSize;
   c.readAt = posixReadAt;
   c.closeFile = posixCloseFile;
+  c.syncFile = posixSyncFile;
+  c.setFileSize = posixSetFileSize;
   c.readNext = posixReadNext;
   c.writeNext = posixWriteNext;
   c.seekFile = posixSeekFile;

@@ -78,6 +78,7 @@ platform::OpenRequest RequestOf(const OpenMode& mode) {
   request.create = mode.creates;
   request.truncate = mode.empties;
   request.append = mode.appends;
+  request.exclusive = mode.exclusive;
   return request;
 }
 
@@ -101,6 +102,10 @@ IFile* NativeFileSystem::CreateFile(const char* path, int32_t number) {
   if (!DecodeOpenMode(number, &mode)) {  // no such mode: open nothing, make nothing
     return Fail<IFile*>(ErrorCode::kBadArgument, nullptr);
   }
+  return OpenFile(path, mode);
+}
+
+IFile* NativeFileSystem::OpenFile(const char* path, const OpenMode& mode) {
   OsPath full;
   if (!FullPath(path, full)) return Fail<IFile*>(ErrorCode::kBadName, nullptr);
   // Checked once for the path and every directory the open may make on the

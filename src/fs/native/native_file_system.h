@@ -38,6 +38,7 @@ class NativeFileSystem final : public IFileSystem {
       : root_(std::move(root)), linkRules_(linkRules) {}
 
   IFile* CreateFile(const char* path, int32_t mode) override;
+  IFile* OpenFile(const char* path, const OpenMode& mode) override;
   IFileEnum* CreateEnum(const char* path) override;
   bool IsFileExist(const char* path, uint8_t* exists) override;
   bool IsDirectoryExist(const char* path, uint8_t* exists) override;

@@ -1,0 +1,451 @@
+// Opening with flags (veskfsOpenFile, veskfsOpenFileIndir, veskFSOpenStub),
+// and making a file durable or setting its length (veskfsSync, veskfsTruncate
+// and their stub forms) through plain, layered, read-only, confined and
+// archive roots.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/api_helpers.h"
+#include "support/replaced_call.h"
+#include "support/temp_dir.h"
+#include "support/zip_writer.h"
+#include "veskfs.h"
+
+namespace veskfs::test {
+namespace {
+
+constexpr uint32_t R = VESKFS_OPEN_READ, W = VESKFS_OPEN_WRITE, C = VESKFS_OPEN_CREATE,
+                   X = VESKFS_OPEN_EXCLUSIVE, T = VESKFS_OPEN_TRUNCATE, A = VESKFS_OPEN_APPEND,
+                   D = VESKFS_OPEN_MAKE_DIRS;
+
+// One open file, however it was opened: read, write, sync, truncate, close.
+class Opened {
+ public:
+  virtual ~Opened() = default;
+  virtual uint32_t Read(void* buffer, uint32_t count) = 0;
+  virtual uint32_t Write(const std::string& bytes) = 0;
+  virtual int32_t Seek(int32_t offset, int32_t origin) = 0;
+  virtual int64_t Tell() = 0;
+  virtual veskfsBool Sync() = 0;
+  virtual veskfsBool Truncate(int64_t size) = 0;
+  virtual veskfsBool Flush() = 0;
+  virtual veskfsBool Close() = 0;  // the checked close
+};
+
+class OpenedHandle final : public Opened {
+ public:
+  explicit OpenedHandle(veskfsFileHandle* file) : file_(file) {}
+  ~OpenedHandle() override { veskfsCloseFile(file_); }
+  uint32_t Read(void* buffer, uint32_t count) override { return veskfsRead(file_, buffer, count); }
+  uint32_t Write(const std::string& bytes) override {
+    return veskfsWrite(file_, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  }
+  int32_t Seek(int32_t offset, int32_t origin) override {
+    return veskfsSeek(file_, offset, origin);
+  }
+  int64_t Tell() override { return veskfsTell64(file_); }
+  veskfsBool Sync() override { return veskfsSync(file_); }
+  veskfsBool Truncate(int64_t size) override { return veskfsTruncate(file_, size); }
+  veskfsBool Flush() override { return veskfsFlush(file_); }
+  veskfsBool Close() override {
+    const veskfsBool closed = veskfsCloseFileChecked(file_);
+    file_ = nullptr;
+    return closed;
+  }
+
+ private:
+  veskfsFileHandle* file_;
+};
+
+class OpenedStub final : public Opened {
+ public:
+  explicit OpenedStub(StreamStub* stub) : stub_(stub) {}
+  ~OpenedStub() override { veskFSDeleteStub(stub_); }
+  uint32_t Read(void* buffer, uint32_t count) override {
+    return stub_->read(stub_->file, buffer, count);
+  }
+  uint32_t Write(const std::string& bytes) override {
+    return stub_->write(stub_->file, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  }
+  int32_t Seek(int32_t offset, int32_t origin) override {
+    return stub_->seek(stub_->file, offset, origin);
+  }
+  int64_t Tell() override { return veskFSStubTell64(stub_); }
+  veskfsBool Sync() override { return veskFSSyncStub(stub_); }
+  veskfsBool Truncate(int64_t size) override { return veskFSTruncateStub(stub_, size); }
+  veskfsBool Flush() override { return veskFSFlushStub(stub_); }
+  veskfsBool Close() override {
+    const veskfsBool closed = veskFSDeleteStubChecked(stub_);
+    stub_ = nullptr;
+    return closed;
+  }
+
+ private:
+  StreamStub* stub_;
+};
+
+// The three ways to open by flags, each naming the file "name" of the test's
+// directory its own way.
+enum class Way { kSystemPath, kInDir, kVeskPath };
+constexpr Way kWays[] = {Way::kSystemPath, Way::kInDir, Way::kVeskPath};
+const char* WayName(Way way) {
+  switch (way) {
+    case Way::kSystemPath:
+      return "veskfsOpenFile";
+    case Way::kInDir:
+      return "veskfsOpenFileIndir";
+    case Way::kVeskPath:
+      return "veskFSOpenStub";
+  }
+  return "?";
+}
+
+class OpenFlags : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (const char* name : {"of:", "layered:", "ro:", "jail:", "zip:"}) veskFSUnmountPath(name);
+  }
+
+  std::unique_ptr<Opened> Open(Way way, const std::string& name, uint32_t flags) {
+    switch (way) {
+      case Way::kSystemPath:
+        return Wrap(veskfsOpenFile((temp_.path() + ":" + name).c_str(), flags));
+      case Way::kInDir: {
+        const DirPtr dir = OpenDir(temp_.path());
+        if (!dir) return nullptr;
+        return Wrap(veskfsOpenFileIndir(dir.get(), name.c_str(), flags));
+      }
+      case Way::kVeskPath:
+        if (!mounted_) mounted_ = veskFSMount("of:", temp_.path().c_str(), 0) != 0;
+        return Wrap(veskFSOpenStub(("of:" + name).c_str(), flags));
+    }
+    return nullptr;
+  }
+
+  static std::unique_ptr<Opened> Wrap(veskfsFileHandle* file) {
+    if (file == nullptr) return nullptr;
+    return std::make_unique<OpenedHandle>(file);
+  }
+  static std::unique_ptr<Opened> Wrap(StreamStub* stub) {
+    if (stub == nullptr) return nullptr;
+    return std::make_unique<OpenedStub>(stub);
+  }
+
+  static std::string ReadAll(Opened& file) {
+    std::string text;
+    char buffer[64];
+    uint32_t got;
+    while ((got = file.Read(buffer, sizeof buffer)) != 0) text.append(buffer, got);
+    return text;
+  }
+
+  TempDir temp_;
+  bool mounted_ = false;
+};
+
+// Every flag, with the file there ("old") and missing: whether the open
+// succeeds (else its reason), what a read right after it gives, and what the
+// file holds after "N" is written at the start (or, appending, at the end).
+struct FlagCase {
+  const char* label;
+  uint32_t flags;
+  bool exists;
+  int32_t reason;        // VESKFS_ERR_NONE: the open succeeds
+  const char* readBack;  // what reading from the start gives; null: not readable
+  const char* after;     // the file after writing "N"; null: not writable
+};
+const FlagCase kFlagCases[] = {
+    {"read", R, true, VESKFS_ERR_NONE, "old", nullptr},
+    {"read missing", R, false, VESKFS_ERR_NOT_FOUND, nullptr, nullptr},
+    {"write keeps the rest", W, true, VESKFS_ERR_NONE, nullptr, "Nld"},
+    {"write missing", W, false, VESKFS_ERR_NOT_FOUND, nullptr, nullptr},
+    {"create makes", W | C, false, VESKFS_ERR_NONE, nullptr, "N"},
+    {"create never empties", R | W | C, true, VESKFS_ERR_NONE, "old", "Nld"},
+    {"exclusive makes", W | C | X, false, VESKFS_ERR_NONE, nullptr, "N"},
+    {"exclusive refuses", W | C | X, true, VESKFS_ERR_EXISTS, nullptr, nullptr},
+    {"exclusive refuses to read", R | W | C | X, true, VESKFS_ERR_EXISTS, nullptr, nullptr},
+    {"truncate empties", R | W | T, true, VESKFS_ERR_NONE, "", "N"},
+    {"truncate missing", W | T, false, VESKFS_ERR_NOT_FOUND, nullptr, nullptr},
+    {"create truncate", W | C | T, true, VESKFS_ERR_NONE, nullptr, "N"},
+    {"append", R | W | A, true, VESKFS_ERR_NONE, "old", "oldN"},
+    {"append create", W | C | A, false, VESKFS_ERR_NONE, nullptr, "N"},
+    {"missing directories", W | C, false, VESKFS_ERR_NOT_FOUND, nullptr, nullptr},
+    {"make dirs", W | C | D, false, VESKFS_ERR_NONE, nullptr, "N"},
+};
+
+TEST_F(OpenFlags, EveryFlagWithTheFileThereAndMissing) {
+  for (const Way way : kWays) {
+    for (const FlagCase& c : kFlagCases) {
+      SCOPED_TRACE(std::string(WayName(way)) + ": " + c.label);
+      // The last two open in directories still to make.
+      const bool deep = std::string(c.label).find("dir") != std::string::npos;
+      const std::string name = deep ? std::string("new/dirs/") + c.label : c.label;
+      if (c.exists) temp_.WriteFile(name, "old");
+      veskfsClearError();
+      std::unique_ptr<Opened> file = Open(way, name, c.flags);
+      if (c.reason != VESKFS_ERR_NONE) {
+        EXPECT_EQ(file, nullptr);
+        EXPECT_EQ(veskfsLastError(), c.reason);
+        EXPECT_EQ(temp_.Exists(name), c.exists) << "a refused open makes nothing";
+        if (c.exists) {
+          EXPECT_EQ(temp_.ReadFile(name), "old");
+        }
+        continue;
+      }
+      ASSERT_NE(file, nullptr) << veskfsLastError();
+      char byte;
+      if (c.readBack != nullptr) {
+        EXPECT_EQ(ReadAll(*file), c.readBack);
+        file->Seek(0, 0);
+      } else {
+        EXPECT_EQ(file->Read(&byte, 1), 0u) << "opened for writing only";
+      }
+      if (c.after != nullptr) {
+        EXPECT_EQ(file->Write("N"), 1u);
+      } else {
+        EXPECT_EQ(file->Write("N"), 0u) << "opened for reading only";
+      }
+      EXPECT_EQ(file->Close(), 1);
+      EXPECT_EQ(temp_.ReadFile(name), c.after != nullptr ? c.after : "old");
+    }
+    // The next way starts from a clean directory.
+    veskFSUnmountPath("of:");
+    mounted_ = false;
+    for (const FlagCase& c : kFlagCases) std::filesystem::remove(U8(temp_ / c.label));
+    std::filesystem::remove_all(U8(temp_ / "new"));
+  }
+}
+
+// A combination that asks for nothing or contradicts itself opens nothing and
+// makes nothing, in every way.
+TEST_F(OpenFlags, BadCombinationsAreBadArguments) {
+  const uint32_t kBad[] = {
+      0,              // no direction
+      C,              // a flag alone
+      A,              //
+      R | C,          // reading makes nothing
+      R | T,          // nor empties
+      R | A,          // nor appends
+      R | D,          // nor makes directories
+      R | C | X,      //
+      W | X,          // exclusive without create
+      R | W | X,      //
+      W | C | 0x100,  // a bit no flag has
+      0x80000000u | R,
+  };
+  for (const Way way : kWays) {
+    for (const uint32_t flags : kBad) {
+      SCOPED_TRACE(std::string(WayName(way)) + " flags " + std::to_string(flags));
+      veskfsClearError();
+      EXPECT_EQ(Open(way, "nothing/made.txt", flags | D), nullptr);
+      EXPECT_EQ(veskfsLastError(), VESKFS_ERR_BAD_ARGUMENT);
+      EXPECT_FALSE(temp_.Exists("nothing"));
+      veskfsClearError();
+      EXPECT_EQ(Open(way, "made.txt", flags), nullptr);
+      EXPECT_EQ(veskfsLastError(), VESKFS_ERR_BAD_ARGUMENT);
+      EXPECT_FALSE(temp_.Exists("made.txt"));
+    }
+  }
+  // And a NULL or empty path, or a NULL directory handle.
+  veskfsClearError();
+  EXPECT_EQ(veskfsOpenFile(nullptr, R), nullptr);
+  EXPECT_EQ(veskfsLastError(), VESKFS_ERR_BAD_ARGUMENT);
+  EXPECT_EQ(veskfsOpenFile("", R), nullptr);
+  EXPECT_EQ(veskfsOpenFileIndir(nullptr, "a", R), nullptr);
+  EXPECT_EQ(veskFSOpenStub(nullptr, R), nullptr);
+  EXPECT_EQ(veskfsLastError(), VESKFS_ERR_BAD_ARGUMENT);
+}
+
+// Eight threads make one file exclusively at once, again and again: exactly
+// one open succeeds each time and every other fails with "exists".
+TEST_F(OpenFlags, ExclusiveCreateRacedByEightThreadsHasOneWinner) {
+  constexpr int kThreads = 8;
+  for (const Way way : kWays) {
+    SCOPED_TRACE(WayName(way));
+    if (way == Way::kVeskPath) {
+      ASSERT_NE(Open(way, "probe", W | C), nullptr);
+    }
+    for (int round = 0; round < 20; ++round) {
+      const std::string name =
+          "race" + std::to_string(static_cast<int>(way)) + "-" + std::to_string(round);
+      std::atomic<int> ready{0}, winners{0}, exists{0};
+      std::vector<std::thread> threads;
+      for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+          ++ready;
+          while (ready.load() < kThreads) std::this_thread::yield();
+          std::unique_ptr<Opened> file = Open(way, name, W | C | X);
+          if (file != nullptr) {
+            ++winners;
+            file->Write(std::to_string(t));
+            file->Close();
+          } else if (veskfsLastError() == VESKFS_ERR_EXISTS) {
+            ++exists;
+          }
+        });
+      }
+      for (std::thread& thread : threads) thread.join();
+      EXPECT_EQ(winners.load(), 1) << name;
+      EXPECT_EQ(exists.load(), kThreads - 1) << name;
+      EXPECT_EQ(temp_.ReadFile(name).size(), 1u) << "the winner's digit, written once";
+    }
+  }
+}
+
+// ---- Sync and truncate -------------------------------------------------------
+
+// A writable root of each kind, opened by vesk path, and a plain handle: the
+// length is set both ways, the position stays, and sync succeeds.
+TEST_F(OpenFlags, TruncateAndSyncThroughWritableRoots) {
+  temp_.MakeDir("base");
+  temp_.MakeDir("save");
+  temp_.MakeDir("jail");
+  temp_.WriteFile("base/f.bin", "base");
+  ASSERT_EQ(veskFSMount("layered:", (temp_ / "save").c_str(), 0), 1);
+  ASSERT_EQ(veskFSMount("layered:", (temp_ / "base").c_str(),
+                        VESKFS_MOUNT_APPEND | VESKFS_MOUNT_READ_ONLY),
+            1);
+  ASSERT_EQ(veskFSMount("jail:", (temp_ / "jail").c_str(), VESKFS_MOUNT_CONFINED), 1);
+  struct Root {
+    const char* label;
+    std::string veskPath;  // empty: a file handle on the system path
+    std::string file;      // the file as the test reads it
+  };
+  const Root kRoots[] = {
+      {"plain handle", "", "plain.bin"},
+      {"layered", "layered:f.bin", "save/f.bin"},
+      {"confined", "jail:f.bin", "jail/f.bin"},
+  };
+  for (const Root& root : kRoots) {
+    SCOPED_TRACE(root.label);
+    std::unique_ptr<Opened> file =
+        root.veskPath.empty()
+            ? Wrap(veskfsOpenFile((temp_.path() + ":" + root.file).c_str(), R | W | C))
+            : Wrap(veskFSOpenStub(root.veskPath.c_str(), R | W | C));
+    ASSERT_NE(file, nullptr) << veskfsLastError();
+    ASSERT_EQ(file->Write("0123456789"), 10u);
+    ASSERT_EQ(file->Seek(4, 0), 0);
+    EXPECT_EQ(file->Truncate(6), 1);
+    EXPECT_EQ(file->Tell(), 4) << "the position stays";
+    EXPECT_EQ(temp_.ReadFile(root.file), "012345") << "what was buffered is cut with the rest";
+    EXPECT_EQ(file->Truncate(9), 1);
+    EXPECT_EQ(temp_.ReadFile(root.file), std::string("012345\0\0\0", 9));
+    char two[2];
+    EXPECT_EQ(file->Read(two, 2), 2u);
+    EXPECT_EQ(std::string(two, 2), "45") << "read from the kept position";
+    EXPECT_EQ(file->Truncate(2), 1);
+    EXPECT_EQ(file->Write("X"), 1u) << "a write past the end fills the gap with zeros";
+    EXPECT_EQ(file->Sync(), 1);
+    EXPECT_EQ(temp_.ReadFile(root.file), std::string("01\0\0\0\0X", 7)) << "synced bytes are there";
+    EXPECT_EQ(file->Truncate(-1), 0);
+    EXPECT_EQ(veskfsLastError(), VESKFS_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(file->Close(), 1);
+  }
+  EXPECT_EQ(temp_.ReadFile("base/f.bin"), "base") << "the read-only root is untouched";
+}
+
+// What cannot change: a read-only root refuses the writing open; a file opened
+// for reading, and an archive's entry, refuse truncate with the reason; an
+// entry has nothing to make durable.
+TEST_F(OpenFlags, TruncateAndSyncRefusedWhereNothingMayChange) {
+  temp_.MakeDir("ro");
+  temp_.WriteFile("ro/f.bin", "locked");
+  temp_.WriteFile("pack.zip", MakeZip({{"in/zip.txt", "zipped", true}}));
+  ASSERT_EQ(veskFSMount("ro:", (temp_ / "ro").c_str(), VESKFS_MOUNT_READ_ONLY), 1);
+  ASSERT_EQ(veskFSMount("zip:", (temp_ / "pack.zip").c_str(), 0), 1);
+
+  veskfsClearError();
+  EXPECT_EQ(veskFSOpenStub("ro:f.bin", R | W), nullptr);
+  EXPECT_EQ(veskfsLastError(), VESKFS_ERR_READ_ONLY_FILE_SYSTEM);
+  EXPECT_EQ(veskFSOpenStub("zip:in/zip.txt", W | C), nullptr);
+  EXPECT_EQ(veskfsLastError(), VESKFS_ERR_READ_ONLY_FILE_SYSTEM);
+
+  struct Case {
+    const char* label;
+    std::unique_ptr<Opened> file;
+    int32_t truncateReason;
+    veskfsBool syncs;
+  };
+  std::vector<Case> cases;
+  cases.push_back(
+      {"read-only root", Wrap(veskFSOpenStub("ro:f.bin", R)), VESKFS_ERR_BAD_ARGUMENT, 1});
+  cases.push_back({"read handle", Wrap(veskfsOpenFile((temp_ / "ro/f.bin").c_str(), R)),
+                   VESKFS_ERR_BAD_ARGUMENT, 1});
+  cases.push_back({"archive entry", Wrap(veskFSOpenStub("zip:in/zip.txt", R)),
+                   VESKFS_ERR_READ_ONLY_FILE_SYSTEM, 0});
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_NE(c.file, nullptr) << veskfsLastError();
+    veskfsClearError();
+    EXPECT_EQ(c.file->Truncate(0), 0);
+    EXPECT_EQ(veskfsLastError(), c.truncateReason);
+    veskfsClearError();
+    EXPECT_EQ(c.file->Sync(), c.syncs);
+    if (c.syncs == 0) {
+      EXPECT_EQ(veskfsLastError(), VESKFS_ERR_READ_ONLY_FILE_SYSTEM);
+    }
+  }
+  EXPECT_EQ(temp_.ReadFile("ro/f.bin"), "locked");
+  veskfsClearError();
+  EXPECT_EQ(veskfsSync(nullptr), 0);
+  EXPECT_EQ(veskfsTruncate(nullptr, 0), 0);
+  EXPECT_EQ(veskFSSyncStub(nullptr), 0);
+  EXPECT_EQ(veskFSTruncateStub(nullptr, 0), 0);
+  EXPECT_EQ(veskfsLastError(), VESKFS_ERR_BAD_ARGUMENT);
+}
+
+ErrorCode NoSpaceWrite(platform::FileHandle, const void*, uint32_t, uint32_t* done) {
+  *done = 0;
+  return ErrorCode::kNoSpace;
+}
+ErrorCode FailingSync(platform::FileHandle) {
+  return ErrorCode::kIo;
+}
+
+// A write that failed: sync reports it (lost data is not made to look
+// durable); truncate takes writes again, as a seek does, while flush and the
+// checked close still report the loss. A sync the OS fails gives its reason.
+TEST_F(OpenFlags, SyncAndTruncateAfterAFailure) {
+  for (const Way way : kWays) {
+    SCOPED_TRACE(WayName(way));
+    std::unique_ptr<Opened> file = Open(way, "full.bin", W | C | T);
+    ASSERT_NE(file, nullptr);
+    {
+      const ReplacedCall<decltype(platform::Syscalls::writeNext)> full(
+          &platform::Syscalls::writeNext, NoSpaceWrite);
+      EXPECT_EQ(file->Write(std::string(8192, 'x')), 0u);
+      EXPECT_EQ(file->Write("y"), 0u) << "refused until a seek or a truncate";
+    }
+    veskfsClearError();
+    EXPECT_EQ(file->Sync(), 0);
+    EXPECT_EQ(veskfsLastError(), VESKFS_ERR_NO_SPACE);
+    EXPECT_EQ(file->Truncate(0), 1);
+    EXPECT_EQ(file->Write(std::string(8192, 'z')), 8192u);
+    EXPECT_EQ(file->Flush(), 0) << "the loss is still reported";
+    EXPECT_EQ(file->Close(), 0);
+    EXPECT_EQ(temp_.ReadFile("full.bin"), std::string(8192, 'z'));
+
+    std::unique_ptr<Opened> again = Open(way, "full.bin", W);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->Write("ok"), 2u);
+    {
+      const ReplacedCall<decltype(platform::Syscalls::syncFile)> failing(
+          &platform::Syscalls::syncFile, FailingSync);
+      veskfsClearError();
+      EXPECT_EQ(again->Sync(), 0);
+      EXPECT_EQ(veskfsLastError(), VESKFS_ERR_IO);
+    }
+    EXPECT_EQ(again->Sync(), 1);
+    EXPECT_EQ(again->Close(), 1);
+  }
+}
+
+}  // namespace
+}  // namespace veskfs::test
