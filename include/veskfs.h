@@ -1084,9 +1084,18 @@ VESKFS_API veskfsBool VESKFS_CALL veskFSDeleteStubChecked(StreamStub* stub);
  * of the file as in modes 2 and 5; MAKE_DIRS makes the missing directories on
  * the way. A flag without WRITE that needs it, EXCLUSIVE without CREATE, no
  * direction, or a bit no flag has fail with VESKFS_ERR_BAD_ARGUMENT, opening
- * and making nothing. ATOMIC is reserved: every open with it fails with
- * VESKFS_ERR_BAD_ARGUMENT. Positions, end of file and buffering are those of
- * the open modes. */
+ * and making nothing. ATOMIC (with WRITE; not with READ, APPEND or EXCLUSIVE,
+ * which fail the same way) writes to a new file beside the target, named
+ * ".NAME.veskfs-save", and puts it in the target's place in one step when
+ * the file is closed (veskfsCloseFileChecked, veskfsCloseFile,
+ * veskFSDeleteStubChecked, veskFSDeleteStub): flushed, made durable, then
+ * renamed over the target (and the directory synced; on Windows MoveFileExW
+ * with MOVEFILE_WRITE_THROUGH). Until then the target is what it was; a failed
+ * write, flush, sync or rename, a crash or a kill leave it exactly so. A
+ * temporary left by a crash is removed by the next atomic open of the same
+ * target; two atomic saves of one target at once are not supported (the
+ * later open removes the earlier one's temporary, whose close then fails).
+ * Positions, end of file and buffering are those of the open modes. */
 #define VESKFS_OPEN_READ 0x01
 #define VESKFS_OPEN_WRITE 0x02
 #define VESKFS_OPEN_CREATE 0x04

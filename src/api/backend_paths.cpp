@@ -55,7 +55,7 @@ IFile* BackendOpenFile(IFileSystem* backend, const char* path, const OpenMode& m
 }
 
 bool OpenModeOfFlags(uint32_t flags, OpenMode* mode) {
-  return DecodeOpenFlags(flags, mode) && (flags & VESKFS_OPEN_ATOMIC) == 0;
+  return DecodeOpenFlags(flags, mode);
 }
 
 IFileEnum* BackendCreateEnum(IFileSystem& backend, const char* path) {

@@ -45,6 +45,7 @@ bool DecodeOpenFlags(uint32_t flags, OpenMode* mode) {
   const bool writes = (flags & kWrite) != 0;
   if (!writes && (flags & kChanging) != 0) return false;
   if ((flags & kExclusive) != 0 && (flags & kCreate) == 0) return false;
+  if ((flags & kAtomic) != 0 && (flags & (kRead | kAppend | kExclusive)) != 0) return false;
   OpenMode decoded{};
   decoded.stream = nullptr;
   decoded.access = !writes                ? OpenAccess::kRead
@@ -55,6 +56,7 @@ bool DecodeOpenFlags(uint32_t flags, OpenMode* mode) {
   decoded.empties = (flags & kTruncate) != 0;
   decoded.makesDirectories = (flags & kMakeDirs) != 0;
   decoded.exclusive = (flags & kExclusive) != 0;
+  decoded.atomic = (flags & kAtomic) != 0;
   *mode = decoded;
   return true;
 }

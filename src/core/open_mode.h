@@ -27,6 +27,9 @@ struct OpenMode {
   // With creates: an existing file fails the open ("exists"), decided by the
   // OS in the same step as the making (O_EXCL, CREATE_NEW).
   bool exclusive = false;
+  // The writes go to a file beside the target, which replaces the target in
+  // one step at the close (fs/native/atomic_file.h).
+  bool atomic = false;
 
   bool writes() const { return access != OpenAccess::kRead; }
 };
@@ -52,8 +55,9 @@ constexpr uint32_t kAtomic = 0x80;
 // The mode that open flags ask for; false for a combination that asks for
 // nothing or contradicts itself: a bit no flag has, neither READ nor WRITE,
 // anything but READ without WRITE (reading makes and changes nothing),
-// EXCLUSIVE without CREATE. *mode's stream is null: no classic mode is meant.
-// ATOMIC is not decoded here (see the caller).
+// EXCLUSIVE without CREATE, ATOMIC with READ, APPEND or EXCLUSIVE (the new
+// content is written whole, and replaces what is there). *mode's stream is
+// null: no classic mode is meant.
 bool DecodeOpenFlags(uint32_t flags, OpenMode* mode);
 
 // The three seek origins, as C numbers them: 0 from the start (SEEK_SET), 1

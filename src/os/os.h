@@ -214,6 +214,11 @@ struct Syscalls {
   // rename, MoveFileExW with MOVEFILE_REPLACE_EXISTING (no copy: a move to
   // another volume is refused, kNotSupported).
   ErrorCode (*renameEntry)(const PathUnit* from, const PathUnit* to);
+  // Puts the file from in to's place for good, replacing a file there in one
+  // step: rename followed by a sync of to's directory on POSIX, so that the
+  // new name outlives a crash; MoveFileExW with MOVEFILE_REPLACE_EXISTING and
+  // MOVEFILE_WRITE_THROUGH on Windows. Both in one directory.
+  ErrorCode (*replaceFile)(const PathUnit* from, const PathUnit* to);
   // The folder a user's application data goes in, UTF-8 with '/' separators
   // and no '/' at its end. POSIX: $XDG_DATA_HOME when it is an absolute path,
   // else $HOME/.local/share, else the password database's home directory

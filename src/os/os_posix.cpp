@@ -491,6 +491,24 @@ ErrorCode posixRenameEntry(const char* from, const char* to) {
   return ::rename(from, to) == 0 ? ErrorCode::kNone : LastErrno();
 }
 
+// The directory's own sync is what makes the rename durable; a file system
+// that cannot sync a directory (EINVAL) keeps its names by its own rules.
+ErrorCode posixReplaceFile(const char* from, const char* to) {
+  if (::rename(from, to) != 0) return LastErrno();
+  const char* slash = std::strrchr(to, '/');
+  const std::string directory = slash == nullptr ? std::string(".") : std::string(to, slash + 1);
+  const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return LastErrno();
+  ErrorCode result = ErrorCode::kNone;
+  while (::fsync(dir) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EINVAL) result = LastErrno();
+    break;
+  }
+  ::close(dir);
+  return result;
+}
+
 // An environment variable that holds an absolute path.
 bool AbsoluteFromEnvironment(const char* name, PathString* value) {
   const char* text = std::getenv(name);
@@ -569,6 +587,7 @@ constexpr Syscalls kPosixCalls = [] {
   c.removeFile = posixRemoveFile;
   c.removeDirectory = posixRemoveDirectory;
   c.renameEntry = posixRenameEntry;
+  c.replaceFile = posixReplaceFile;
   c.userDataFolder = posixUserDataFolder;
   c.executablePath = posixExecutablePath;
   c.directoryStamp = posixDirectoryStamp;

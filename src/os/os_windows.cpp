@@ -810,6 +810,12 @@ ErrorCode winRenameEntry(const char16_t* from, const char16_t* to) {
   return LastWin32();
 }
 
+ErrorCode winReplaceFile(const char16_t* from, const char16_t* to) {
+  if (::MoveFileExW(Wide(from), Wide(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
+    return ErrorCode::kNone;
+  return LastWin32();
+}
+
 // UTF-16 text from the system as UTF-8 with '/' separators, no '/' at its end
 // but a root's ("C:/"); false when it does not convert.
 bool SystemText(const wchar_t* text, size_t units, PathString* out) {
@@ -892,6 +898,7 @@ constexpr Syscalls kWindowsCalls = [] {
   c.removeFile = winRemoveFile;
   c.removeDirectory = winRemoveDirectory;
   c.renameEntry = winRenameEntry;
+  c.replaceFile = winReplaceFile;
   c.userDataFolder = winUserDataFolder;
   c.executablePath = winExecutablePath;
   c.directoryStamp = winDirectoryStamp;

@@ -12,6 +12,12 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "api/api_helpers.h"
 #include "support/replaced_call.h"
 #include "support/temp_dir.h"
@@ -239,6 +245,11 @@ TEST_F(OpenFlags, BadCombinationsAreBadArguments) {
       R | W | X,      //
       W | C | 0x100,  // a bit no flag has
       0x80000000u | R,
+      VESKFS_OPEN_ATOMIC,              // without a direction
+      R | VESKFS_OPEN_ATOMIC,          // without WRITE
+      R | W | VESKFS_OPEN_ATOMIC,      // the new content has nothing to read
+      W | A | VESKFS_OPEN_ATOMIC,      // it is written whole
+      W | C | X | VESKFS_OPEN_ATOMIC,  // and replaces what is there
   };
   for (const Way way : kWays) {
     for (const uint32_t flags : kBad) {
@@ -445,6 +456,165 @@ TEST_F(OpenFlags, SyncAndTruncateAfterAFailure) {
     EXPECT_EQ(again->Sync(), 1);
     EXPECT_EQ(again->Close(), 1);
   }
+}
+
+// ---- Atomic saves ------------------------------------------------------------
+
+constexpr uint32_t kAtomic = W | VESKFS_OPEN_ATOMIC;
+const char kTemporary[] = ".save.bin.veskfs-save";
+
+// Until the close the target is what it was and the writes are in a
+// temporary beside it; the close (checked or plain) puts them in its place
+// and leaves no temporary. A missing target is made, MAKE_DIRS makes its way.
+TEST_F(OpenFlags, AtomicSaveReplacesTheTargetAtTheClose) {
+  for (const Way way : kWays) {
+    SCOPED_TRACE(WayName(way));
+    for (const bool checked : {true, false}) {
+      temp_.WriteFile("save.bin", "old save");
+      std::unique_ptr<Opened> file = Open(way, "save.bin", kAtomic);
+      ASSERT_NE(file, nullptr) << veskfsLastError();
+      ASSERT_EQ(file->Write("new"), 3u);
+      ASSERT_EQ(file->Flush(), 1);
+      EXPECT_EQ(temp_.ReadFile("save.bin"), "old save") << "not replaced before the close";
+      EXPECT_EQ(temp_.ReadFile(kTemporary), "new");
+      if (checked) {
+        EXPECT_EQ(file->Close(), 1);
+      } else {
+        file.reset();  // veskfsCloseFile, veskFSDeleteStub
+      }
+      EXPECT_EQ(temp_.ReadFile("save.bin"), "new");
+      EXPECT_FALSE(temp_.Exists(kTemporary));
+    }
+    std::unique_ptr<Opened> made = Open(way, "deep/er/save.bin", kAtomic | D);
+    ASSERT_NE(made, nullptr) << veskfsLastError();
+    ASSERT_EQ(made->Write("made"), 4u);
+    EXPECT_FALSE(temp_.Exists("deep/er/save.bin"));
+    EXPECT_EQ(made->Close(), 1);
+    EXPECT_EQ(temp_.ReadFile("deep/er/save.bin"), "made");
+    std::filesystem::remove_all(U8(temp_ / "deep"));
+  }
+}
+
+ErrorCode FailingReplace(const platform::PathUnit*, const platform::PathUnit*) {
+  return ErrorCode::kIo;
+}
+
+// Whatever fails before the commit (a write, the sync, the replace itself,
+// injected through the platform table) leaves the old target exactly as it
+// was and no temporary; the checked close says why.
+TEST_F(OpenFlags, AtomicSaveThatFailsLeavesTheOldFile) {
+  using platform::Syscalls;
+  struct Failure {
+    const char* label;
+    int32_t reason;
+  };
+  const Failure kFailures[] = {
+      {"write", VESKFS_ERR_NO_SPACE}, {"sync", VESKFS_ERR_IO}, {"replace", VESKFS_ERR_IO}};
+  for (const Way way : kWays) {
+    for (const Failure& failure : kFailures) {
+      for (const bool checked : {true, false}) {
+        SCOPED_TRACE(std::string(WayName(way)) + ": " + failure.label);
+        temp_.WriteFile("save.bin", "old save");
+        std::unique_ptr<Opened> file = Open(way, "save.bin", kAtomic);
+        ASSERT_NE(file, nullptr) << veskfsLastError();
+        const std::string data(8192, 'n');  // straight to the OS
+        {
+          const std::string kind = failure.label;
+          std::unique_ptr<ReplacedCall<decltype(Syscalls::writeNext)>> write;
+          std::unique_ptr<ReplacedCall<decltype(Syscalls::syncFile)>> sync;
+          std::unique_ptr<ReplacedCall<decltype(Syscalls::replaceFile)>> replace;
+          if (kind == "write") {
+            write = std::make_unique<ReplacedCall<decltype(Syscalls::writeNext)>>(
+                &Syscalls::writeNext, NoSpaceWrite);
+          }
+          EXPECT_EQ(file->Write(data), kind == "write" ? 0u : 8192u);
+          if (kind == "sync") {
+            sync = std::make_unique<ReplacedCall<decltype(Syscalls::syncFile)>>(&Syscalls::syncFile,
+                                                                                FailingSync);
+          }
+          if (kind == "replace") {
+            replace = std::make_unique<ReplacedCall<decltype(Syscalls::replaceFile)>>(
+                &Syscalls::replaceFile, FailingReplace);
+          }
+          veskfsClearError();
+          if (checked) {
+            EXPECT_EQ(file->Close(), 0);
+            EXPECT_EQ(veskfsLastError(), failure.reason);
+          } else {
+            file.reset();
+          }
+        }
+        EXPECT_EQ(temp_.ReadFile("save.bin"), "old save");
+        EXPECT_FALSE(temp_.Exists(kTemporary));
+      }
+    }
+  }
+}
+
+// A temporary left by a crash is no data: reading the target never sees it,
+// and the next atomic save of the target removes it.
+TEST_F(OpenFlags, AStaleTemporaryIsCleanedUpByTheNextSave) {
+  temp_.WriteFile("save.bin", "old save");
+  temp_.WriteFile(kTemporary, "half a sa");
+  std::unique_ptr<Opened> read = Open(Way::kSystemPath, "save.bin", R);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(ReadAll(*read), "old save");
+  std::unique_ptr<Opened> file = Open(Way::kSystemPath, "save.bin", kAtomic);
+  ASSERT_NE(file, nullptr) << veskfsLastError();
+  EXPECT_EQ(temp_.ReadFile(kTemporary), "") << "made new, nothing of the stale one kept";
+  ASSERT_EQ(file->Write("whole"), 5u);
+  EXPECT_EQ(file->Close(), 1);
+  EXPECT_EQ(temp_.ReadFile("save.bin"), "whole");
+  EXPECT_FALSE(temp_.Exists(kTemporary));
+  temp_.MakeDir("dir.bin");
+  veskfsClearError();
+  EXPECT_EQ(Open(Way::kSystemPath, "dir.bin", kAtomic), nullptr);
+  EXPECT_EQ(veskfsLastError(), VESKFS_ERR_IS_A_DIRECTORY);
+}
+
+// A child process saves again and again, each save a whole file of one
+// generation's byte, and is killed at a random point; the target is always
+// one save whole (the first, or a later one), never a mix nor a short file.
+TEST_F(OpenFlags, AtomicSavesSurviveAKillAtAnyPoint) {
+#ifdef _WIN32
+  GTEST_SKIP() << "natively only: under Wine the commit's failures are injected above";
+#else
+  constexpr size_t kSaveBytes = 300 * 1000;
+  const std::string path = temp_.path() + ":save.bin";
+  temp_.WriteFile("save.bin", std::string(kSaveBytes, 'a'));
+  uint32_t seed = 12345;
+  int later = 0;  // rounds that found a save of the child's
+  for (int round = 0; round < 40; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (unsigned generation = 0;; ++generation) {
+        veskfsFileHandle* file = veskfsOpenFile(path.c_str(), kAtomic);
+        if (file == nullptr) ::_exit(2);
+        const std::string data(kSaveBytes, static_cast<char>('b' + generation % 24));
+        for (size_t at = 0; at < data.size(); at += 1000) veskfsWrite(file, data.data() + at, 1000);
+        if (veskfsCloseFileChecked(file) == 0) ::_exit(3);
+      }
+    }
+    seed = seed * 1103515245u + 12345u;
+    ::usleep(1000 + (seed >> 8) % 30000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child failed a save: " << WEXITSTATUS(status);
+    const std::string saved = temp_.ReadFile("save.bin");
+    ASSERT_EQ(saved.size(), kSaveBytes) << "round " << round;
+    EXPECT_EQ(saved, std::string(kSaveBytes, saved[0])) << "round " << round << ": a mix";
+    if (saved[0] != 'a') ++later;
+  }
+  EXPECT_GT(later, 0) << "the child never finished a save: the kills proved nothing";
+  // The temporary the last kill left (if any) goes with the next save.
+  std::unique_ptr<Opened> file = Open(Way::kSystemPath, "save.bin", kAtomic);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->Close(), 1);
+  EXPECT_EQ(temp_.ReadFile("save.bin"), "");
+  EXPECT_FALSE(temp_.Exists(kTemporary));
+#endif
 }
 
 }  // namespace

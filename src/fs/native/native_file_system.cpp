@@ -5,6 +5,7 @@
 
 #include "core/error.h"
 #include "core/open_mode.h"
+#include "fs/native/atomic_file.h"
 #include "fs/native/native_file.h"
 #include "fs/native/native_file_enum.h"
 #include "fs/native/unreachable_directory.h"
@@ -112,7 +113,7 @@ IFile* NativeFileSystem::OpenFile(const char* path, const OpenMode& mode) {
   // way: a directory that does not exist yet is no link.
   if (!KeepsLinkRules(full)) return nullptr;
   const ErrorOnEntry entry;  // the first open may fail for a directory still to make
-  std::unique_ptr<IFile> file = OpenOnce(full.c_str(), mode);
+  std::unique_ptr<IFile> file = mode.atomic ? OpenAtomic(full, mode) : OpenOnce(full.c_str(), mode);
   if (!file && mode.makesDirectories) file = MakeDirectoriesAndOpen(full, mode);
   // Asked again of what was opened: a link made or changed since the check,
   // or one the OS did not show before it existed (Wine shows no link that
@@ -122,6 +123,30 @@ IFile* NativeFileSystem::OpenFile(const char* path, const OpenMode& mode) {
     return Fail<IFile*>(ErrorCode::kPermissionDenied, nullptr);
   }
   return entry.Kept(file.release());
+}
+
+// The temporary is made new (a stale one, left by a crash, removed first), and
+// the target is asked about only to refuse a directory: a missing one is made
+// by the commit.
+std::unique_ptr<IFile> NativeFileSystem::OpenAtomic(const OsPath& full, const OpenMode& mode) {
+  FileType type = FileType::kMissing;
+  if (platform::Calls().pathType(full.c_str(), &type) == ErrorCode::kNone &&
+      type == FileType::kDirectory)
+    return Fail(ErrorCode::kIsADirectory, nullptr);
+  OsString temporary = TemporaryName(full.c_str(), full.size());
+  platform::Calls().removeFile(temporary.c_str());
+  OpenMode fresh = mode;
+  fresh.creates = fresh.empties = fresh.exclusive = true;
+  fresh.atomic = false;
+  auto file = std::make_unique<NativeFile>(fresh.access, false);
+  platform::FileHandle opened = platform::kNoFile;
+  int64_t size = -1;
+  const ErrorCode refused =
+      platform::Calls().openFile(temporary.c_str(), RequestOf(fresh), &opened, &size);
+  if (refused != ErrorCode::kNone) return Fail(refused, nullptr);
+  file->SetFile(opened, size);
+  return std::make_unique<AtomicFile>(std::move(file), std::move(temporary),
+                                      OsString(full.c_str(), full.size()));
 }
 
 std::unique_ptr<IFile> NativeFileSystem::MakeDirectoriesAndOpen(const OsPath& full,
@@ -137,7 +162,7 @@ std::unique_ptr<IFile> NativeFileSystem::MakeDirectoriesAndOpen(const OsPath& fu
     prefix.assign(full.c_str(), i + 1);
     os.createDirectory(prefix.c_str());
   }
-  return OpenOnce(full.c_str(), mode);
+  return mode.atomic ? OpenAtomic(full, mode) : OpenOnce(full.c_str(), mode);
 }
 
 IFileEnum* NativeFileSystem::CreateEnum(const char* path) {

@@ -134,6 +134,9 @@ class NativeFileSystem final : public IFileSystem {
   // After a writing open failed: every ancestor the relative part names made,
   // shortest first, and the open tried once more.
   std::unique_ptr<IFile> MakeDirectoriesAndOpen(const OsPath& full, const OpenMode& mode) const;
+  // An open with OpenMode::atomic: a new temporary beside full, which
+  // replaces full when the file is closed.
+  static std::unique_ptr<IFile> OpenAtomic(const OsPath& full, const OpenMode& mode);
 
   const OsString root_;
   const uint32_t linkRules_;
