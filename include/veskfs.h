@@ -1095,6 +1095,8 @@ VESKFS_API veskfsBool VESKFS_CALL veskFSDeleteStubChecked(StreamStub* stub);
  * temporary left by a crash is removed by the next atomic open of the same
  * target; two atomic saves of one target at once are not supported (the
  * later open removes the earlier one's temporary, whose close then fails).
+ * On Windows a target that is open (through the library or otherwise) cannot
+ * be replaced: the close fails, the target kept as it was.
  * Positions, end of file and buffering are those of the open modes. */
 #define VESKFS_OPEN_READ 0x01
 #define VESKFS_OPEN_WRITE 0x02

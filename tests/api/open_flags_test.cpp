@@ -559,6 +559,7 @@ TEST_F(OpenFlags, AStaleTemporaryIsCleanedUpByTheNextSave) {
   std::unique_ptr<Opened> read = Open(Way::kSystemPath, "save.bin", R);
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(ReadAll(*read), "old save");
+  read.reset();  // Windows replaces no file that is open (the reference says so)
   std::unique_ptr<Opened> file = Open(Way::kSystemPath, "save.bin", kAtomic);
   ASSERT_NE(file, nullptr) << veskfsLastError();
   EXPECT_EQ(temp_.ReadFile(kTemporary), "") << "made new, nothing of the stale one kept";
