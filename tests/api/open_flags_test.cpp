@@ -19,6 +19,7 @@
 #endif
 
 #include "api/api_helpers.h"
+#include "api/file_access.h"
 #include "support/replaced_call.h"
 #include "support/temp_dir.h"
 #include "support/zip_writer.h"
@@ -31,71 +32,10 @@ constexpr uint32_t R = VESKFS_OPEN_READ, W = VESKFS_OPEN_WRITE, C = VESKFS_OPEN_
                    X = VESKFS_OPEN_EXCLUSIVE, T = VESKFS_OPEN_TRUNCATE, A = VESKFS_OPEN_APPEND,
                    D = VESKFS_OPEN_MAKE_DIRS;
 
-// One open file, however it was opened: read, write, sync, truncate, close.
-class Opened {
- public:
-  virtual ~Opened() = default;
-  virtual uint32_t Read(void* buffer, uint32_t count) = 0;
-  virtual uint32_t Write(const std::string& bytes) = 0;
-  virtual int32_t Seek(int32_t offset, int32_t origin) = 0;
-  virtual int64_t Tell() = 0;
-  virtual veskfsBool Sync() = 0;
-  virtual veskfsBool Truncate(int64_t size) = 0;
-  virtual veskfsBool Flush() = 0;
-  virtual veskfsBool Close() = 0;  // the checked close
-};
-
-class OpenedHandle final : public Opened {
- public:
-  explicit OpenedHandle(veskfsFileHandle* file) : file_(file) {}
-  ~OpenedHandle() override { veskfsCloseFile(file_); }
-  uint32_t Read(void* buffer, uint32_t count) override { return veskfsRead(file_, buffer, count); }
-  uint32_t Write(const std::string& bytes) override {
-    return veskfsWrite(file_, bytes.data(), static_cast<uint32_t>(bytes.size()));
-  }
-  int32_t Seek(int32_t offset, int32_t origin) override {
-    return veskfsSeek(file_, offset, origin);
-  }
-  int64_t Tell() override { return veskfsTell64(file_); }
-  veskfsBool Sync() override { return veskfsSync(file_); }
-  veskfsBool Truncate(int64_t size) override { return veskfsTruncate(file_, size); }
-  veskfsBool Flush() override { return veskfsFlush(file_); }
-  veskfsBool Close() override {
-    const veskfsBool closed = veskfsCloseFileChecked(file_);
-    file_ = nullptr;
-    return closed;
-  }
-
- private:
-  veskfsFileHandle* file_;
-};
-
-class OpenedStub final : public Opened {
- public:
-  explicit OpenedStub(StreamStub* stub) : stub_(stub) {}
-  ~OpenedStub() override { veskFSDeleteStub(stub_); }
-  uint32_t Read(void* buffer, uint32_t count) override {
-    return stub_->read(stub_->file, buffer, count);
-  }
-  uint32_t Write(const std::string& bytes) override {
-    return stub_->write(stub_->file, bytes.data(), static_cast<uint32_t>(bytes.size()));
-  }
-  int32_t Seek(int32_t offset, int32_t origin) override {
-    return stub_->seek(stub_->file, offset, origin);
-  }
-  int64_t Tell() override { return veskFSStubTell64(stub_); }
-  veskfsBool Sync() override { return veskFSSyncStub(stub_); }
-  veskfsBool Truncate(int64_t size) override { return veskFSTruncateStub(stub_, size); }
-  veskfsBool Flush() override { return veskFSFlushStub(stub_); }
-  veskfsBool Close() override {
-    const veskfsBool closed = veskFSDeleteStubChecked(stub_);
-    stub_ = nullptr;
-    return closed;
-  }
-
- private:
-  StreamStub* stub_;
-};
+// Writes text through either way of holding a file.
+uint32_t Put(Access& file, const std::string& bytes) {
+  return file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
 
 // The three ways to open by flags, each naming the file "name" of the test's
 // directory its own way.
@@ -119,7 +59,7 @@ class OpenFlags : public ::testing::Test {
     for (const char* name : {"of:", "layered:", "ro:", "jail:", "zip:"}) veskFSUnmountPath(name);
   }
 
-  std::unique_ptr<Opened> Open(Way way, const std::string& name, uint32_t flags) {
+  std::unique_ptr<Access> Open(Way way, const std::string& name, uint32_t flags) {
     switch (way) {
       case Way::kSystemPath:
         return Wrap(veskfsOpenFile((temp_.path() + ":" + name).c_str(), flags));
@@ -135,16 +75,16 @@ class OpenFlags : public ::testing::Test {
     return nullptr;
   }
 
-  static std::unique_ptr<Opened> Wrap(veskfsFileHandle* file) {
+  static std::unique_ptr<Access> Wrap(veskfsFileHandle* file) {
     if (file == nullptr) return nullptr;
-    return std::make_unique<OpenedHandle>(file);
+    return std::make_unique<HandleAccess>(file);
   }
-  static std::unique_ptr<Opened> Wrap(StreamStub* stub) {
+  static std::unique_ptr<Access> Wrap(StreamStub* stub) {
     if (stub == nullptr) return nullptr;
-    return std::make_unique<OpenedStub>(stub);
+    return std::make_unique<StubAccess>(stub);
   }
 
-  static std::string ReadAll(Opened& file) {
+  static std::string ReadAll(Access& file) {
     std::string text;
     char buffer[64];
     uint32_t got;
@@ -195,7 +135,7 @@ TEST_F(OpenFlags, EveryFlagWithTheFileThereAndMissing) {
       const std::string name = deep ? std::string("new/dirs/") + c.label : c.label;
       if (c.exists) temp_.WriteFile(name, "old");
       veskfsClearError();
-      std::unique_ptr<Opened> file = Open(way, name, c.flags);
+      std::unique_ptr<Access> file = Open(way, name, c.flags);
       if (c.reason != VESKFS_ERR_NONE) {
         EXPECT_EQ(file, nullptr);
         EXPECT_EQ(veskfsLastError(), c.reason);
@@ -214,11 +154,11 @@ TEST_F(OpenFlags, EveryFlagWithTheFileThereAndMissing) {
         EXPECT_EQ(file->Read(&byte, 1), 0u) << "opened for writing only";
       }
       if (c.after != nullptr) {
-        EXPECT_EQ(file->Write("N"), 1u);
+        EXPECT_EQ(Put(*file, "N"), 1u);
       } else {
-        EXPECT_EQ(file->Write("N"), 0u) << "opened for reading only";
+        EXPECT_EQ(Put(*file, "N"), 0u) << "opened for reading only";
       }
-      EXPECT_EQ(file->Close(), 1);
+      EXPECT_TRUE(file->Close());
       EXPECT_EQ(temp_.ReadFile(name), c.after != nullptr ? c.after : "old");
     }
     // The next way starts from a clean directory.
@@ -292,10 +232,10 @@ TEST_F(OpenFlags, ExclusiveCreateRacedByEightThreadsHasOneWinner) {
         threads.emplace_back([&, t] {
           ++ready;
           while (ready.load() < kThreads) std::this_thread::yield();
-          std::unique_ptr<Opened> file = Open(way, name, W | C | X);
+          std::unique_ptr<Access> file = Open(way, name, W | C | X);
           if (file != nullptr) {
             ++winners;
-            file->Write(std::to_string(t));
+            Put(*file, std::to_string(t));
             file->Close();
           } else if (veskfsLastError() == VESKFS_ERR_EXISTS) {
             ++exists;
@@ -336,28 +276,28 @@ TEST_F(OpenFlags, TruncateAndSyncThroughWritableRoots) {
   };
   for (const Root& root : kRoots) {
     SCOPED_TRACE(root.label);
-    std::unique_ptr<Opened> file =
+    std::unique_ptr<Access> file =
         root.veskPath.empty()
             ? Wrap(veskfsOpenFile((temp_.path() + ":" + root.file).c_str(), R | W | C))
             : Wrap(veskFSOpenStub(root.veskPath.c_str(), R | W | C));
     ASSERT_NE(file, nullptr) << veskfsLastError();
-    ASSERT_EQ(file->Write("0123456789"), 10u);
+    ASSERT_EQ(Put(*file, "0123456789"), 10u);
     ASSERT_EQ(file->Seek(4, 0), 0);
-    EXPECT_EQ(file->Truncate(6), 1);
-    EXPECT_EQ(file->Tell(), 4) << "the position stays";
+    EXPECT_TRUE(file->Truncate(6));
+    EXPECT_EQ(file->Tell64(), 4) << "the position stays";
     EXPECT_EQ(temp_.ReadFile(root.file), "012345") << "what was buffered is cut with the rest";
-    EXPECT_EQ(file->Truncate(9), 1);
+    EXPECT_TRUE(file->Truncate(9));
     EXPECT_EQ(temp_.ReadFile(root.file), std::string("012345\0\0\0", 9));
     char two[2];
     EXPECT_EQ(file->Read(two, 2), 2u);
     EXPECT_EQ(std::string(two, 2), "45") << "read from the kept position";
-    EXPECT_EQ(file->Truncate(2), 1);
-    EXPECT_EQ(file->Write("X"), 1u) << "a write past the end fills the gap with zeros";
-    EXPECT_EQ(file->Sync(), 1);
+    EXPECT_TRUE(file->Truncate(2));
+    EXPECT_EQ(Put(*file, "X"), 1u) << "a write past the end fills the gap with zeros";
+    EXPECT_TRUE(file->Sync());
     EXPECT_EQ(temp_.ReadFile(root.file), std::string("01\0\0\0\0X", 7)) << "synced bytes are there";
-    EXPECT_EQ(file->Truncate(-1), 0);
+    EXPECT_FALSE(file->Truncate(-1));
     EXPECT_EQ(veskfsLastError(), VESKFS_ERR_BAD_ARGUMENT);
-    EXPECT_EQ(file->Close(), 1);
+    EXPECT_TRUE(file->Close());
   }
   EXPECT_EQ(temp_.ReadFile("base/f.bin"), "base") << "the read-only root is untouched";
 }
@@ -380,7 +320,7 @@ TEST_F(OpenFlags, TruncateAndSyncRefusedWhereNothingMayChange) {
 
   struct Case {
     const char* label;
-    std::unique_ptr<Opened> file;
+    std::unique_ptr<Access> file;
     int32_t truncateReason;
     veskfsBool syncs;
   };
@@ -395,10 +335,10 @@ TEST_F(OpenFlags, TruncateAndSyncRefusedWhereNothingMayChange) {
     SCOPED_TRACE(c.label);
     ASSERT_NE(c.file, nullptr) << veskfsLastError();
     veskfsClearError();
-    EXPECT_EQ(c.file->Truncate(0), 0);
+    EXPECT_FALSE(c.file->Truncate(0));
     EXPECT_EQ(veskfsLastError(), c.truncateReason);
     veskfsClearError();
-    EXPECT_EQ(c.file->Sync(), c.syncs);
+    EXPECT_EQ(c.file->Sync(), c.syncs != 0);
     if (c.syncs == 0) {
       EXPECT_EQ(veskfsLastError(), VESKFS_ERR_READ_ONLY_FILE_SYSTEM);
     }
@@ -426,35 +366,35 @@ ErrorCode FailingSync(platform::FileHandle) {
 TEST_F(OpenFlags, SyncAndTruncateAfterAFailure) {
   for (const Way way : kWays) {
     SCOPED_TRACE(WayName(way));
-    std::unique_ptr<Opened> file = Open(way, "full.bin", W | C | T);
+    std::unique_ptr<Access> file = Open(way, "full.bin", W | C | T);
     ASSERT_NE(file, nullptr);
     {
       const ReplacedCall<decltype(platform::Syscalls::writeNext)> full(
           &platform::Syscalls::writeNext, NoSpaceWrite);
-      EXPECT_EQ(file->Write(std::string(8192, 'x')), 0u);
-      EXPECT_EQ(file->Write("y"), 0u) << "refused until a seek or a truncate";
+      EXPECT_EQ(Put(*file, std::string(8192, 'x')), 0u);
+      EXPECT_EQ(Put(*file, "y"), 0u) << "refused until a seek or a truncate";
     }
     veskfsClearError();
-    EXPECT_EQ(file->Sync(), 0);
+    EXPECT_FALSE(file->Sync());
     EXPECT_EQ(veskfsLastError(), VESKFS_ERR_NO_SPACE);
-    EXPECT_EQ(file->Truncate(0), 1);
-    EXPECT_EQ(file->Write(std::string(8192, 'z')), 8192u);
-    EXPECT_EQ(file->Flush(), 0) << "the loss is still reported";
-    EXPECT_EQ(file->Close(), 0);
+    EXPECT_TRUE(file->Truncate(0));
+    EXPECT_EQ(Put(*file, std::string(8192, 'z')), 8192u);
+    EXPECT_FALSE(file->Flush()) << "the loss is still reported";
+    EXPECT_FALSE(file->Close());
     EXPECT_EQ(temp_.ReadFile("full.bin"), std::string(8192, 'z'));
 
-    std::unique_ptr<Opened> again = Open(way, "full.bin", W);
+    std::unique_ptr<Access> again = Open(way, "full.bin", W);
     ASSERT_NE(again, nullptr);
-    ASSERT_EQ(again->Write("ok"), 2u);
+    ASSERT_EQ(Put(*again, "ok"), 2u);
     {
       const ReplacedCall<decltype(platform::Syscalls::syncFile)> failing(
           &platform::Syscalls::syncFile, FailingSync);
       veskfsClearError();
-      EXPECT_EQ(again->Sync(), 0);
+      EXPECT_FALSE(again->Sync());
       EXPECT_EQ(veskfsLastError(), VESKFS_ERR_IO);
     }
-    EXPECT_EQ(again->Sync(), 1);
-    EXPECT_EQ(again->Close(), 1);
+    EXPECT_TRUE(again->Sync());
+    EXPECT_TRUE(again->Close());
   }
 }
 
@@ -471,25 +411,25 @@ TEST_F(OpenFlags, AtomicSaveReplacesTheTargetAtTheClose) {
     SCOPED_TRACE(WayName(way));
     for (const bool checked : {true, false}) {
       temp_.WriteFile("save.bin", "old save");
-      std::unique_ptr<Opened> file = Open(way, "save.bin", kAtomic);
+      std::unique_ptr<Access> file = Open(way, "save.bin", kAtomic);
       ASSERT_NE(file, nullptr) << veskfsLastError();
-      ASSERT_EQ(file->Write("new"), 3u);
-      ASSERT_EQ(file->Flush(), 1);
+      ASSERT_EQ(Put(*file, "new"), 3u);
+      ASSERT_TRUE(file->Flush());
       EXPECT_EQ(temp_.ReadFile("save.bin"), "old save") << "not replaced before the close";
       EXPECT_EQ(temp_.ReadFile(kTemporary), "new");
       if (checked) {
-        EXPECT_EQ(file->Close(), 1);
+        EXPECT_TRUE(file->Close());
       } else {
         file.reset();  // veskfsCloseFile, veskFSDeleteStub
       }
       EXPECT_EQ(temp_.ReadFile("save.bin"), "new");
       EXPECT_FALSE(temp_.Exists(kTemporary));
     }
-    std::unique_ptr<Opened> made = Open(way, "deep/er/save.bin", kAtomic | D);
+    std::unique_ptr<Access> made = Open(way, "deep/er/save.bin", kAtomic | D);
     ASSERT_NE(made, nullptr) << veskfsLastError();
-    ASSERT_EQ(made->Write("made"), 4u);
+    ASSERT_EQ(Put(*made, "made"), 4u);
     EXPECT_FALSE(temp_.Exists("deep/er/save.bin"));
-    EXPECT_EQ(made->Close(), 1);
+    EXPECT_TRUE(made->Close());
     EXPECT_EQ(temp_.ReadFile("deep/er/save.bin"), "made");
     std::filesystem::remove_all(U8(temp_ / "deep"));
   }
@@ -515,7 +455,7 @@ TEST_F(OpenFlags, AtomicSaveThatFailsLeavesTheOldFile) {
       for (const bool checked : {true, false}) {
         SCOPED_TRACE(std::string(WayName(way)) + ": " + failure.label);
         temp_.WriteFile("save.bin", "old save");
-        std::unique_ptr<Opened> file = Open(way, "save.bin", kAtomic);
+        std::unique_ptr<Access> file = Open(way, "save.bin", kAtomic);
         ASSERT_NE(file, nullptr) << veskfsLastError();
         const std::string data(8192, 'n');  // straight to the OS
         {
@@ -527,7 +467,7 @@ TEST_F(OpenFlags, AtomicSaveThatFailsLeavesTheOldFile) {
             write = std::make_unique<ReplacedCall<decltype(Syscalls::writeNext)>>(
                 &Syscalls::writeNext, NoSpaceWrite);
           }
-          EXPECT_EQ(file->Write(data), kind == "write" ? 0u : 8192u);
+          EXPECT_EQ(Put(*file, data), kind == "write" ? 0u : 8192u);
           if (kind == "sync") {
             sync = std::make_unique<ReplacedCall<decltype(Syscalls::syncFile)>>(&Syscalls::syncFile,
                                                                                 FailingSync);
@@ -538,7 +478,7 @@ TEST_F(OpenFlags, AtomicSaveThatFailsLeavesTheOldFile) {
           }
           veskfsClearError();
           if (checked) {
-            EXPECT_EQ(file->Close(), 0);
+            EXPECT_FALSE(file->Close());
             EXPECT_EQ(veskfsLastError(), failure.reason);
           } else {
             file.reset();
@@ -556,15 +496,15 @@ TEST_F(OpenFlags, AtomicSaveThatFailsLeavesTheOldFile) {
 TEST_F(OpenFlags, AStaleTemporaryIsCleanedUpByTheNextSave) {
   temp_.WriteFile("save.bin", "old save");
   temp_.WriteFile(kTemporary, "half a sa");
-  std::unique_ptr<Opened> read = Open(Way::kSystemPath, "save.bin", R);
+  std::unique_ptr<Access> read = Open(Way::kSystemPath, "save.bin", R);
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(ReadAll(*read), "old save");
   read.reset();  // Windows replaces no file that is open (the reference says so)
-  std::unique_ptr<Opened> file = Open(Way::kSystemPath, "save.bin", kAtomic);
+  std::unique_ptr<Access> file = Open(Way::kSystemPath, "save.bin", kAtomic);
   ASSERT_NE(file, nullptr) << veskfsLastError();
   EXPECT_EQ(temp_.ReadFile(kTemporary), "") << "made new, nothing of the stale one kept";
-  ASSERT_EQ(file->Write("whole"), 5u);
-  EXPECT_EQ(file->Close(), 1);
+  ASSERT_EQ(Put(*file, "whole"), 5u);
+  EXPECT_TRUE(file->Close());
   EXPECT_EQ(temp_.ReadFile("save.bin"), "whole");
   EXPECT_FALSE(temp_.Exists(kTemporary));
   temp_.MakeDir("dir.bin");
@@ -610,9 +550,9 @@ TEST_F(OpenFlags, AtomicSavesSurviveAKillAtAnyPoint) {
   }
   EXPECT_GT(later, 0) << "the child never finished a save: the kills proved nothing";
   // The temporary the last kill left (if any) goes with the next save.
-  std::unique_ptr<Opened> file = Open(Way::kSystemPath, "save.bin", kAtomic);
+  std::unique_ptr<Access> file = Open(Way::kSystemPath, "save.bin", kAtomic);
   ASSERT_NE(file, nullptr);
-  EXPECT_EQ(file->Close(), 1);
+  EXPECT_TRUE(file->Close());
   EXPECT_EQ(temp_.ReadFile("save.bin"), "");
   EXPECT_FALSE(temp_.Exists(kTemporary));
 #endif
