@@ -34,8 +34,8 @@ namespace veskfs {
 
 // A file opened for reading only writes nothing and one opened for writing
 // only reads nothing (0). Once a write has failed, or come up short, Write
-// returns 0 until a successful Seek; Flush and Close report the failure for
-// the rest of the file's life.
+// returns 0 until a successful Seek or Truncate; Flush, Sync and Close report
+// the failure for the rest of the file's life.
 class IFile {
  public:
   // Closes the file if Close has not.
