@@ -124,6 +124,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/examples/stub_read.c ${PROJECT_SOURCE_DIR}/e
         DESTINATION ${veskfs_doc_dir}/examples COMPONENT development)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/data DESTINATION ${veskfs_doc_dir}/examples
         COMPONENT development)
+# The SQLite VFS, which the examples' build files compile where SQLite is.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/sqlite_vfs
+        DESTINATION ${veskfs_doc_dir}/examples COMPONENT development)
 # vesk's manual page and bash completion.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/vesk.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
         COMPONENT tools)

@@ -1076,6 +1076,109 @@ VESKFS_API veskfsBool VESKFS_CALL veskFSFlushStub(StreamStub* stub);
  * Threads  any thread, while no other call on stub runs. */
 VESKFS_API veskfsBool VESKFS_CALL veskFSDeleteStubChecked(StreamStub* stub);
 
+/* ---- Opening with flags, durable writes --------------------------------- */
+
+/* Open flags (veskfsOpenFile, veskfsOpenFileIndir, veskFSOpenStub), combined
+ * with '|'. READ and WRITE say the directions (at least one; both: reads and
+ * writes may follow each other in any order). With WRITE only: CREATE makes a
+ * missing file and never empties one; EXCLUSIVE (with CREATE) fails with
+ * VESKFS_ERR_EXISTS when anything is at the path, decided by the system in the
+ * same step as the making, so that of several callers exactly one makes the
+ * file; TRUNCATE empties an existing file; APPEND sends every write to the end
+ * of the file as in modes 2 and 5; MAKE_DIRS makes the missing directories on
+ * the way. A flag without WRITE that needs it, EXCLUSIVE without CREATE, no
+ * direction, or a bit no flag has fail with VESKFS_ERR_BAD_ARGUMENT, opening
+ * and making nothing. ATOMIC (with WRITE; not with READ, APPEND or EXCLUSIVE,
+ * which fail the same way) writes to a new file beside the target, named
+ * ".NAME.veskfs-save", and puts it in the target's place in one step when
+ * the file is closed (veskfsCloseFileChecked, veskfsCloseFile,
+ * veskFSDeleteStubChecked, veskFSDeleteStub): flushed, made durable, then
+ * renamed over the target (and the directory synced; on Windows MoveFileExW
+ * with MOVEFILE_WRITE_THROUGH). Until then the target is what it was; a failed
+ * write, flush, sync or rename, a crash or a kill leave it exactly so. A
+ * temporary left by a crash is removed by the next atomic open of the same
+ * target; two atomic saves of one target at once are not supported (the
+ * later open removes the earlier one's temporary, whose close then fails).
+ * On Windows a target that is open (through the library or otherwise) cannot
+ * be replaced: the close fails, the target kept as it was.
+ * Positions, end of file and buffering are those of the open modes. */
+#define VESKFS_OPEN_READ 0x01
+#define VESKFS_OPEN_WRITE 0x02
+#define VESKFS_OPEN_CREATE 0x04
+#define VESKFS_OPEN_EXCLUSIVE 0x08
+#define VESKFS_OPEN_TRUNCATE 0x10
+#define VESKFS_OPEN_APPEND 0x20
+#define VESKFS_OPEN_MAKE_DIRS 0x40
+#define VESKFS_OPEN_ATOMIC 0x80
+
+/* Opens a file by full system path, as the open flags ask; the path splits as
+ * veskfsCreateFile splits it.
+ * Params   path     a full system path.
+ *          flags    open flags (see above).
+ * Returns  a file handle, closed with veskfsCloseFile or
+ *          veskfsCloseFileChecked; it holds the directory it opened.
+ * Fails    NULL, with nothing opened or made.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or empty path, flags as above),
+ *          VESKFS_ERR_EXISTS (EXCLUSIVE and something at path),
+ *          VESKFS_ERR_NOT_FOUND (a missing file without CREATE), and the
+ *          reasons of veskfsCreateFile.
+ * Threads  any thread. */
+VESKFS_API veskfsFileHandle* VESKFS_CALL veskfsOpenFile(const char* path, uint32_t flags);
+/* Opens path, relative to dir, as the open flags ask.
+ * Params   dir      a directory handle; the handle does not keep it open.
+ *          path     relative to dir.
+ *          flags    open flags.
+ * Returns  a file handle, closed with veskfsCloseFile or
+ *          veskfsCloseFileChecked.
+ * Fails    NULL, with nothing opened or made.
+ * Reasons  those of veskfsOpenFile, and of veskfsCreateFileIndir.
+ * Threads  any thread; calls on one dir must not overlap. */
+VESKFS_API veskfsFileHandle* VESKFS_CALL veskfsOpenFileIndir(veskfsDirHandle* dir, const char* path,
+                                                             uint32_t flags);
+/* Opens a file by vesk path as the open flags ask: reading takes the first
+ * root that has the file, writing the first writable root, as
+ * veskFSCreateStub does.
+ * Params   veskPath  "name:rest".
+ *          flags     open flags.
+ * Returns  a stub, deleted with veskFSDeleteStub or veskFSDeleteStubChecked.
+ * Fails    NULL, with nothing opened or made.
+ * Reasons  those of veskfsOpenFile, VESKFS_ERR_NOT_MOUNTED,
+ *          VESKFS_ERR_READ_ONLY_FILE_SYSTEM (a writing open where no root may
+ *          be written), and those of veskFSCreateStub.
+ * Threads  any thread, at any time. */
+VESKFS_API StreamStub* VESKFS_CALL veskFSOpenStub(const char* veskPath, uint32_t flags);
+/* Hands what is buffered to the system and makes the file durable there
+ * (fsync, FlushFileBuffers), its length included. After a failed write it
+ * reports the failure as veskfsFlush does: a host recovers by closing the
+ * file and opening it again.
+ * Params   file     a file handle.
+ * Returns  1: every byte written so far is on the device.
+ * Fails    0.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or enumeration handle),
+ *          VESKFS_ERR_READ_ONLY_FILE_SYSTEM (an archive's entry), the reason
+ *          of the failed write, or the system's reason.
+ * Threads  any thread, while no other call on file runs. */
+VESKFS_API veskfsBool VESKFS_CALL veskfsSync(veskfsFileHandle* file);
+/* As veskfsSync, for a stub of the library's own. */
+VESKFS_API veskfsBool VESKFS_CALL veskFSSyncStub(StreamStub* stub);
+/* Sets the file's length to size: a longer file is cut, a shorter one grows
+ * with zeros. What is buffered is written first; the position stays where it
+ * was (past the new end too). A write refused since a failed one is taken
+ * again afterwards, as after a seek (veskfsFlush and the checked close still
+ * report the failure).
+ * Params   file     a file handle opened for writing.
+ *          size     the new length, 0 or more.
+ * Returns  1: the file is size bytes long.
+ * Fails    0, the length as it was.
+ * Reasons  VESKFS_ERR_BAD_ARGUMENT (NULL or enumeration handle, a negative
+ *          size, a file opened for reading only, a device or a pipe),
+ *          VESKFS_ERR_READ_ONLY_FILE_SYSTEM (an archive's entry), or the
+ *          system's reason (VESKFS_ERR_NO_SPACE).
+ * Threads  any thread, while no other call on file runs. */
+VESKFS_API veskfsBool VESKFS_CALL veskfsTruncate(veskfsFileHandle* file, int64_t size);
+/* As veskfsTruncate, for a stub of the library's own. */
+VESKFS_API veskfsBool VESKFS_CALL veskFSTruncateStub(StreamStub* stub, int64_t size);
+
 /* ---- Archives that are no file of the system ---------------------------- */
 
 /* Archives are mounted from three more places, each read as an archive file

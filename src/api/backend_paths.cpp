@@ -3,6 +3,7 @@
 
 #include "api/handles.h"
 #include "core/error.h"
+#include "core/open_mode.h"
 #include "core/path.h"
 #include "os/os.h"
 #include "os/os_path.h"
@@ -46,9 +47,30 @@ IFile* BackendCreateFile(IFileSystem* backend, const char* path, int32_t mode) {
   return backend->CreateFile(text.c_str(), mode);
 }
 
+IFile* BackendOpenFile(IFileSystem* backend, const char* path, const OpenMode& mode) {
+  if (path == nullptr || path[0] == '\0' || backend == nullptr)
+    return Fail<IFile*>(ErrorCode::kBadArgument, nullptr);
+  const NormalizedText text(path);
+  return backend->OpenFile(text.c_str(), mode);
+}
+
+bool OpenModeOfFlags(uint32_t flags, OpenMode* mode) {
+  return DecodeOpenFlags(flags, mode);
+}
+
 IFileEnum* BackendCreateEnum(IFileSystem& backend, const char* path) {
   const NormalizedText text(path);
   return backend.CreateEnum(text.c_str());
 }
 
 }  // namespace veskfs
+
+static_assert(VESKFS_OPEN_READ == veskfs::open_flag::kRead &&
+                  VESKFS_OPEN_WRITE == veskfs::open_flag::kWrite &&
+                  VESKFS_OPEN_CREATE == veskfs::open_flag::kCreate &&
+                  VESKFS_OPEN_EXCLUSIVE == veskfs::open_flag::kExclusive &&
+                  VESKFS_OPEN_TRUNCATE == veskfs::open_flag::kTruncate &&
+                  VESKFS_OPEN_APPEND == veskfs::open_flag::kAppend &&
+                  VESKFS_OPEN_MAKE_DIRS == veskfs::open_flag::kMakeDirs &&
+                  VESKFS_OPEN_ATOMIC == veskfs::open_flag::kAtomic,
+              "the header's open flags are the bits the library decodes");

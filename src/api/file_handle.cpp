@@ -31,6 +31,33 @@ IFile* FileOf(veskfsFileHandle* handle) {
   return handle == nullptr ? nullptr : handle->file;
 }
 
+// A handle on the file open(fs, path) opens in dir's file system; dir stays
+// the caller's.
+template <typename Open>
+veskfsFileHandle* OpenInDir(veskfsDirHandle* dir, const char* path, Open&& open) {
+  HandlePtr handle(new veskfsHandle);
+  handle->dir = dir;
+  handle->file = open(dir->fs, path);
+  if (handle->file == nullptr) return nullptr;
+  return handle.release();
+}
+
+// A handle on the file open(fs, name) opens in a directory of its own, split
+// from the full path as SplitPath splits it.
+template <typename Open>
+veskfsFileHandle* OpenBySystemPath(const char* path, Open&& open) {
+  PathString directory, name;
+  if (!SplitPath(path, directory, name)) return nullptr;
+  DirHandlePtr dir = OpenDirHandle(std::move(directory));
+  if (!dir) return nullptr;
+  HandlePtr handle(new veskfsHandle);
+  handle->dir = dir.release();
+  handle->ownsDir = true;  // from here the record closes the private directory
+  handle->file = open(handle->dir->fs, name.c_str());
+  if (handle->file == nullptr) return nullptr;
+  return handle.release();
+}
+
 }  // namespace
 
 int64_t FileTell64(IFile* file) {
@@ -58,28 +85,42 @@ VESKFS_API veskfsFileHandle* VESKFS_CALL veskfsCreateFileIndir(veskfsDirHandle* 
                                                                const char* path, int32_t mode) {
   if (!HasText(path) || dir == nullptr || dir->fs == nullptr)
     return Fail<veskfsFileHandle*>(ErrorCode::kBadArgument, nullptr);
-  return Guarded<veskfsFileHandle*>(nullptr, [&]() -> veskfsFileHandle* {
-    HandlePtr handle(new veskfsHandle);
-    handle->dir = dir;
-    handle->file = BackendCreateFile(dir->fs, path, mode);
-    if (handle->file == nullptr) return nullptr;
-    return handle.release();
+  return Guarded<veskfsFileHandle*>(nullptr, [&] {
+    return OpenInDir(dir, path, [mode](IFileSystem* fs, const char* name) {
+      return BackendCreateFile(fs, name, mode);
+    });
   });
 }
 
 VESKFS_API veskfsFileHandle* VESKFS_CALL veskfsCreateFile(const char* path, int32_t mode) {
   if (!HasText(path)) return Fail<veskfsFileHandle*>(ErrorCode::kBadArgument, nullptr);
-  return Guarded<veskfsFileHandle*>(nullptr, [&]() -> veskfsFileHandle* {
-    PathString directory, name;
-    if (!SplitPath(path, directory, name)) return nullptr;
-    DirHandlePtr dir = OpenDirHandle(std::move(directory));
-    if (!dir) return nullptr;
-    HandlePtr handle(new veskfsHandle);
-    handle->dir = dir.release();
-    handle->ownsDir = true;  // from here the record closes the private directory
-    handle->file = BackendCreateFile(handle->dir->fs, name.c_str(), mode);
-    if (handle->file == nullptr) return nullptr;
-    return handle.release();
+  return Guarded<veskfsFileHandle*>(nullptr, [&] {
+    return OpenBySystemPath(path, [mode](IFileSystem* fs, const char* name) {
+      return BackendCreateFile(fs, name, mode);
+    });
+  });
+}
+
+VESKFS_API veskfsFileHandle* VESKFS_CALL veskfsOpenFileIndir(veskfsDirHandle* dir, const char* path,
+                                                             uint32_t flags) {
+  OpenMode mode;
+  if (!HasText(path) || dir == nullptr || dir->fs == nullptr || !OpenModeOfFlags(flags, &mode))
+    return Fail<veskfsFileHandle*>(ErrorCode::kBadArgument, nullptr);
+  return Guarded<veskfsFileHandle*>(nullptr, [&] {
+    return OpenInDir(dir, path, [&mode](IFileSystem* fs, const char* name) {
+      return BackendOpenFile(fs, name, mode);
+    });
+  });
+}
+
+VESKFS_API veskfsFileHandle* VESKFS_CALL veskfsOpenFile(const char* path, uint32_t flags) {
+  OpenMode mode;
+  if (!HasText(path) || !OpenModeOfFlags(flags, &mode))
+    return Fail<veskfsFileHandle*>(ErrorCode::kBadArgument, nullptr);
+  return Guarded<veskfsFileHandle*>(nullptr, [&] {
+    return OpenBySystemPath(path, [&mode](IFileSystem* fs, const char* name) {
+      return BackendOpenFile(fs, name, mode);
+    });
   });
 }
 
@@ -153,6 +194,18 @@ VESKFS_API veskfsBool VESKFS_CALL veskfsFlush(veskfsFileHandle* file) {
   IFile* f = FileOf(file);
   if (f == nullptr) return Fail(ErrorCode::kBadArgument, 0);
   return Guarded<veskfsBool>(0, [&] { return f->Flush() ? 1 : 0; });
+}
+
+VESKFS_API veskfsBool VESKFS_CALL veskfsSync(veskfsFileHandle* file) {
+  IFile* f = FileOf(file);
+  if (f == nullptr) return Fail(ErrorCode::kBadArgument, 0);
+  return Guarded<veskfsBool>(0, [&] { return f->Sync() ? 1 : 0; });
+}
+
+VESKFS_API veskfsBool VESKFS_CALL veskfsTruncate(veskfsFileHandle* file, int64_t size) {
+  IFile* f = FileOf(file);
+  if (f == nullptr) return Fail(ErrorCode::kBadArgument, 0);
+  return Guarded<veskfsBool>(0, [&] { return f->Truncate(size) ? 1 : 0; });
 }
 
 // The handle goes whatever the close reports (or throws): the host has no

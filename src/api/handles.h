@@ -51,6 +51,13 @@ bool SplitPath(const char* path, PathString& directory, PathString& name);
 // never null there: the exports test it).
 IFile* BackendCreateFile(IFileSystem* backend, const char* path, int32_t mode);
 IFileEnum* BackendCreateEnum(IFileSystem& backend, const char* path);
+// As BackendCreateFile, in a mode decoded from open flags.
+IFile* BackendOpenFile(IFileSystem* backend, const char* path, const OpenMode& mode);
+
+// The mode the open flags of veskfsOpenFile, veskfsOpenFileIndir and
+// veskFSOpenStub ask for; false for a combination that is refused as a bad
+// argument (core/open_mode.h says which).
+bool OpenModeOfFlags(uint32_t flags, OpenMode* mode);
 
 // The 64-bit position functions, shared by file handles and stream stubs; a
 // null file fails them as a bad argument.

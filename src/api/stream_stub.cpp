@@ -46,7 +46,9 @@ int32_t VESKFS_CALL StubError(void* file) {
 // mount's prefix, which the mount opens as it is. The lookup and the open hold
 // the table's lock shared: the mount cannot go while its root opens the file,
 // and the file needs nothing of it afterwards.
-StreamStub* OpenStub(std::string_view text, int32_t mode) {
+// open(backend, rest) opens the file in the mount's backend.
+template <typename Open>
+StreamStub* OpenStub(std::string_view text, Open&& open) {
   const VeskPathLookup lookup(text);
   if (lookup.entry() == nullptr) return nullptr;
   // "app:" names the mount's directory itself.
@@ -55,7 +57,7 @@ StreamStub* OpenStub(std::string_view text, int32_t mode) {
   // writing modes) nothing may fail any more.
   auto stub = std::make_unique<StreamStub>(
       StreamStub{StubRead, StubWrite, StubTell, StubSeek, StubError, nullptr});
-  stub->file = lookup.entry()->backend->CreateFile(lookup.rest().data(), mode);
+  stub->file = open(*lookup.entry()->backend, lookup.rest().data());
   if (stub->file == nullptr) return nullptr;
   return stub.release();
 }
@@ -81,7 +83,21 @@ VESKFS_API StreamStub* VESKFS_CALL veskFSCreateStub(const char* veskPath, int32_
   if (!HasText(veskPath)) return Fail<StreamStub*>(ErrorCode::kBadArgument, nullptr);
   return Guarded<StreamStub*>(nullptr, [&] {
     const NormalizedText text(veskPath);
-    return OpenStub(text.view(), mode);
+    return OpenStub(text.view(), [mode](OverlayFileSystem& backend, const char* rest) {
+      return backend.CreateFile(rest, mode);
+    });
+  });
+}
+
+VESKFS_API StreamStub* VESKFS_CALL veskFSOpenStub(const char* veskPath, uint32_t flags) {
+  OpenMode mode;
+  if (!HasText(veskPath) || !OpenModeOfFlags(flags, &mode))
+    return Fail<StreamStub*>(ErrorCode::kBadArgument, nullptr);
+  return Guarded<StreamStub*>(nullptr, [&] {
+    const NormalizedText text(veskPath);
+    return OpenStub(text.view(), [&mode](OverlayFileSystem& backend, const char* rest) {
+      return backend.OpenFile(rest, mode);
+    });
   });
 }
 
@@ -112,6 +128,16 @@ VESKFS_API void VESKFS_CALL veskFSDeleteStub(StreamStub* stub) {
 VESKFS_API veskfsBool VESKFS_CALL veskFSFlushStub(StreamStub* stub) {
   if (stub == nullptr || stub->file == nullptr) return Fail(ErrorCode::kBadArgument, 0);
   return Guarded<veskfsBool>(0, [&] { return AsFile(stub->file)->Flush() ? 1 : 0; });
+}
+
+VESKFS_API veskfsBool VESKFS_CALL veskFSSyncStub(StreamStub* stub) {
+  if (stub == nullptr || stub->file == nullptr) return Fail(ErrorCode::kBadArgument, 0);
+  return Guarded<veskfsBool>(0, [&] { return AsFile(stub->file)->Sync() ? 1 : 0; });
+}
+
+VESKFS_API veskfsBool VESKFS_CALL veskFSTruncateStub(StreamStub* stub, int64_t size) {
+  if (stub == nullptr || stub->file == nullptr) return Fail(ErrorCode::kBadArgument, 0);
+  return Guarded<veskfsBool>(0, [&] { return AsFile(stub->file)->Truncate(size) ? 1 : 0; });
 }
 
 // The stub goes whatever the close reports, or throws.

@@ -36,4 +36,29 @@ bool DecodeOpenMode(int32_t number, OpenMode* mode) {
   return true;
 }
 
+bool DecodeOpenFlags(uint32_t flags, OpenMode* mode) {
+  using namespace open_flag;
+  constexpr uint32_t kKnown =
+      kRead | kWrite | kCreate | kExclusive | kTruncate | kAppend | kMakeDirs | kAtomic;
+  constexpr uint32_t kChanging = kCreate | kExclusive | kTruncate | kAppend | kMakeDirs | kAtomic;
+  if ((flags & ~kKnown) != 0 || (flags & (kRead | kWrite)) == 0) return false;
+  const bool writes = (flags & kWrite) != 0;
+  if (!writes && (flags & kChanging) != 0) return false;
+  if ((flags & kExclusive) != 0 && (flags & kCreate) == 0) return false;
+  if ((flags & kAtomic) != 0 && (flags & (kRead | kAppend | kExclusive)) != 0) return false;
+  OpenMode decoded{};
+  decoded.stream = nullptr;
+  decoded.access = !writes                ? OpenAccess::kRead
+                   : (flags & kRead) != 0 ? OpenAccess::kReadWrite
+                                          : OpenAccess::kWrite;
+  decoded.appends = (flags & kAppend) != 0;
+  decoded.creates = (flags & kCreate) != 0;
+  decoded.empties = (flags & kTruncate) != 0;
+  decoded.makesDirectories = (flags & kMakeDirs) != 0;
+  decoded.exclusive = (flags & kExclusive) != 0;
+  decoded.atomic = (flags & kAtomic) != 0;
+  *mode = decoded;
+  return true;
+}
+
 }  // namespace veskfs

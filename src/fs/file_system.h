@@ -24,7 +24,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/error.h"
 #include "core/file_info.h"
+#include "core/open_mode.h"
 #include "fs/byte_source.h"
 #include "os/os.h"
 
@@ -32,8 +34,8 @@ namespace veskfs {
 
 // A file opened for reading only writes nothing and one opened for writing
 // only reads nothing (0). Once a write has failed, or come up short, Write
-// returns 0 until a successful Seek; Flush and Close report the failure for
-// the rest of the file's life.
+// returns 0 until a successful Seek or Truncate; Flush, Sync and Close report
+// the failure for the rest of the file's life.
 class IFile {
  public:
   // Closes the file if Close has not.
@@ -54,6 +56,18 @@ class IFile {
   // Non-zero once a read has met the end of the file.
   virtual int32_t AtEnd() = 0;
   virtual bool Resize(uint32_t size) = 0;
+  // Hands what is buffered to the OS and makes the file durable there; false,
+  // the reason set, when a write failed or the OS could not. A file that
+  // holds nothing written (an archive entry) fails as read-only.
+  virtual bool Sync() { return Fail(ErrorCode::kReadOnlyFileSystem, false); }
+  // Sets the file's length to size, cut or grown with zeros, the position
+  // kept; clears the refusal of writes after a failed one, as a Seek does.
+  // False, the reason set, on a file not opened for writing (bad argument),
+  // or one that cannot change (an archive entry: read-only).
+  virtual bool Truncate(int64_t size) {
+    (void)size;
+    return Fail(ErrorCode::kReadOnlyFileSystem, false);
+  }
   // Hands what is buffered to the OS. True when every byte written so far has
   // reached it without error.
   virtual bool Flush() = 0;
@@ -87,6 +101,14 @@ class IFileSystem {
   // mode is one of the open modes of the handle functions (0-5, or 8 and above
   // by its low three bits); a negative mode opens nothing and makes nothing.
   virtual IFile* CreateFile(const char* path, int32_t mode) = 0;
+  // The file at path (not empty) opened as mode asks (decoded from a classic
+  // mode number or from open flags, core/open_mode.h). A file system that
+  // makes and changes nothing opens for reading only what CreateFile opens in
+  // mode 0, and refuses every writing mode as a read-only file system.
+  virtual IFile* OpenFile(const char* path, const OpenMode& mode) {
+    if (mode.writes()) return Fail<IFile*>(ErrorCode::kReadOnlyFileSystem, nullptr);
+    return CreateFile(path, 0);
+  }
   // The listing of the directory path names (a trailing '/', or "" for the
   // file system's own), or of the names starting with what follows its last
   // '/'.

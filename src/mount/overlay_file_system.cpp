@@ -90,22 +90,22 @@ bool LooksUpWithoutCase(const MountRoot& root) {
   return (platform::kNamesDifferByCase || root.archive) && root.caseInsensitive();
 }
 
-IFile* OpenIn(const MountRoot& root, const PathString& inRoot, int32_t mode, bool writes) {
+IFile* OpenIn(const MountRoot& root, const PathString& inRoot, const OpenMode& mode) {
   if (inRoot.empty()) return Fail(ErrorCode::kIsADirectory, nullptr);  // the root itself
-  if (!LooksUpWithoutCase(root)) return root.fs->CreateFile(inRoot.c_str(), mode);
+  if (!LooksUpWithoutCase(root)) return root.fs->OpenFile(inRoot.c_str(), mode);
   const ErrorOnEntry entry;  // the lookup tries spellings that are not there
   PathString spelt;
-  if (writes) {
+  if (mode.writes()) {
     // Before anything is made: a new file goes inside the directories that
     // exist under another spelling, and keeps the host's own spelling itself.
     ResolveCase(*root.fs, root.listings.get(), inRoot, spelt);
-    return entry.Kept(root.fs->CreateFile(spelt.c_str(), mode));
+    return entry.Kept(root.fs->OpenFile(spelt.c_str(), mode));
   }
-  if (IFile* file = root.fs->CreateFile(inRoot.c_str(), mode)) return file;
+  if (IFile* file = root.fs->OpenFile(inRoot.c_str(), mode)) return file;
   // The open as written has failed: the whole path need not be asked again.
   if (!ResolveCase(*root.fs, root.listings.get(), inRoot, spelt, false) || spelt == inRoot)
     return nullptr;
-  return entry.Kept(root.fs->CreateFile(spelt.c_str(), mode));
+  return entry.Kept(root.fs->OpenFile(spelt.c_str(), mode));
 }
 
 }  // namespace
@@ -217,10 +217,19 @@ IFile* OverlayFileSystem::CreateFile(const char* path, int32_t mode) {
   if (PassesThrough()) return roots_.front().fs->CreateFile(path, mode);
   OpenMode decoded;
   if (!DecodeOpenMode(mode, &decoded)) return Fail(ErrorCode::kBadArgument, nullptr);
+  return OpenDecoded(path, decoded);
+}
+
+IFile* OverlayFileSystem::OpenFile(const char* path, const OpenMode& mode) {
+  if (PassesThrough()) return roots_.front().fs->OpenFile(path, mode);
+  return OpenDecoded(path, mode);
+}
+
+IFile* OverlayFileSystem::OpenDecoded(const char* path, const OpenMode& mode) {
   RootChoice choice;
-  if (decoded.writes()) {
+  if (mode.writes()) {
     if (!WritingRoot(path, &choice)) return nullptr;  // WritingRoot said why
-    return OpenIn(*choice.root, choice.inRoot, mode, true);
+    return OpenIn(*choice.root, choice.inRoot, mode);
   }
   const ErrorOnEntry entry;  // the roots before the one that has the file fail
   Reaches reaches;
@@ -229,7 +238,7 @@ IFile* OverlayFileSystem::CreateFile(const char* path, int32_t mode) {
     const Reach reach = reaches.Of(root, path, choice.inRoot);
     directory = directory || reach == Reach::kOnTheWay;
     if (reach != Reach::kInside) continue;
-    if (IFile* file = OpenIn(root, choice.inRoot, mode, false)) return entry.Kept(file);
+    if (IFile* file = OpenIn(root, choice.inRoot, mode)) return entry.Kept(file);
   }
   if (directory) return Fail(ErrorCode::kIsADirectory, nullptr);
   if (!reaches.held) return Fail(reaches.Unheld(), nullptr);

@@ -71,6 +71,8 @@ class OverlayFileSystem final {
   // opens one: reading takes the first root that has it, writing the first
   // root that is not read-only.
   IFile* CreateFile(const char* path, int32_t mode);
+  // As CreateFile, in a mode already decoded (from open flags).
+  IFile* OpenFile(const char* path, const OpenMode& mode);
   // The listing of the directory path (a trailing '/', or "" for the top),
   // with fullPrefix in front of every full name; null when no root has it
   // (permission denied when every root refuses the path, as for an open).
@@ -82,6 +84,8 @@ class OverlayFileSystem final {
   bool Stat(const char* path, FileInfo* info);
 
  private:
+  // CreateFile and OpenFile past the mount that passes straight on.
+  IFile* OpenDecoded(const char* path, const OpenMode& mode);
   // What ReadingRoot and Translate share: *held as ReadingRoot gives it, or
   // with fallback the root a missing path is pointed at (*held left empty).
   bool Find(std::string_view path, RootChoice* held, RootChoice* fallback);

@@ -173,6 +173,12 @@ struct Syscalls {
   ErrorCode (*seekFile)(FileHandle file, int64_t offset, int origin, int64_t* position);
   // Releases the file, whatever it reports.
   ErrorCode (*closeFile)(FileHandle file);
+  // Makes what was written to the file durable, its length included: fsync,
+  // FlushFileBuffers.
+  ErrorCode (*syncFile)(FileHandle file);
+  // Sets the file's length, cutting it or adding zeros: ftruncate; on Windows
+  // SetEndOfFile at that length, the file's own position put back after.
+  ErrorCode (*setFileSize)(FileHandle file, int64_t size);
 
   // Whether the walk the OS makes to rest (relative, '/'-separated, in the
   // OS's form) from the directory root (ending in '/') keeps the link rules: with kStayBeneath
@@ -219,6 +225,11 @@ struct Syscalls {
   // rename, MoveFileExW with MOVEFILE_REPLACE_EXISTING (no copy: a move to
   // another volume is refused, kNotSupported).
   ErrorCode (*renameEntry)(const PathUnit* from, const PathUnit* to);
+  // Puts the file from in to's place for good, replacing a file there in one
+  // step: rename followed by a sync of to's directory on POSIX, so that the
+  // new name outlives a crash; MoveFileExW with MOVEFILE_REPLACE_EXISTING and
+  // MOVEFILE_WRITE_THROUGH on Windows. Both in one directory.
+  ErrorCode (*replaceFile)(const PathUnit* from, const PathUnit* to);
   // The folder a user's application data goes in, UTF-8 with '/' separators
   // and no '/' at its end. POSIX: $XDG_DATA_HOME when it is an absolute path,
   // else $HOME/.local/share, else the password database's home directory

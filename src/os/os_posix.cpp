@@ -310,6 +310,24 @@ ErrorCode posixSeekFile(FileHandle file, int64_t offset, int origin, int64_t* po
   return ErrorCode::kNone;
 }
 
+// A signal may cut either call short before it did anything: both are tried
+// again then.
+ErrorCode posixSyncFile(FileHandle file) {
+  if (file == kNoFile) return ErrorCode::kBadArgument;
+  while (::fsync(static_cast<int>(file)) != 0) {
+    if (errno != EINTR) return LastErrno();
+  }
+  return ErrorCode::kNone;
+}
+
+ErrorCode posixSetFileSize(FileHandle file, int64_t size) {
+  if (file == kNoFile || size < 0) return ErrorCode::kBadArgument;
+  while (::ftruncate(static_cast<int>(file), static_cast<off_t>(size)) != 0) {
+    if (errno != EINTR) return LastErrno();
+  }
+  return ErrorCode::kNone;
+}
+
 ErrorCode posixCloseFile(FileHandle file) {
   if (file == kNoFile) return ErrorCode::kBadArgument;
   return ::close(static_cast<int>(file)) == 0 ? ErrorCode::kNone : LastErrno();
@@ -504,6 +522,24 @@ ErrorCode posixRenameEntry(const char* from, const char* to) {
   return ::rename(from, to) == 0 ? ErrorCode::kNone : LastErrno();
 }
 
+// The directory's own sync is what makes the rename durable; a file system
+// that cannot sync a directory (EINVAL) keeps its names by its own rules.
+ErrorCode posixReplaceFile(const char* from, const char* to) {
+  if (::rename(from, to) != 0) return LastErrno();
+  const char* slash = std::strrchr(to, '/');
+  const std::string directory = slash == nullptr ? std::string(".") : std::string(to, slash + 1);
+  const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return LastErrno();
+  ErrorCode result = ErrorCode::kNone;
+  while (::fsync(dir) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EINVAL) result = LastErrno();
+    break;
+  }
+  ::close(dir);
+  return result;
+}
+
 // An environment variable that holds an absolute path.
 bool AbsoluteFromEnvironment(const char* name, PathString* value) {
   const char* text = std::getenv(name);
@@ -571,6 +607,8 @@ constexpr Syscalls kPosixCalls = [] {
   c.fileSize = posixFileSize;
   c.readAt = posixReadAt;
   c.closeFile = posixCloseFile;
+  c.syncFile = posixSyncFile;
+  c.setFileSize = posixSetFileSize;
   c.readNext = posixReadNext;
   c.writeNext = posixWriteNext;
   c.seekFile = posixSeekFile;
@@ -581,6 +619,7 @@ constexpr Syscalls kPosixCalls = [] {
   c.removeFile = posixRemoveFile;
   c.removeDirectory = posixRemoveDirectory;
   c.renameEntry = posixRenameEntry;
+  c.replaceFile = posixReplaceFile;
   c.userDataFolder = posixUserDataFolder;
   c.executablePath = posixExecutablePath;
   c.directoryStamp = posixDirectoryStamp;

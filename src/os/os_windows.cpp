@@ -473,6 +473,27 @@ ErrorCode winSeekFile(FileHandle file, int64_t offset, int origin, int64_t* at) 
   return ErrorCode::kNone;
 }
 
+ErrorCode winSyncFile(FileHandle file) {
+  if (file == kNoFile) return ErrorCode::kBadArgument;
+  return ::FlushFileBuffers(HandleOf(file)) != 0 ? ErrorCode::kNone : LastWin32();
+}
+
+// SetEndOfFile cuts or grows the file at its pointer: the pointer goes there
+// and back, so that the file's own position is what it was.
+ErrorCode winSetFileSize(FileHandle file, int64_t size) {
+  if (file == kNoFile || size < 0) return ErrorCode::kBadArgument;
+  const HANDLE handle = HandleOf(file);
+  LARGE_INTEGER none, was, length;
+  none.QuadPart = 0;
+  length.QuadPart = size;
+  if (::SetFilePointerEx(handle, none, &was, FILE_CURRENT) == 0) return LastWin32();
+  if (::SetFilePointerEx(handle, length, nullptr, FILE_BEGIN) == 0) return LastWin32();
+  const ErrorCode result = ::SetEndOfFile(handle) != 0 ? ErrorCode::kNone : LastWin32();
+  if (::SetFilePointerEx(handle, was, nullptr, FILE_BEGIN) == 0 && result == ErrorCode::kNone)
+    return LastWin32();
+  return result;
+}
+
 ErrorCode winCloseFile(FileHandle file) {
   if (file == kNoFile) return ErrorCode::kBadArgument;
   return ::CloseHandle(HandleOf(file)) != 0 ? ErrorCode::kNone : LastWin32();
@@ -829,6 +850,12 @@ ErrorCode winRenameEntry(const char16_t* from, const char16_t* to) {
   return LastWin32();
 }
 
+ErrorCode winReplaceFile(const char16_t* from, const char16_t* to) {
+  if (::MoveFileExW(Wide(from), Wide(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
+    return ErrorCode::kNone;
+  return LastWin32();
+}
+
 // UTF-16 text from the system as UTF-8 with '/' separators, no '/' at its end
 // but a root's ("C:/"); false when it does not convert.
 bool SystemText(const wchar_t* text, size_t units, PathString* out) {
@@ -900,6 +927,8 @@ constexpr Syscalls kWindowsCalls = [] {
   c.fileSize = winFileSize;
   c.readAt = winReadAt;
   c.closeFile = winCloseFile;
+  c.syncFile = winSyncFile;
+  c.setFileSize = winSetFileSize;
   c.readNext = winReadNext;
   c.writeNext = winWriteNext;
   c.seekFile = winSeekFile;
@@ -910,6 +939,7 @@ constexpr Syscalls kWindowsCalls = [] {
   c.removeFile = winRemoveFile;
   c.removeDirectory = winRemoveDirectory;
   c.renameEntry = winRenameEntry;
+  c.replaceFile = winReplaceFile;
   c.userDataFolder = winUserDataFolder;
   c.executablePath = winExecutablePath;
   c.directoryStamp = winDirectoryStamp;

@@ -22,6 +22,9 @@ class Access {
   virtual int32_t Tell() = 0;
   virtual bool Flush() = 0;
   virtual bool Close() = 0;
+  virtual int64_t Tell64() = 0;
+  virtual bool Sync() = 0;
+  virtual bool Truncate(int64_t size) = 0;
 };
 
 class HandleAccess final : public Access {
@@ -43,6 +46,9 @@ class HandleAccess final : public Access {
     file_ = nullptr;
     return closed;
   }
+  int64_t Tell64() override { return veskfsTell64(file_); }
+  bool Sync() override { return veskfsSync(file_) != 0; }
+  bool Truncate(int64_t size) override { return veskfsTruncate(file_, size) != 0; }
 
  private:
   veskfsFileHandle* file_;
@@ -69,6 +75,9 @@ class StubAccess final : public Access {
     stub_ = nullptr;
     return closed;
   }
+  int64_t Tell64() override { return veskFSStubTell64(stub_); }
+  bool Sync() override { return veskFSSyncStub(stub_) != 0; }
+  bool Truncate(int64_t size) override { return veskFSTruncateStub(stub_, size) != 0; }
 
  private:
   StreamStub* stub_;

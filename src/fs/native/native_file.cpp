@@ -338,6 +338,34 @@ bool NativeFile::Flush() {
   return writeFailed_ ? ReportWriteFailure() : true;
 }
 
+// A sync after a failed write would make lost data look durable: the failure
+// is reported instead, as Flush reports it. A file opened for reading has
+// written nothing: nothing is asked of the OS (Windows would refuse to flush
+// a handle that cannot write).
+bool NativeFile::Sync() {
+  if (!Flush()) return false;
+  if (access_ == OpenAccess::kRead) return true;
+  const ErrorCode failed = platform::Calls().syncFile(file_);
+  return failed == ErrorCode::kNone || Fail(failed, false);
+}
+
+// What is pending is written out first, so that it is cut or kept with the
+// rest; what was read ahead may lie past the new end and is dropped. The
+// position stays where it was, past the end too (a write there fills the gap
+// with zeros, as after a seek).
+bool NativeFile::Truncate(int64_t size) {
+  if (file_ == platform::kNoFile || size < 0) return Fail(ErrorCode::kBadArgument, false);
+  if (access_ == OpenAccess::kRead || !IsRegularFile()) return Fail(ErrorCode::kBadArgument, false);
+  if (!FlushPending()) return false;
+  int64_t position = 0;
+  if (!KnownPosition(&position)) return false;
+  const ErrorCode failed = platform::Calls().setFileSize(file_, size);
+  if (failed != ErrorCode::kNone) return Fail(failed, false);
+  next_ = end_ = 0;
+  atEnd_ = wroteLast_ = writeBlocked_ = false;
+  return true;
+}
+
 bool NativeFile::Close() {
   if (file_ == platform::kNoFile) return false;
   FlushPending();

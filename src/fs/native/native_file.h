@@ -19,8 +19,9 @@
 // - The end of the file is kept as a stream keeps it: set when a read meets
 //   it, cleared by a seek (or by a write, which needs a seek in C); while it is
 //   set no read is tried.
-// - Once a write has failed, Write returns 0 until a successful Seek, and
-//   Flush and Close report the failure for the rest of the file's life.
+// - Once a write has failed, Write returns 0 until a successful Seek or
+//   Truncate, and Flush, Sync and Close report the failure for the rest of
+//   the file's life.
 #ifndef VESKFS_FS_NATIVE_NATIVE_FILE_H
 #define VESKFS_FS_NATIVE_NATIVE_FILE_H
 
@@ -56,6 +57,8 @@ class NativeFile final : public IFile {
   bool Resize(uint32_t size) override;
   bool Flush() override;
   bool Close() override;
+  bool Sync() override;
+  bool Truncate(int64_t size) override;
 
   // Takes ownership of a file opened in the file's mode (however it was
   // opened), with the size openFile gave: a length, platform::kUnmeasured, or

@@ -5,6 +5,7 @@
 
 #include "core/error.h"
 #include "core/open_mode.h"
+#include "fs/native/atomic_file.h"
 #include "fs/native/native_file.h"
 #include "fs/native/native_file_enum.h"
 #include "fs/native/unreachable_directory.h"
@@ -78,20 +79,25 @@ platform::OpenRequest RequestOf(const OpenMode& mode) {
   request.create = mode.creates;
   request.truncate = mode.empties;
   request.append = mode.appends;
+  request.exclusive = mode.exclusive;
   return request;
 }
 
 }  // namespace
 
+ErrorCode NativeFileSystem::OpenHandle(const platform::PathUnit* full, const OpenMode& mode,
+                                       platform::FileHandle* opened, int64_t* size) const {
+  // full starts with the root: under link rules the rest is opened beneath it.
+  return linkRules_ == 0 ? platform::Calls().openFile(full, RequestOf(mode), opened, size)
+                         : platform::OpenBeneath(root_.c_str(), full + root_.size(), linkRules_,
+                                                 RequestOf(mode), opened, size);
+}
+
 std::unique_ptr<IFile> NativeFileSystem::OpenOnce(const OsPath& full, const OpenMode& mode) const {
   auto file = std::make_unique<NativeFile>(mode.access, mode.appends);
   platform::FileHandle opened = platform::kNoFile;
   int64_t size = -1;
-  const platform::Syscalls& os = platform::Calls();
-  const ErrorCode refused =
-      linkRules_ == 0 ? os.openFile(full.c_str(), RequestOf(mode), &opened, &size)
-                      : platform::OpenBeneath(root_.c_str(), full.c_str() + root_.size(),
-                                              linkRules_, RequestOf(mode), &opened, &size);
+  const ErrorCode refused = OpenHandle(full.c_str(), mode, &opened, &size);
   if (refused != ErrorCode::kNone) return Fail(refused, nullptr);
   file->SetFile(opened, size);
   return file;
@@ -102,15 +108,44 @@ IFile* NativeFileSystem::CreateFile(const char* path, int32_t number) {
   if (!DecodeOpenMode(number, &mode)) {  // no such mode: open nothing, make nothing
     return Fail<IFile*>(ErrorCode::kBadArgument, nullptr);
   }
+  return OpenFile(path, mode);
+}
+
+IFile* NativeFileSystem::OpenFile(const char* path, const OpenMode& mode) {
   OsPath full;
   if (!FullPath(path, full)) return Fail<IFile*>(ErrorCode::kBadName, nullptr);
   // Checked once for the path and every directory the open may make on the
   // way: a directory that does not exist yet is no link.
   if (!KeepsLinkRules(full)) return nullptr;
   const ErrorOnEntry entry;  // the first open may fail for a directory still to make
-  std::unique_ptr<IFile> file = OpenOnce(full, mode);
+  std::unique_ptr<IFile> file = mode.atomic ? OpenAtomic(full, mode) : OpenOnce(full, mode);
   if (!file && mode.makesDirectories) file = MakeDirectoriesAndOpen(full, mode);
   return entry.Kept(file.release());
+}
+
+// The temporary is made new (a stale one, left by a crash, removed first), and
+// the target is asked about only to refuse a directory: a missing one is made
+// by the commit.
+std::unique_ptr<IFile> NativeFileSystem::OpenAtomic(const OsPath& full,
+                                                    const OpenMode& mode) const {
+  FileType type = FileType::kMissing;
+  if (platform::Calls().pathType(full.c_str(), &type) == ErrorCode::kNone &&
+      type == FileType::kDirectory)
+    return Fail(ErrorCode::kIsADirectory, nullptr);
+  OsString temporary = TemporaryName(full.c_str(), full.size());
+  platform::Calls().removeFile(temporary.c_str());
+  OpenMode fresh = mode;
+  fresh.creates = fresh.empties = fresh.exclusive = true;
+  fresh.atomic = false;
+  auto file = std::make_unique<NativeFile>(fresh.access, false);
+  platform::FileHandle opened = platform::kNoFile;
+  int64_t size = -1;
+  // Beside the target, so opened under the root's link rules as it would be.
+  const ErrorCode refused = OpenHandle(temporary.c_str(), fresh, &opened, &size);
+  if (refused != ErrorCode::kNone) return Fail(refused, nullptr);
+  file->SetFile(opened, size);
+  return std::make_unique<AtomicFile>(std::move(file), std::move(temporary),
+                                      OsString(full.c_str(), full.size()));
 }
 
 std::unique_ptr<IFile> NativeFileSystem::MakeDirectoriesAndOpen(const OsPath& full,
@@ -126,7 +161,7 @@ std::unique_ptr<IFile> NativeFileSystem::MakeDirectoriesAndOpen(const OsPath& fu
     prefix.assign(full.c_str(), i + 1);
     os.createDirectory(prefix.c_str());
   }
-  return OpenOnce(full, mode);
+  return mode.atomic ? OpenAtomic(full, mode) : OpenOnce(full, mode);
 }
 
 IFileEnum* NativeFileSystem::CreateEnum(const char* path) {

@@ -38,6 +38,7 @@ class NativeFileSystem final : public IFileSystem {
       : root_(std::move(root)), linkRules_(linkRules) {}
 
   IFile* CreateFile(const char* path, int32_t mode) override;
+  IFile* OpenFile(const char* path, const OpenMode& mode) override;
   IFileEnum* CreateEnum(const char* path) override;
   bool IsFileExist(const char* path, uint8_t* exists) override;
   bool IsDirectoryExist(const char* path, uint8_t* exists) override;
@@ -130,14 +131,21 @@ class NativeFileSystem final : public IFileSystem {
   // Whether the converted full path keeps the link rules; false, "permission
   // denied" set, when it breaks them.
   bool KeepsLinkRules(const OsPath& full) const;
+  // The OS's open of full (which starts with the root) as mode asks; with
+  // link rules, the open itself keeps them (the OS's openBeneath), so that a
+  // link put in place after the check cannot lead it out.
+  ErrorCode OpenHandle(const platform::PathUnit* full, const OpenMode& mode,
+                       platform::FileHandle* opened, int64_t* size) const;
   // One open of the full path in the mode, read and written through the
-  // library's own buffer; with link rules, the open itself keeps them (the
-  // OS's openBeneath), so that a link put in place after the check cannot
-  // lead it out. Null, the thread's last error set, when the OS refused it.
+  // library's own buffer (OpenHandle). Null, the thread's last error set,
+  // when the OS refused it.
   std::unique_ptr<IFile> OpenOnce(const OsPath& full, const OpenMode& mode) const;
   // After a writing open failed: every ancestor the relative part names made,
   // shortest first, and the open tried once more.
   std::unique_ptr<IFile> MakeDirectoriesAndOpen(const OsPath& full, const OpenMode& mode) const;
+  // An open with OpenMode::atomic: a new temporary beside full (opened as
+  // OpenHandle opens), which replaces full when the file is closed.
+  std::unique_ptr<IFile> OpenAtomic(const OsPath& full, const OpenMode& mode) const;
 
   const OsString root_;
   const uint32_t linkRules_;
