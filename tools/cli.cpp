@@ -28,7 +28,7 @@ struct CommandLine {
 
 // The long options, each matched whole or by a prefix that no other one
 // shares (as getopt_long matches them): "--mo" is --mount.
-constexpr const char* kLongOptions[] = {"help", "mount", "version"};
+constexpr const char* kLongOptions[] = {"atomic", "help", "mount", "version"};
 
 // The long option "--NAME" or "--NAME=VALUE" stands for, or "" after printing
 // the usage error why none (unknown, or a prefix of several).
@@ -68,7 +68,9 @@ int Parse(const std::vector<std::string>& args, CommandLine& line) {
         const size_t equals = arg.find('=');
         if (option != "mount" && equals != std::string::npos)
           return UsageError("option '--" + option + "' takes no value");
-        if (option == "help") {
+        if (option == "atomic") {
+          line.letterOptions.push_back("-a");  // put's -a
+        } else if (option == "help") {
           line.help = true;
         } else if (option == "version") {
           line.version = true;

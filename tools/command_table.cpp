@@ -29,11 +29,14 @@ const std::vector<Command>& Commands() {
        "Write the files at the PATHs to standard output, in order; '-' is\n"
        "standard input.\n",
        "", 1, kAnyNumber, "at least one path", CatCommand},
-      {"put", "put PATH", "write standard input into a file, making missing directories",
+      {"put", "put [-a] PATH", "write standard input into a file, making missing directories",
        "Write standard input into the file at PATH, replacing it;\n"
        "missing directories on the way are made. PATH '-' is standard output.\n"
-       "A PATH that is the file standard input reads is refused.\n",
-       "", 1, 1, "one path", PutCommand},
+       "A PATH that is the file standard input reads is refused.\n"
+       "-a, --atomic: save in one step: standard input is read whole first,\n"
+       "then written beside the file, which it replaces only once all of it\n"
+       "is written and synced; on any failure the file stays as it was.\n",
+       "a", 1, 1, "one path", PutCommand},
       {"cp", "cp [-p] SRC DST",
        "copy a file (into DST when it is a directory), making\nmissing directories for DST",
        "Copy the file SRC to DST; either may be a vesk path, and '-' is\n"

@@ -88,9 +88,40 @@ int CatCommand(const Invocation& call) {
   return status;
 }
 
+// -a (--atomic) reads standard input whole before it opens the file: a save
+// replaces the file only at its close, and a close would also commit what a
+// failed read left half written.
+int PutAtomically(const std::string& path) {
+  Stream in = Stream::StandardInput();
+  std::string data;
+  std::vector<char> buffer(kChunk);
+  for (;;) {
+    errno = 0;
+    const uint32_t got = in.Read(buffer.data(), kChunk);
+    if (got == 0) {
+      if (!in.AtEnd()) return CannotRead("-");
+      break;
+    }
+    data.append(buffer.data(), got);
+  }
+  Stream out = OpenForWriting(path, true);
+  if (!out) return FailOn("cannot open " + Quoted(path) + " for writing", path);
+  for (size_t done = 0; done < data.size();) {
+    const uint32_t piece =
+        static_cast<uint32_t>(data.size() - done < kChunk ? data.size() - done : kChunk);
+    if (out.Write(data.data() + done, piece) != piece) break;
+    done += piece;
+  }
+  // A failed write leaves the old file: the close then commits nothing.
+  if (!out.CloseChecked()) return Fail("cannot write to " + Quoted(path) + ": " + LastReason());
+  return kOk;
+}
+
 int PutCommand(const Invocation& call) {
   const std::string& path = call.operands[0];
   if (SameFile("-", path)) return Fail("standard input and " + Quoted(path) + " are the same file");
+  // Standard output has nothing to replace: -a changes nothing there.
+  if (call.Has('a') && !IsStandard(path)) return PutAtomically(path);
   Stream in = Stream::StandardInput();
   return Transfer(in, "-", path, nullptr);
 }

@@ -78,7 +78,7 @@ Stream OpenForReading(const std::string& path) {
 // The library makes the missing directories before it opens the file; when
 // the open fails after all, they are taken away again, so that a command that
 // failed leaves nothing behind.
-Stream OpenForWriting(const std::string& path) {
+Stream OpenForWriting(const std::string& path, bool atomic) {
   if (EndsInSlash(path)) {
     AskWhyNoFile(path);
     return Stream();
@@ -87,8 +87,12 @@ Stream OpenForWriting(const std::string& path) {
   for (std::string dir = ParentOf(SystemPathOf(path));
        !dir.empty() && KindOfSystemPath(dir) == Kind::kMissing; dir = ParentOf(dir))
     missing.push_back(dir);
-  Stream out = IsVeskPath(path) ? Stream(veskFSCreateStub(path.c_str(), 1))
-                                : Stream(CreateSystemFile(path, 1));
+  constexpr uint32_t kSave =
+      VESKFS_OPEN_WRITE | VESKFS_OPEN_CREATE | VESKFS_OPEN_MAKE_DIRS | VESKFS_OPEN_ATOMIC;
+  Stream out = atomic             ? (IsVeskPath(path) ? Stream(veskFSOpenStub(path.c_str(), kSave))
+                                                      : Stream(CreateSystemFileWithFlags(path, kSave)))
+               : IsVeskPath(path) ? Stream(veskFSCreateStub(path.c_str(), 1))
+                                  : Stream(CreateSystemFile(path, 1));
   if (!out) {
     for (const std::string& dir : missing) RemoveEmptyDirectory(dir);
   }

@@ -38,7 +38,9 @@ void AskWhyNoFile(const std::string& path);
 
 // Opens for writing (mode 1), making missing directories on the way. A path
 // that ends in '/' names a directory and opens nothing (and makes nothing).
-Stream OpenForWriting(const std::string& path);
+// atomic: a save (VESKFS_OPEN_ATOMIC) that replaces the file in one step when
+// the stream is closed, and leaves it as it was when anything fails first.
+Stream OpenForWriting(const std::string& path, bool atomic = false);
 
 // The entry at path as the library tells it (veskfsStat, veskFSStat): through
 // the mount table for a vesk path, through a handle on its parent directory

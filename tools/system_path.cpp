@@ -70,14 +70,18 @@ veskfsFileHandle* OpenSystemFile(const std::string& path, int32_t mode) {
   return dir ? veskfsCreateFileIndir(dir.get(), name.c_str(), mode) : nullptr;
 }
 
-veskfsFileHandle* CreateSystemFile(const std::string& path, int32_t mode) {
+namespace {
+
+// Opens rest inside the nearest existing ancestor of path's directory, with
+// open(handle, rest).
+template <typename Open>
+veskfsFileHandle* OpenInNearestDirectory(const std::string& path, Open&& open) {
   std::string dir;
   std::string rest;
   if (!SplitSystemPath(path, dir, rest)) return nullptr;
   const size_t root = RootLength(dir);
   for (;;) {
-    if (const DirPtr handle = OpenSystemDirectory(dir))
-      return veskfsCreateFileIndir(handle.get(), rest.c_str(), mode);
+    if (const DirPtr handle = OpenSystemDirectory(dir)) return open(handle.get(), rest.c_str());
     std::string above;
     std::string component;
     // At the root (or the working directory) there is nothing further up.
@@ -86,6 +90,20 @@ veskfsFileHandle* CreateSystemFile(const std::string& path, int32_t mode) {
     rest = component + "/" + rest;
     dir = above;
   }
+}
+
+}  // namespace
+
+veskfsFileHandle* CreateSystemFile(const std::string& path, int32_t mode) {
+  return OpenInNearestDirectory(path, [mode](veskfsDirHandle* dir, const char* rest) {
+    return veskfsCreateFileIndir(dir, rest, mode);
+  });
+}
+
+veskfsFileHandle* CreateSystemFileWithFlags(const std::string& path, uint32_t flags) {
+  return OpenInNearestDirectory(path, [flags](veskfsDirHandle* dir, const char* rest) {
+    return veskfsOpenFileIndir(dir, rest, flags);
+  });
 }
 
 }  // namespace vesk

@@ -39,6 +39,8 @@ veskfsFileHandle* OpenSystemFile(const std::string& path, int32_t mode);
 // path's root (an absolute path never falls back to the working directory).
 // Null when it cannot, or when the path ends in '/'.
 veskfsFileHandle* CreateSystemFile(const std::string& path, int32_t mode);
+// The same with the library's open flags (veskfsOpenFileIndir).
+veskfsFileHandle* CreateSystemFileWithFlags(const std::string& path, uint32_t flags);
 
 // The path without the '/'s that end it, a root kept whole.
 std::string TrimmedSystemPath(const std::string& path);

@@ -180,6 +180,34 @@ TEST_F(VeskCopy, PutRefusesTheFileItReads) {
   EXPECT_TRUE(temp_.ReadFile("other.bin") == Content('s'));
 }
 
+// put --atomic (-a) replaces the file in one step, through the mounts and by
+// system path alike, and leaves nothing beside it; a target it cannot save
+// keeps its old content. Only put takes the option.
+TEST_F(VeskCopy, PutAtomicReplacesInOneStep) {
+  const std::vector<std::vector<std::string>> runs = {
+      {"put", "--atomic", temp_ / "game/levels/1.bin"},
+      {"--mount", "app:=" + temp_ / "game", "put", "-a", "app:levels/1.bin"},
+      {"put", "--atomic", temp_ / "game/new/made.bin"},
+  };
+  for (const std::vector<std::string>& args : runs) {
+    SCOPED_TRACE(args.back());
+    const ToolResult result = vesk_.RunReading(temp_ / "src.bin", args);
+    EXPECT_EQ(result.exitCode, 0) << result;
+  }
+  EXPECT_TRUE(temp_.ReadFile("game/levels/1.bin") == Content('s'));
+  EXPECT_TRUE(temp_.ReadFile("game/new/made.bin") == Content('s'));
+  // Nothing but the files themselves: no temporary left beside them.
+  EXPECT_EQ(temp_.Listing().find(".veskfs-save"), std::string::npos) << temp_.Listing();
+  // A directory where the file would go: refused, the directory kept.
+  temp_.MakeDir("game/dir.bin");
+  const ToolResult refused =
+      vesk_.RunReading(temp_ / "src.bin", {"put", "--atomic", temp_ / "game/dir.bin"});
+  EXPECT_EQ(refused.exitCode, 1) << refused;
+  EXPECT_TRUE(temp_.IsDir("game/dir.bin"));
+  const ToolResult cat = vesk_.RunReading(temp_ / "src.bin", {"cat", "--atomic", "src.bin"});
+  EXPECT_EQ(cat.exitCode, 2) << cat;
+}
+
 TEST_F(VeskCopy, NeedsTwoPaths) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"cp"}, {"cp", "src.bin"}, {"cp", "src.bin", "a", "b"}}) {

@@ -29,6 +29,7 @@ _vesk() {
       ls) options+=" -l -b" ;;
       tree) options+=" -b" ;;
       cp | mkdir) options+=" -p" ;;
+      put) options+=" -a --atomic" ;;
     esac
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
   elif [[ -z $command ]]; then
