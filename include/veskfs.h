@@ -670,19 +670,20 @@ VESKFS_API void VESKFS_CALL veskFSMountPath(const char* name, const char* system
 
 /* As veskFSMountPath, with flags and an answer: 1 when the mount was made; 0
  * for a NULL or empty argument, a name without ':', an unknown flag, a path that
- * is neither an existing directory nor a zip archive, or a name already mounted
+ * is neither an existing directory nor an archive, or a name already mounted
  * without VESKFS_MOUNT_APPEND or VESKFS_MOUNT_PREPEND. The path is taken as
  * written: a ':' at its end
  * is a part of the name (veskFSMountPath and veskfsOpenDir leave one out). A
- * file that is a zip archive (found by its end-of-central-directory record)
- * mounts its tree as a read-only root: stubs, veskFSStat and veskFSCreateEnum
- * read it as a directory. Entries whose first component is a drive ("C:",
- * "C:x.txt") are listed nowhere. An entry whose recorded size is 2^63 or more,
- * or that is empty with a CRC-32 other than 0, is damaged: it is listed with
- * size 0 and its open fails with VESKFS_ERR_IO.
+ * file that is an archive, known by its bytes whatever its name (zip, 7z, ISO
+ * 9660, PAK, WAD, GRP, HOG, MVL, SLB, VDF: docs/reference.md), mounts its tree
+ * as a read-only root: stubs, veskFSStat and veskFSCreateEnum read it as a
+ * directory. Entries whose first component is a drive ("C:", "C:x.txt") are
+ * listed nowhere. A zip entry whose recorded size is 2^63 or more, or that is
+ * empty with a CRC-32 other than 0, is damaged: it is listed with size 0 and
+ * its open fails with VESKFS_ERR_IO.
  * Params   name        the mount name, with a ':', copied; text after the
  *                      ':' is a mount point (see "Mount points" below).
- *          systemPath  an existing system directory or zip archive, copied.
+ *          systemPath  an existing system directory or archive, copied.
  *          flags       VESKFS_MOUNT_... bits, or 0.
  * Returns  1: the mount (or, with VESKFS_MOUNT_APPEND, the further root) was
  *          made.
@@ -692,7 +693,7 @@ VESKFS_API void VESKFS_CALL veskFSMountPath(const char* name, const char* system
  *          VESKFS_MOUNT_PREPEND, a bad mount point), VESKFS_ERR_EXISTS (name
  *          taken, neither VESKFS_MOUNT_APPEND nor VESKFS_MOUNT_PREPEND),
  *          VESKFS_ERR_NOT_FOUND (nothing at systemPath),
- *          VESKFS_ERR_NOT_A_DIRECTORY (a file that is no zip archive),
+ *          VESKFS_ERR_NOT_A_DIRECTORY (a file of no archive format),
  *          VESKFS_ERR_IO (a damaged archive), VESKFS_ERR_NOT_SUPPORTED (an
  *          archive split over several files), or the system's reason
  *          (VESKFS_ERR_PERMISSION_DENIED for an archive it will not open).
