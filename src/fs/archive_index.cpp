@@ -18,26 +18,55 @@ class NodeTable {
  public:
   NodeTable(const ArchiveIndex& index, const std::vector<ArchiveEntry>& entries,
             const std::vector<uint32_t>& nodeOf)
-      : index_(index), entries_(entries), nodeOf_(nodeOf), slots_(1024, 0), seed_(NewSeed()) {}
+      : index_(index), entries_(entries), nodeOf_(nodeOf), slots_(1024), seed_(NewSeed()) {}
 
   // The node of the directory leaf in parent, or kNoNode when it is not
   // known; *slot is then where entry number holder should go (Add).
-  uint32_t Find(uint32_t parent, std::string_view leaf, size_t* slot) const {
+  //
+  // A directory with one subdirectory keeps it beside itself (onlyChild_),
+  // and only the subdirectories of one with more go into the table: a chain
+  // of directories, each holding the next, reads the entry just made instead
+  // of a slot anywhere in a large table. A slot keeps its entry's hash, so
+  // that a probe past other names reads no entry.
+  uint32_t Find(uint32_t parent, std::string_view leaf, size_t* slot) {
+    if (parent >= onlyChild_.size()) onlyChild_.resize(parent + 1, 0);
+    const uint32_t only = onlyChild_[parent];
+    if (only != kMany) {
+      if (only != 0 && index_.Leaf(entries_[only - 1]) == leaf) return nodeOf_[only - 1];
+      *slot = 0;  // Add puts it beside its directory, or moves both into the table
+      return kNoNode;
+    }
     const size_t mask = slots_.size() - 1;
-    for (size_t at = Hash(parent, leaf) & mask;; at = (at + 1) & mask) {
-      const uint32_t held = slots_[at];
-      if (held == 0) {
+    const uint32_t hash = Hash(parent, leaf);
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+      const Slot held = slots_[at];
+      if (held.holder == 0) {
         *slot = at;
+        found_ = hash;
         return kNoNode;
       }
-      const ArchiveEntry& entry = entries_[held - 1];
-      if (entry.parent == parent && index_.Leaf(entry) == leaf) return nodeOf_[held - 1];
+      if (held.hash != hash) continue;
+      const ArchiveEntry& entry = entries_[held.holder - 1];
+      if (entry.parent == parent && index_.Leaf(entry) == leaf) return nodeOf_[held.holder - 1];
     }
   }
   // Records entry number holder (its parent and last part set, its node in
-  // nodeOf) at slot, as Find gave it.
+  // nodeOf) at slot, as the Find just before gave it.
   void Add(size_t slot, uint32_t holder) {
-    slots_[slot] = holder + 1;
+    const uint32_t parent = entries_[holder].parent;
+    uint32_t& only = onlyChild_[parent];
+    if (only == 0) {
+      only = holder + 1;
+      return;
+    }
+    if (only != kMany) {
+      // A second subdirectory: both go into the table from now on.
+      Insert(only - 1);
+      only = kMany;
+      Insert(holder);
+      return;
+    }
+    slots_[slot] = Slot{holder + 1, found_};
     if (++count_ * 2 >= slots_.size()) Grow();
   }
 
@@ -58,7 +87,18 @@ class NodeTable {
   }
   // FNV-1a over the parent's number and the part, from the table's seed: most
   // parts are short, and a call into a general hash costs more than they do.
-  size_t Hash(uint32_t parent, std::string_view leaf) const {
+  // Puts entry number holder into the table, wherever its hash leads.
+  void Insert(uint32_t holder) {
+    const ArchiveEntry& entry = entries_[holder];
+    const uint32_t hash = Hash(entry.parent, index_.Leaf(entry));
+    const size_t mask = slots_.size() - 1;
+    size_t at = hash & mask;
+    while (slots_[at].holder != 0) at = (at + 1) & mask;
+    slots_[at] = Slot{holder + 1, hash};
+    if (++count_ * 2 >= slots_.size()) Grow();
+  }
+
+  uint32_t Hash(uint32_t parent, std::string_view leaf) const {
     uint32_t hash = seed_;
     for (int shift = 0; shift < 32; shift += 8)
       hash = (hash ^ ((parent >> shift) & 0xFFu)) * 16777619u;
@@ -66,24 +106,32 @@ class NodeTable {
     return hash;
   }
   void Grow() {
-    std::vector<uint32_t> old(slots_.size() * 2, 0);
+    std::vector<Slot> old(slots_.size() * 2);
     old.swap(slots_);
     const size_t mask = slots_.size() - 1;
-    for (const uint32_t held : old) {
-      if (held == 0) continue;
-      const ArchiveEntry& entry = entries_[held - 1];
-      size_t at = Hash(entry.parent, index_.Leaf(entry)) & mask;
-      while (slots_[at] != 0) at = (at + 1) & mask;
+    for (const Slot held : old) {
+      if (held.holder == 0) continue;
+      size_t at = held.hash & mask;
+      while (slots_[at].holder != 0) at = (at + 1) & mask;
       slots_[at] = held;
     }
   }
+  struct Slot {
+    uint32_t holder = 0;  // 1 + an entry's number; 0 when free
+    uint32_t hash = 0;    // of its parent and last part
+  };
 
   const ArchiveIndex& index_;
   const std::vector<ArchiveEntry>& entries_;
   const std::vector<uint32_t>& nodeOf_;
-  std::vector<uint32_t> slots_;  // 1 + an entry's number; 0 when free
+  std::vector<Slot> slots_;
   const uint32_t seed_;
   size_t count_ = 0;
+  uint32_t found_ = 0;  // the hash of the last Find that found nothing
+  // By node: 1 + the entry number of its one subdirectory, 0 for none, kMany
+  // when its subdirectories are in the table.
+  static constexpr uint32_t kMany = UINT32_MAX;
+  std::vector<uint32_t> onlyChild_;
 };
 
 }  // namespace
